@@ -1,0 +1,197 @@
+// The dataset editor: a tab panel with the Dataset, Regions, Countries and Players pages,
+// and the Publish, Save and Exit buttons that end the two open transactions.
+#pragma once
+
+#include "shell/app_module.h"
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QCalendarWidget;
+class QColorDialog;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+class UpDownArrows;
+class ColorRect;
+
+class editContainer : public QWidget {
+    Q_OBJECT
+public:
+    editContainer();
+    ~editContainer() override;
+
+    // ---- Selection state ----
+    std::vector<regionClass> Region;
+    int64_t intSelectedValue = 0;
+    int64_t intSelectedRegion = 0;
+    // The Countries page's country list.
+    std::vector<countryClass> Country;
+    // The Players page's country pop-up keeps its own records, so neither list reads the other's rows.
+    std::vector<countryClass> playersCountry;
+    std::array<int64_t, 2> intSelectedCountry { 0, 0 };
+    int64_t pickedColor = 0;
+    int64_t intSelectedPlayer = 0;
+    std::vector<playerClass> Player;
+
+    // ---- Controls outside the pages ----
+    QTabWidget* tabEdit = nullptr;
+    QPushButton* cmdPublish = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QColorDialog* ColorPicker1 = nullptr;
+
+    // ---- Dataset page ----
+    std::array<QLabel*, 8> lblLabelDatabaseDetails {};
+    std::array<QLineEdit*, 3> txtDatabaseDetails {};
+    QPlainTextEdit* txtDetails = nullptr;
+    std::array<QLabel*, 4> lblDatabaseDetails {};
+
+    // ---- Page headers (Regions, Countries, Players) and region pop-ups (Countries, Players) ----
+    std::array<QLabel*, 3> lblHeader {};
+    std::array<QComboBox*, 2> cboRegion {};
+
+    // ---- Regions page ----
+    QListWidget* lstRegions = nullptr;
+    std::array<QLabel*, 5> lblLabelRegionEdit {};
+    std::array<QLineEdit*, 5> txtRegionEdit {};
+    QPushButton* cmdNextRegion = nullptr;
+    QPushButton* cmdPreviousRegion = nullptr;
+
+    // ---- Countries page ----
+    std::array<QListWidget*, 1> lstCountries {};
+    std::array<QLineEdit*, 3> txtCountryEdit {};
+    std::array<QLabel*, 5> lblLabelCountryEdit {};
+    QPushButton* cmdPreviousCountry = nullptr;
+    QPushButton* cmdNextCountry = nullptr;
+    QLabel* imgSqr = nullptr;
+    QLabel* imgHex = nullptr;
+    UpDownArrows* UpDownArrows1 = nullptr;
+    ColorRect* recHome = nullptr;
+    QPushButton* butHomeColor = nullptr;
+    ColorRect* recAway = nullptr;
+    QPushButton* butAwayColor = nullptr;
+
+    // ---- Players page ----
+    QComboBox* cboCountries = nullptr;
+    QTableWidget* lstPlayers = nullptr;
+    std::array<QLineEdit*, 2> txtPlayerEdit {};
+    std::array<QLabel*, 6> lblLabelPlayerEdit {};
+    QLabel* imgPlayer = nullptr;
+    QPushButton* cmdChangePicture = nullptr;
+    QSlider* sliderSkill = nullptr;
+    QSlider* sliderTalent = nullptr;
+    QCalendarWidget* DateTimePicker1 = nullptr;
+    QLabel* lblSkill = nullptr;
+    QLabel* lblTalent = nullptr;
+    QPushButton* cmdNextPlayer = nullptr;
+    QPushButton* cmdPreviousPlayer = nullptr;
+
+    // ---- Methods ----
+    void fillRegionLSTCBO();
+    void showEditRegion();
+    void loadCountries(int64_t index);
+    void showEditCountry();
+    void loadPlayers();
+    void showEditPlayer();
+    void saveRegion(int64_t index);
+    void saveCountry(int64_t index);
+    void savePlayer(int64_t index);
+
+    // Marks the dataset changed: mainWindow.isChanged, Publish disabled, Save enabled.
+    void markChanged();
+
+    // Embeds the editor in a window at 0, 0 at its own 800 x 600 and runs the open handlers once.
+    void embedIn(QWidget* window);
+    // Takes the editor out of its window; it is deleted later and not used again.
+    void closeContainer();
+
+    // ---- Handlers of the frame, the Dataset page and the Regions page ----
+    void tabEdit_Open();
+    void tabEdit_Change();
+    void lblLabelDatabaseDetails_Open(int64_t index);
+    void txtDatabaseDetails_LostFocus(int64_t index);
+    void txtDatabaseDetails_GotFocus(int64_t index);
+    bool txtDatabaseDetails_KeyDown(int64_t index, QKeyEvent* key);
+    void txtDetails_GotFocus();
+    void txtDetails_TextChange();
+    void txtDetails_LostFocus();
+    void lblHeader_Open(int64_t index);
+    void lblLabelRegionEdit_Open(int64_t index);
+    void txtRegionEdit_GotFocus(int64_t index);
+    void txtRegionEdit_LostFocus(int64_t index);
+    bool txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key);
+    void cmdNextRegion_Action();
+    void cmdNextRegion_Open();
+    void cmdPreviousRegion_Action();
+    void cmdPreviousRegion_Open();
+    void lstRegions_Change();
+    void lstRegions_Open();
+    void cmdExit_Action();
+    void cmdExit_Open();
+    void cmdPublish_Action();
+    void cmdPublish_Open();
+    void cmdSave_Action();
+    void cmdSave_Open();
+
+    // ---- Handlers of the Countries and Players pages ----
+    void cboRegion_Change(int64_t index);
+    void cboRegion_Open(int64_t index);
+    void lstCountries_Change(int64_t index);
+    void txtCountryEdit_GotFocus(int64_t index);
+    void txtCountryEdit_LostFocus(int64_t index);
+    bool txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key);
+    void lblLabelCountryEdit_Open(int64_t index);
+    void cmdPreviousCountry_Action();
+    void cmdPreviousCountry_Open();
+    void cmdNextCountry_Action();
+    void cmdNextCountry_Open();
+    void UpDownArrows1_Up();
+    void UpDownArrows1_Down();
+    void butHomeColor_Action();
+    void butHomeColor_Open();
+    void butAwayColor_Action();
+    void butAwayColor_Open();
+    void cboCountries_Change();
+    void lstPlayers_Change();
+    void lstPlayers_Open();
+    void txtPlayerEdit_GotFocus(int64_t index);
+    void txtPlayerEdit_LostFocus(int64_t index);
+    bool txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key);
+    void lblLabelPlayerEdit_Open(int64_t index);
+    void cmdChangePicture_Action();
+    void cmdChangePicture_Open();
+    void sliderSkill_ValueChanged();
+    void sliderTalent_ValueChanged();
+    void DateTimePicker1_DateChanged(const QDate& date);
+    void cmdNextPlayer_Action();
+    void cmdNextPlayer_Open();
+    void cmdPreviousPlayer_Action();
+    void cmdPreviousPlayer_Open();
+    void ColorPicker1_ColorSelected(const QColor& color);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Builds the frame, the Dataset page and the Regions page (edit_container.cpp).
+    void createFramePages();
+    // Builds the Countries and Players pages (editor_pages).
+    void createCountryAndPlayerPages();
+    // Runs the open handlers of the Countries and Players pages' controls, once (editor_pages).
+    void openCountryAndPlayerPages();
+
+    bool opened = false;
+
+    // ---- Private state of the Countries and Players pages (editor_pages owns this block) ----
+    // ---- end of the Countries and Players block ----
+};

@@ -1,0 +1,121 @@
+#include "language_module.h"
+
+#include "app_module.h"
+
+namespace languageModule {
+
+QString lookup(const QString& key, const QString& englishDefault, const QString& languageCode)
+{
+    // The editor ships no translation: every language falls back to the English default.
+    Q_UNUSED(key);
+    Q_UNUSED(languageCode);
+    return englishDefault;
+}
+
+QString getLanguageName(const QString& languageCode)
+{
+    QString result;
+    for (const auto& entry : appModule::languageItem)
+        if (entry.languageCode.compare(languageCode, Qt::CaseInsensitive) == 0)
+            result = entry.languageName;
+    return result;
+}
+
+#define LOCAL_TEXT(Name, Default) \
+    QString localText_##Name(const QString& languageCode) \
+    { \
+        return lookup(QStringLiteral("languageModule.localText_" #Name), QString::fromUtf8(Default), languageCode); \
+    }
+
+LOCAL_TEXT(GameTitle, "Solvanta")
+LOCAL_TEXT(AppTitle, "Quillory")
+LOCAL_TEXT(GameImage, "Trelmark_Logo_EN.png")
+LOCAL_TEXT(MenuItem_newDatabase, "New_NEWLINE_Dataset")
+LOCAL_TEXT(MenuItem_loadDatabase, "Load_NEWLINE_Dataset")
+LOCAL_TEXT(MenuItem_exit, "Exit")
+LOCAL_TEXT(MenuDescription_newDatabase, "Create a new dataset and start customizing the game's data")
+LOCAL_TEXT(MenuDescription_loadDatabase, "Continue working on a dataset you have previously created")
+LOCAL_TEXT(MenuDescription_exit, "Exit the Quillory")
+LOCAL_TEXT(OK, "OK")
+LOCAL_TEXT(Cancel, "Cancel")
+LOCAL_TEXT(AreYouSure, "Are you sure you wish to cancel? All changes will be lost.")
+LOCAL_TEXT(Yes, "Yes")
+LOCAL_TEXT(No, "No")
+LOCAL_TEXT(DatasetName, "Dataset Name")
+LOCAL_TEXT(DatasetDescription, "The dataset’s name & description will be shown in the list of available datesets when the players download the customized data from their mobile devices.")
+LOCAL_TEXT(DatasetDescriptionLabel, "Description")
+LOCAL_TEXT(DatasetDescriptionHint, "Please use up to 160 characters to describe the dataset. For example, \"Europe and Asia were customized.\"")
+LOCAL_TEXT(YourName, "Your Name")
+LOCAL_TEXT(YourEmail, "Your Email")
+LOCAL_TEXT(NameDescription, "The players who want to download your dataset will see your name. They will not see your Email. Your Email will only be used if you wish to publish your dataset.")
+LOCAL_TEXT(PanelHeader1, "Dataset")
+LOCAL_TEXT(PanelHeader2, "Regions")
+LOCAL_TEXT(PanelHeader3, "Countries")
+LOCAL_TEXT(PanelHeader4, "Players")
+LOCAL_TEXT(MenuItem_SaveChanges, "Save Changes")
+LOCAL_TEXT(MenuItem_PublishDataset, "Publish Dataset")
+LOCAL_TEXT(MenuItem_exitEditor, "Exit_NEWLINE_Editor")
+LOCAL_TEXT(Datasets, "Datasets")
+LOCAL_TEXT(DatasetDetails, "Dataset Details")
+LOCAL_TEXT(createdDate, "Created on")
+LOCAL_TEXT(changedDate, "Changed on")
+LOCAL_TEXT(databaseError1, "Cannot find the database. Please try again.")
+LOCAL_TEXT(DatasetPublished, "Dataset Published")
+LOCAL_TEXT(DeleteDataset, "Delete Dataset")
+LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")
+LOCAL_TEXT(SaveChanges, "Do you wish to save the changes?")
+LOCAL_TEXT(ChangesSaved, "The changes were successfully saved.")
+LOCAL_TEXT(Language, "Language")
+LOCAL_TEXT(Regions, "Regions")
+LOCAL_TEXT(NotYetPublished, "Not yet published")
+LOCAL_TEXT(RegionName, "Region Name")
+LOCAL_TEXT(AssociationName, "Association Name")
+LOCAL_TEXT(TournamentName, "Tournament Name")
+LOCAL_TEXT(TournamentShortName, "Tournament Short Name")
+LOCAL_TEXT(Champion, "Champion")
+LOCAL_TEXT(nextRegion, "Next Region")
+LOCAL_TEXT(previousRegion, "Previous Region")
+LOCAL_TEXT(Countries, "Countries")
+LOCAL_TEXT(nextCountry, "Next Country")
+LOCAL_TEXT(previousCountry, "Previous Country")
+LOCAL_TEXT(CountryName, "Country Name")
+LOCAL_TEXT(CountryShortName, "Country Short Name")
+LOCAL_TEXT(RankingPoints, "Ranking Points")
+LOCAL_TEXT(homeColor, "Home Color")
+LOCAL_TEXT(awayColor, "Away Color")
+LOCAL_TEXT(ChangeColor, "Change…")
+LOCAL_TEXT(Players, "Players")
+LOCAL_TEXT(Pos, "P")
+LOCAL_TEXT(Sk, "SK")
+LOCAL_TEXT(PlayerName, "Player")
+LOCAL_TEXT(firstName, "First Name")
+LOCAL_TEXT(lastName, "Last Name")
+LOCAL_TEXT(birthday, "Birthday")
+LOCAL_TEXT(PlayerPicture, "Player Picture")
+LOCAL_TEXT(PlayerSkill, "Player Skill")
+LOCAL_TEXT(PlayerPotential, "Player Potential")
+LOCAL_TEXT(changePicture, "Change Picture…")
+LOCAL_TEXT(nextPlayer, "Next Player")
+LOCAL_TEXT(previousPlayer, "Previous Player")
+LOCAL_TEXT(selectPicture, "Please select a picture for the player")
+LOCAL_TEXT(SendingEmail, "Sending Email to _EMAIL_")
+LOCAL_TEXT(TryAgain, "Try Again")
+LOCAL_TEXT(ErrorSendingMail, "An error occured while trying to send the Email: _ERRORTEXT_. Please try again.")
+LOCAL_TEXT(EmailSubject, "_GAMETITLE_ - Verify your Email")
+LOCAL_TEXT(EmailBody, "Dear _USERNAME_,_NEWLINE__NEWLINE_thank you for using the _APPTITLE_ of _GAMETITLE_._NEWLINE_Please use this code to publish your dataset: _CODE__NEWLINE__NEWLINE__NEWLINE_If this message was accidentally sent to you, please disregard it._NEWLINE__NEWLINE__GAMETITLE__APPTITLE__NEWLINE__TODAY_")
+LOCAL_TEXT(PublishText, "Please enter the code from your Email to publish the dataset._NEWLINE__NEWLINE_You are solely responsible for the content of your dataset. By publishing your dataset, you agree to the following terms & conditions:_NEWLINE_- You will not use any derogatory, offensive or otherwise inappropriate language_NEWLINE_- You will not use any copyrighted material or other intellectual property without the express permission of the owner_NEWLINE_- The dataset you are uploading will be available for download for all users of the game _GAMETITLE__NEWLINE__NEWLINE_PLEASE NOTE: The dataset you are publishing consists of all the changes you have made to the original dataset.")
+LOCAL_TEXT(Code, "Code")
+LOCAL_TEXT(publishNow, "Publish Now")
+LOCAL_TEXT(CodeError, "This code is incorrect. Please enter the correct code.")
+LOCAL_TEXT(sendMailAgain, "Send Email again")
+LOCAL_TEXT(CheckingEmail, "Checking for existing datasets")
+LOCAL_TEXT(EmailExists, "A dataset associated to this Email address already exists. If you continue publishing this dataset, you will overwrite the existing dataset. Are you sure you want to do this?")
+LOCAL_TEXT(NotPublished, "The dataset was not published.")
+LOCAL_TEXT(Publishing, "Publishing dataset")
+LOCAL_TEXT(DatasetPublishSuccessful, "The dataset was published successfully. You can now start the game on your mobile device and start a career with your dataset.")
+LOCAL_TEXT(DatasetNotPublished, "The dataset could not be published: _ERRORMSG_.")
+LOCAL_TEXT(PleaseTryAgain, "The dataset’s file could not be uploaded. Please try again.")
+
+#undef LOCAL_TEXT
+
+} // namespace languageModule

@@ -1,0 +1,108 @@
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <SQLiteCpp/Column.h>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+QString& resourcesOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString resourcesFolder()
+{
+    if (!resourcesOverride().isEmpty())
+        return resourcesOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
+}
+
+void setResourcesFolder(const QString& folder)
+{
+    resourcesOverride() = folder;
+}
+
+QString resourcePath(const QString& fileName)
+{
+    return QDir(resourcesFolder()).filePath(fileName);
+}
+
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        throw std::runtime_error("The user's documents folder cannot be found.");
+    return folder;
+}
+
+QString sqlDate(const QDate& date)
+{
+    return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString sqlDateTime(const QDateTime& moment)
+{
+    return QLocale::c().toString(moment, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseSqlDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        QDateTime moment = QLocale::c().toDateTime(t, QString::fromLatin1(format));
+        if (moment.isValid())
+            return moment;
+    }
+    return QDateTime();
+}
+
+QDate parseSqlDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate date = QLocale::c().toDate(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date;
+}
+
+QString localeDateTime(const QDateTime& moment)
+{
+    // Medium date and short time, the one locale form shown everywhere.
+    const QLocale locale = QLocale::system();
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), QLocale::ShortFormat);
+}
+
+void bindText(SQLite::Statement& statement, int index, const QString& text)
+{
+    statement.bind(index, text.toStdString());
+}
+
+QString columnText(SQLite::Statement& statement, const char* column)
+{
+    return QString::fromStdString(statement.getColumn(column).getString());
+}
+
+QString columnText(SQLite::Statement& statement, int column)
+{
+    return QString::fromStdString(statement.getColumn(column).getString());
+}
+
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,134 @@
+#include "ui_support.h"
+
+#include "language_module.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace ui {
+
+namespace {
+QWidget* dialogParent(QWidget* parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+} // namespace
+
+void reportError(const std::exception& error)
+{
+    reportError(QString::fromUtf8(error.what()));
+}
+
+void reportError(const QString& message)
+{
+    showMessage(message);
+}
+
+void showMessage(const QString& text, QWidget* parent)
+{
+    QMessageBox box(dialogParent(parent));
+    box.setWindowTitle(languageModule::localText_AppTitle());
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool askYesNo(const QString& question, QWidget* parent)
+{
+    QMessageBox box(dialogParent(parent));
+    box.setWindowTitle(languageModule::localText_AppTitle());
+    box.setText(question);
+    QPushButton* yes = box.addButton(languageModule::localText_Yes(), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(languageModule::localText_No(), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void selectWholeText(QWidget* textControl)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(textControl)) {
+        line->setSelection(0, line->text().length());
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(textControl)) {
+        area->selectAll();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(textControl)) {
+        rich->selectAll();
+    }
+}
+
+void setCancelCaption(QPushButton* button)
+{
+    button->setText(languageModule::localText_Cancel());
+}
+
+ControlEvents::ControlEvents(QWidget* control)
+    : QObject(control)
+{
+    control->installEventFilter(this);
+}
+
+bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    bool consumed = false;
+    runGuarded([&] {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (onEnter)
+                onEnter();
+            break;
+        case QEvent::Leave:
+            if (onExit)
+                onExit();
+            break;
+        case QEvent::MouseButtonPress:
+            if (onMouseDown) {
+                const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+                consumed = onMouseDown(p.x(), p.y());
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (onMouseUp) {
+                const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+                onMouseUp(p.x(), p.y());
+                consumed = true;
+            }
+            break;
+        case QEvent::FocusIn:
+            if (onGotFocus)
+                onGotFocus();
+            break;
+        case QEvent::FocusOut:
+            if (onLostFocus)
+                onLostFocus();
+            break;
+        case QEvent::KeyPress:
+            if (onKeyDown)
+                consumed = onKeyDown(static_cast<QKeyEvent*>(event));
+            break;
+        default:
+            break;
+        }
+    });
+    return consumed || QObject::eventFilter(watched, event);
+}
+
+ControlEvents* events(QWidget* control)
+{
+    if (auto* existing = control->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new ControlEvents(control);
+}
+
+} // namespace ui

@@ -1,0 +1,80 @@
+// What every window shares: guarded handlers, message boxes, control events and default instances.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+class QWidget;
+class QPushButton;
+class QKeyEvent;
+
+namespace ui {
+
+// Shows an error that reached a handler: a message box with the error's message.
+void reportError(const std::exception& error);
+void reportError(const QString& message);
+
+// Runs a handler so that no exception crosses the event loop.
+template <class F>
+void runGuarded(F&& handler)
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+// Wraps a handler for connect(): the returned callable runs it guarded.
+template <class F>
+auto guarded(F handler)
+{
+    return [handler = std::move(handler)](auto&&... args) mutable {
+        runGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+// A message box titled with the editor's title.
+void showMessage(const QString& text, QWidget* parent = nullptr);
+// A Yes/No question titled with the editor's title; Escape answers No. True for Yes.
+bool askYesNo(const QString& question, QWidget* parent = nullptr);
+
+// Shared handlers: select the whole text of a field or area; the Cancel caption.
+void selectWholeText(QWidget* textControl);
+void setCancelCaption(QPushButton* button);
+
+// Maps a widget's platform events to handlers, before the widget acts on them.
+class ControlEvents : public QObject {
+public:
+    explicit ControlEvents(QWidget* control);
+
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+    std::function<bool(int x, int y)> onMouseDown;
+    std::function<void(int x, int y)> onMouseUp;
+    std::function<void()> onGotFocus;
+    std::function<void()> onLostFocus;
+    // Returns true when the key is consumed and must not reach the control.
+    std::function<bool(QKeyEvent* key)> onKeyDown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Attaches (or returns the attached) event mapper of a control.
+ControlEvents* events(QWidget* control);
+
+// The default-instance accessor: the live window, or a new one when none is open.
+template <class W>
+W* defaultInstance(QPointer<W>& slot)
+{
+    if (!slot)
+        slot = new W();
+    return slot.data();
+}
+
+} // namespace ui

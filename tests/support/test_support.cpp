@@ -1,0 +1,130 @@
+#include "test_support.h"
+
+#include "shell/app.h"
+#include "shell/app_module.h"
+#include "shell/platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace testing_support {
+
+TempHome::TempHome()
+{
+    resetAppState();
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toUtf8());
+    QDir(dir.path()).mkpath("Documents");
+}
+
+TempHome::~TempHome()
+{
+    resetAppState();
+}
+
+QString TempHome::documents() const
+{
+    return dir.path() + "/Documents";
+}
+
+QString TempHome::editorFolder() const
+{
+    return documents() + "/SolvantaQuillory";
+}
+
+void resetAppState()
+{
+    appModule::gameDB.reset();
+    appModule::editorDB.reset();
+    appModule::intSelectedDataset = 0;
+    appModule::intSelectedLanguage = 0;
+    appModule::isJustOpenedDatabase = false;
+    appModule::languageItem.clear();
+}
+
+void runOpenStep()
+{
+    if (App* app = theApp()) {
+        app->Event_Open();
+        return;
+    }
+    const QString folder = QDir(platform::documentsFolder()).filePath(startup::folderName());
+    QDir().mkpath(folder);
+    startup::openEditorDatabase(folder);
+    startup::readLanguages(platform::resourcePath("input_database_editor.db"));
+}
+
+void StartedEditor::SetUp()
+{
+    home = std::make_unique<TempHome>();
+    runOpenStep();
+}
+
+void StartedEditor::TearDown()
+{
+    // Close every window the test left open, then forget the state.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QApplication::processEvents();
+    home.reset();
+}
+
+void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
+{
+    auto timer = new QTimer;
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, elapsed, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        } else if (elapsed->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal dialog appeared";
+        }
+    });
+    timer->start();
+}
+
+void answerNextMessageBox(const QString& buttonCaption, QString* seenText)
+{
+    whenModalShown([buttonCaption, seenText](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box) {
+            ADD_FAILURE() << "the modal dialog is not a message box";
+            return;
+        }
+        if (seenText)
+            *seenText = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == buttonCaption) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << buttonCaption.toStdString();
+        box->reject();
+    });
+}
+
+void escapeNextModal(QString* seenText)
+{
+    whenModalShown([seenText](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && seenText)
+            *seenText = box->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+}
+
+} // namespace testing_support
