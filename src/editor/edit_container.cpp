@@ -8,6 +8,8 @@
 editContainer::editContainer() { createFramePages(); createCountryAndPlayerPages(); }
 editContainer::~editContainer() = default;
 void editContainer::createFramePages() { }
+QWidget* editContainer::pageWidget(int) const { return nullptr; }
+void editContainer::placeOnPage(QWidget*, int, int, int, int, int) { }
 void editContainer::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
 void editContainer::fillRegionLSTCBO() { }
 void editContainer::showEditRegion() { }

@@ -115,6 +115,11 @@ public:
     // Takes the editor out of its window; it is deleted later and not used again.
     void closeContainer();
 
+    // The widget of tab page 0..3, and placing a control on a page by container coordinates
+    // (the layout gives every page control in the container's coordinates).
+    QWidget* pageWidget(int page) const;
+    void placeOnPage(QWidget* control, int page, int left, int top, int width, int height);
+
     // ---- Handlers of the frame, the Dataset page and the Regions page ----
     void tabEdit_Open();
     void tabEdit_Change();
