@@ -2,14 +2,20 @@
 
 #include "app_module.h"
 
+#include <QCoreApplication>
+
 namespace languageModule {
 
 QString lookup(const QString& key, const QString& englishDefault, const QString& languageCode)
 {
-    // The editor ships no translation: every language falls back to the English default.
-    Q_UNUSED(key);
+    // The platform's translators answer by key; without a translation the English default stands.
+    // Only the user-interface language exists: every caller passes an empty code.
     Q_UNUSED(languageCode);
-    return englishDefault;
+    const QByteArray utf8Key = key.toUtf8();
+    const QString translated = QCoreApplication::translate("languageModule", utf8Key.constData());
+    if (translated.isEmpty() || translated == key)
+        return englishDefault;
+    return translated;
 }
 
 QString getLanguageName(const QString& languageCode)

@@ -1,0 +1,185 @@
+// The start menu: entry texts and colours, the release hit test, the entries' actions.
+#include "support/test_support.h"
+
+#include "datasets/new_dataset_window.h"
+#include "shell/main_window.h"
+#include "shell/ui_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace testing_support;
+
+namespace {
+
+class StartMenu : public StartedEditor {
+protected:
+    void SetUp() override
+    {
+        StartedEditor::SetUp();
+        window = windows::mainWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        window->hide();
+        StartedEditor::TearDown();
+    }
+
+    QColor colorOf(QLabel* label) { return label->palette().color(QPalette::WindowText); }
+    void expectEntryColor(int i, const QColor& c)
+    {
+        EXPECT_EQ(colorOf(window->lblHeader[i]), c) << "title " << i;
+        EXPECT_EQ(colorOf(window->lblDescription[i]), c) << "description " << i;
+    }
+
+    mainWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(StartMenu, OpensWithTitlesInCapitalsOnTwoLinesAndYellowEntries)
+{
+    EXPECT_EQ(window->windowTitle(), "Quillory");
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->lblHeader[0]->text(), "NEW\nDATASET");
+    EXPECT_EQ(window->lblHeader[1]->text(), "LOAD\nDATASET");
+    EXPECT_EQ(window->lblHeader[2]->text(), "EXIT\nEDITOR");
+    EXPECT_EQ(window->lblDescription[2]->text(), "Exit the Quillory");
+    EXPECT_FALSE(window->canGameLogo->pixmap().isNull());
+    EXPECT_FALSE(mainWindow::image_background_startmenu().isNull());
+    for (int i = 0; i < 3; ++i)
+        expectEntryColor(i, mainWindow::colYellow());
+    EXPECT_EQ(mainWindow::colYellow(), QColor(243, 188, 24));
+    EXPECT_EQ(mainWindow::colWhite(), QColor(254, 255, 255));
+    EXPECT_EQ(mainWindow::colDarkGrey(), QColor(133, 143, 152));
+}
+
+TEST_F(StartMenu, PointerEventsColourBothLabelsOfTheEntry)
+{
+    QLabel* description = window->lblDescription[1];
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(description, &enter);
+    expectEntryColor(1, mainWindow::colWhite());
+    expectEntryColor(0, mainWindow::colYellow());
+
+    QTest::mousePress(description, Qt::LeftButton, {}, QPoint(5, 5));
+    expectEntryColor(1, mainWindow::colDarkGrey());
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(description, &leave);
+    expectEntryColor(1, mainWindow::colYellow());
+}
+
+TEST_F(StartMenu, ReleaseOutsideTheTitleRectangleOnlyTurnsTheEntryYellow)
+{
+    struct Case {
+        int x, y;
+    };
+    // Bounds are inclusive: 200 x 70 is the last point inside.
+    for (const Case c : { Case { 201, 70 }, Case { 200, 71 }, Case { -1, 10 }, Case { 10, -1 } }) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        window->labelMouseDown(0);
+        window->labelMouseUp(c.x, c.y, 0);
+        expectEntryColor(0, mainWindow::colYellow());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(StartMenu, ReleaseInsideEitherLabelOpensTheEntrysDialog)
+{
+    struct Case {
+        int x, y;
+        bool onDescription;
+    };
+    // A description label reports releases inside up to the title's 70 pixels.
+    for (const Case c : { Case { 200, 70, false }, Case { 0, 0, false }, Case { 100, 65, true } }) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        QString seenClass;
+        whenModalShown([&](QWidget* dialog) {
+            seenClass = dialog->metaObject()->className();
+            dialog->close();
+        });
+        QLabel* label = c.onDescription ? window->lblDescription[0] : window->lblHeader[0];
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(c.x, c.y));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(c.x, c.y));
+        EXPECT_EQ(seenClass, "newDatasetWindow");
+        // Not coloured again after the dialog closes.
+        expectEntryColor(0, mainWindow::colWhite());
+    }
+}
+
+TEST_F(StartMenu, ReleaseIsReportedToThePressedLabelWithItsIndex)
+{
+    // Pressed on entry 0 and released over entry 1: the release reaches entry 0, outside it.
+    QLabel* first = window->lblHeader[0];
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+    const QPoint overSecond = window->lblHeader[1]->geometry().center() - first->geometry().topLeft();
+    QTest::mouseRelease(first, Qt::LeftButton, {}, overSecond);
+    expectEntryColor(0, mainWindow::colYellow());
+    expectEntryColor(1, mainWindow::colYellow());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(StartMenu, ExitEditorEndsTheProgramWithStatusZero)
+{
+    QTimer::singleShot(0, [this] {
+        QTest::mousePress(window->lblHeader[2], Qt::LeftButton, {}, QPoint(50, 30));
+        QTest::mouseRelease(window->lblHeader[2], Qt::LeftButton, {}, QPoint(50, 30));
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(StartMenu, DisabledEntriesAreReenabledTogether)
+{
+    window->setEntriesEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(window->lblHeader[i]->isEnabled());
+        EXPECT_FALSE(window->lblDescription[i]->isEnabled());
+    }
+    window->setEntriesEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->lblHeader[i]->isEnabled() && window->lblDescription[i]->isEnabled());
+}
+
+TEST(Windows, DefaultInstanceLivesUntilItsWindowCloses)
+{
+    mainWindow* first = windows::mainWindow();
+    first->isChanged = true;
+    EXPECT_EQ(windows::mainWindow(), first);
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    first->isChanged = false;
+
+    // A dialog that closes itself is forgotten: the next call builds a fresh one.
+    QPointer<newDatasetWindow> dialog = windows::newDatasetWindow();
+    EXPECT_EQ(windows::newDatasetWindow(), dialog.data());
+    dialog->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_NE(windows::newDatasetWindow(), nullptr);
+    windows::newDatasetWindow()->close();
+}
+
+TEST(Windows, SelectWholeTextCountsCharactersNotBytes)
+{
+    QLineEdit field;
+    field.setText(QString::fromUtf8("Ünïcödé"));
+    ui::selectWholeText(&field);
+    EXPECT_EQ(field.selectionStart(), 0);
+    EXPECT_EQ(field.selectedText().length(), 7);
+    field.clear();
+    ui::selectWholeText(&field);
+    EXPECT_EQ(field.selectedText().length(), 0);
+
+    QPushButton cancel("design caption");
+    ui::setCancelCaption(&cancel);
+    EXPECT_EQ(cancel.text(), "Cancel");
+}
