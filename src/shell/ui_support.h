@@ -49,6 +49,8 @@ void setCancelCaption(QPushButton* button);
 
 // Maps a widget's platform events to handlers, before the widget acts on them.
 class ControlEvents : public QObject {
+    // Needed so that events() finds this mapper and not some other child of the control.
+    Q_OBJECT
 public:
     explicit ControlEvents(QWidget* control);
 

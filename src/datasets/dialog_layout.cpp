@@ -1,0 +1,115 @@
+#include "dialog_layout.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace dialogLayout {
+
+namespace {
+QFont systemFont(int points, bool bold)
+{
+    QFont font = QApplication::font();
+    if (points > 0)
+        font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+void whiteField(QWidget* field)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    field->setPalette(palette);
+}
+
+// Refuses characters beyond the limit: the overflow just typed or pasted before the cursor is taken out.
+void limitLength(QPlainTextEdit* area, int maxLength)
+{
+    QObject::connect(area, &QPlainTextEdit::textChanged, area, [area, maxLength] {
+        const int excess = area->document()->characterCount() - 1 - maxLength;
+        if (excess <= 0)
+            return;
+        QTextCursor cursor = area->textCursor();
+        const int end = cursor.position();
+        const int start = end >= excess ? end - excess : 0;
+        cursor.setPosition(start);
+        cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        area->setTextCursor(cursor);
+    });
+}
+} // namespace
+
+void applyFrame(QDialog* dialog, int width, int height, const QColor& background)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setFixedSize(width, height);
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, background);
+    dialog->setPalette(palette);
+    dialog->setAutoFillBackground(true);
+}
+
+QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold,
+    const QColor& color, bool multiLine)
+{
+    auto* result = new QLabel(parent);
+    result->setGeometry(left, top, width, height);
+    result->setFont(systemFont(points, bold));
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    result->setPalette(palette);
+    result->setWordWrap(multiLine);
+    result->setAlignment(Qt::AlignLeft | (multiLine ? Qt::AlignTop : Qt::AlignVCenter));
+    result->setAttribute(Qt::WA_TranslucentBackground);
+    result->setTextFormat(Qt::PlainText);
+    result->setTextInteractionFlags(Qt::NoTextInteraction);
+    return result;
+}
+
+QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxLength)
+{
+    auto* field = new QLineEdit(parent);
+    field->setGeometry(left, top, width, height);
+    field->setFont(systemFont(points, false));
+    field->setMaxLength(maxLength);
+    whiteField(field);
+    return field;
+}
+
+QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxLength)
+{
+    auto* area = new QPlainTextEdit(parent);
+    area->setGeometry(left, top, width, height);
+    area->setFont(systemFont(points, false));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setTabChangesFocus(true);
+    whiteField(area);
+    limitLength(area, maxLength);
+    return area;
+}
+
+QPushButton* button(QWidget* parent, int left, int top, int width, int height)
+{
+    auto* result = new QPushButton(parent);
+    result->setGeometry(left, top, width, height);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QStringLiteral("_NEWLINE_"), QStringLiteral(" "));
+}
+
+} // namespace dialogLayout

@@ -1,0 +1,460 @@
+// The new-dataset and load-dataset dialogs, driven offscreen from the start menu.
+#include "dataset_fixture.h"
+
+#include "datasets/dataset_store.h"
+#include "datasets/load_dataset_window.h"
+#include "datasets/new_dataset_window.h"
+#include "editor/edit_container.h"
+#include "shell/app_module.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace datasetTests;
+
+namespace {
+
+const QString yes = "Yes";
+const QString no = "No";
+
+// Clicks a start menu entry; `inDialog` runs on the modal dialog that the entry shows.
+template <class Dialog>
+void throughStartMenu(int entry, std::function<void(Dialog*)> inDialog)
+{
+    bool reached = false;
+    testing_support::whenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        reached = dialog != nullptr;
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        inDialog(dialog);
+        if (dialog->isVisible() && QPointer<Dialog>(dialog)) // leave no dialog behind
+            dialog->close();
+    });
+    QTest::mouseClick(windows::mainWindow()->lblHeader[entry], Qt::LeftButton);
+    EXPECT_TRUE(reached) << "the start menu showed no such dialog";
+}
+
+newDatasetWindow* shownNewDataset()
+{
+    newDatasetWindow* dialog = windows::newDatasetWindow();
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    return dialog;
+}
+
+loadDatasetWindow* shownLoadDataset()
+{
+    loadDatasetWindow* dialog = windows::loadDatasetWindow();
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    return dialog;
+}
+
+void fill(newDatasetWindow* dialog, const QString& name, const QString& user, const QString& email)
+{
+    dialog->txtDatabaseName->setText(name);
+    dialog->txtYourName->setText(user);
+    dialog->txtEmail->setText(email);
+}
+
+QStringList rows(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+bool detailsShown(loadDatasetWindow* dialog)
+{
+    for (QLabel* value : dialog->lblDetails)
+        if (value->isHidden())
+            return false;
+    return true;
+}
+
+bool gone(const QPointer<QDialog>& dialog)
+{
+    return waitFor([&] { return dialog.isNull(); });
+}
+
+} // namespace
+
+class DatasetDialogs : public DatasetFixture {
+protected:
+    void expectStartMenuAsBefore()
+    {
+        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(appModule::isJustOpenedDatabase);
+        EXPECT_FALSE(inTransaction(false));
+        EXPECT_FALSE(windows::mainWindow()->myContainer);
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    }
+
+    void expectEditorOpenOn(int64_t id)
+    {
+        mainWindow* window = windows::mainWindow();
+        EXPECT_EQ(appModule::intSelectedDataset, id);
+        ASSERT_TRUE(appModule::gameDB);
+        EXPECT_TRUE(QString::fromStdString(appModule::gameDB->getFilename())
+                        .endsWith(datasetColumn(id, "datasetDatabaseFile")));
+        EXPECT_FALSE(appModule::isJustOpenedDatabase);
+        EXPECT_FALSE(startMenuEntriesEnabled());
+        ASSERT_TRUE(window->myContainer);
+        if (editorBuilt()) {
+            editContainer* editor = window->myContainer;
+            EXPECT_EQ(editor->parentWidget(), window);
+            EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_TRUE(inTransaction(true));
+            EXPECT_TRUE(inTransaction(false));
+        }
+    }
+};
+
+// ---- New dataset ----
+
+TEST_F(DatasetDialogs, NewDatasetOpensFromTheStartMenuEmptyWithTheHintAndOKDisabled)
+{
+    throughStartMenu<newDatasetWindow>(0, [](newDatasetWindow* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "New Dataset");
+        EXPECT_EQ(dialog->size(), QSize(640, 480));
+        EXPECT_TRUE(dialog->txtDatabaseName->text().isEmpty());
+        EXPECT_TRUE(dialog->txtYourName->text().isEmpty());
+        EXPECT_TRUE(dialog->txtEmail->text().isEmpty());
+        EXPECT_EQ(dialog->txtDescription->toPlainText(), languageModule::localText_DatasetDescriptionHint());
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+        EXPECT_TRUE(dialog->cmdCancel->isEnabled());
+        EXPECT_EQ(dialog->cmdCancel->text(), "Cancel");
+        EXPECT_EQ(dialog->cmdOK->text(), "OK");
+
+        ASSERT_EQ(dialog->cboLanguage->count(), static_cast<int>(appModule::languageItem.size()));
+        for (int i = 0; i < dialog->cboLanguage->count(); ++i)
+            EXPECT_EQ(dialog->cboLanguage->itemText(i), appModule::languageItem[i].languageName);
+        EXPECT_EQ(dialog->cboLanguage->currentIndex(), appModule::intSelectedLanguage);
+        EXPECT_EQ(appModule::selectedLanguageCode(), "EN");
+
+        // Every field refuses characters beyond its limit.
+        const QString longText(200, QChar('x'));
+        for (auto [field, limit] : { std::pair { dialog->txtDatabaseName, 20 }, std::pair { dialog->txtYourName, 30 },
+                 std::pair { dialog->txtEmail, 50 } }) {
+            field->clear();
+            QTest::keyClicks(field, longText);
+            EXPECT_EQ(field->text().length(), limit);
+        }
+        dialog->txtDescription->clear();
+        QTest::keyClicks(dialog->txtDescription, longText);
+        EXPECT_EQ(dialog->txtDescription->toPlainText(), QString(160, QChar('x')));
+        dialog->txtDescription->moveCursor(QTextCursor::End);
+        dialog->txtDescription->insertPlainText("pasted");
+        EXPECT_EQ(dialog->txtDescription->toPlainText().length(), 160);
+
+        // Yes on Cancel's question closes it.
+        answerMessageBox(yes);
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(gameFiles().isEmpty());
+    EXPECT_EQ(datasetRows(), 0);
+}
+
+TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacters)
+{
+    newDatasetWindow* dialog = shownNewDataset();
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* email;
+        bool enabled;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "ab", "abc", "abc", false },
+             { "abc", "abc", "abc", true },
+             { "abc", "ab", "abc", false },
+             { "abc", "abc", "ab", false },
+             { "   ", "   ", "   ", true }, // blanks count; the address is not checked for its form
+             { "", "", "", false },
+         }) {
+        fill(dialog, c.name, c.user, c.email);
+        EXPECT_EQ(dialog->cmdOK->isEnabled(), c.enabled) << c.name << "|" << c.user << "|" << c.email;
+    }
+
+    // Typing and deleting the third character of the name flips it; the description and language never do.
+    fill(dialog, "ab", "abc", "abc");
+    QTest::keyClick(dialog->txtDatabaseName, Qt::Key_C);
+    EXPECT_TRUE(dialog->cmdOK->isEnabled());
+    dialog->txtDescription->clear();
+    dialog->cboLanguage->setCurrentIndex(0);
+    EXPECT_TRUE(dialog->cmdOK->isEnabled());
+    QTest::keyClick(dialog->txtDatabaseName, Qt::Key_Backspace);
+    EXPECT_FALSE(dialog->cmdOK->isEnabled());
+    dialog->close();
+}
+
+TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
+{
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    fill(window, "Mine", "Ann", "ann@example.org");
+
+    QString question;
+    answerMessageBox(no, &question);
+    QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(question, languageModule::localText_AreYouSure());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
+
+    answerMessageBox(no);
+    QTest::keyClick(window->txtYourName, Qt::Key_Escape);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+
+    answerMessageBox(yes);
+    QTest::keyClick(window->txtYourName, Qt::Key_Escape);
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_TRUE(gameFiles().isEmpty());
+    EXPECT_EQ(datasetRows(), 0);
+
+    // The next dialog is a new one, with empty fields again.
+    newDatasetWindow* next = shownNewDataset();
+    EXPECT_TRUE(next->txtDatabaseName->text().isEmpty());
+    next->close();
+}
+
+TEST_F(DatasetDialogs, OKCreatesTheDatasetAndOpensItOverTheStartMenu)
+{
+    QPointer<QDialog> seen;
+    throughStartMenu<newDatasetWindow>(0, [&](newDatasetWindow* dialog) {
+        seen = dialog;
+        QTest::keyClicks(dialog->txtDatabaseName, "  spring league  ");
+        QTest::keyClicks(dialog->txtYourName, "Ann");
+        QTest::keyClicks(dialog->txtEmail, "ann@example.org");
+        // Return in a field presses the default button, OK.
+        QTest::keyClick(dialog->txtEmail, Qt::Key_Return);
+    });
+    EXPECT_TRUE(gone(seen));
+
+    ASSERT_EQ(gameFiles().size(), 1);
+    const QString file = gameFiles().first();
+    EXPECT_TRUE(QRegularExpression("^game_database_\\d{8}_\\d{6}\\.db$").match(file).hasMatch()) << file.toStdString();
+    EXPECT_EQ(columnsOf(QDir(editorFolder()).filePath(file), "tblVenues").last(), "isChanged");
+    ASSERT_EQ(datasetRows(), 1);
+    const int64_t id = appModule::intSelectedDataset;
+    EXPECT_EQ(datasetColumn(id, "datasetName"), "Spring League");
+    EXPECT_EQ(datasetColumn(id, "datasetDescription"), languageModule::localText_DatasetDescriptionHint().trimmed());
+    EXPECT_EQ(datasetColumn(id, "datasetDatabaseFile"), file);
+    EXPECT_EQ(datasetColumn(id, "datasetCreated").remove('-').remove(':').replace(' ', '_'),
+        file.mid(14, 15));
+    expectEditorOpenOn(id);
+}
+
+TEST_F(DatasetDialogs, FailedCreationKeepsTheDialogAndInputAndTheNextOKStartsClean)
+{
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    fill(window, "League", "Ann", "ann@example.org");
+    {
+        TemplateOverride missing("", true);
+        QString message;
+        answerMessageBox("OK", &message);
+        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(message.contains("input_database_editor.db")) << message.toStdString();
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(window->txtDatabaseName->text(), "League");
+    EXPECT_TRUE(gameFiles().isEmpty());
+    EXPECT_EQ(datasetRows(), 0);
+    expectStartMenuAsBefore();
+
+    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(gameFiles().size(), 1);
+    EXPECT_EQ(datasetRows(), 1);
+    expectEditorOpenOn(appModule::intSelectedDataset);
+}
+
+// ---- Load dataset ----
+
+TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetails)
+{
+    const int64_t beta = insertDataset("beta", "b.db");
+    const int64_t upperAlpha = insertDataset("Alpha", "a1.db", "DE", "2023-01-02 03:04:05", "first");
+    insertDataset("alpha", "a2.db");
+    insertDataset("Zeta", "z.db");
+    const int64_t secondAlpha = insertDataset("Alpha", "a3.db", "XX", "2022-06-07 08:09:10", "second");
+
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Load Dataset");
+        EXPECT_EQ(dialog->cmdOK->text(), "Load Dataset");
+        EXPECT_EQ(dialog->size(), QSize(600, 400));
+        EXPECT_EQ(rows(dialog->lstDatasets), (QStringList { "Alpha", "Alpha", "Zeta", "alpha", "beta" }));
+        ASSERT_EQ(dialog->datasetID.size(), 5u);
+        EXPECT_EQ(dialog->datasetID[4], beta);
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+        EXPECT_FALSE(dialog->cmdDelete->isEnabled());
+        EXPECT_FALSE(detailsShown(dialog));
+        // Focus alone selects nothing.
+        dialog->lstDatasets->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+
+        const int upperRow = dialog->datasetID[0] == upperAlpha ? 0 : 1;
+        dialog->lstDatasets->setCurrentRow(upperRow);
+        EXPECT_EQ(appModule::intSelectedDataset, upperAlpha);
+        EXPECT_EQ(dialog->lblDetails[0]->text(), "Alpha");
+        EXPECT_EQ(dialog->lblDetails[1]->text(), "first");
+        EXPECT_EQ(dialog->lblDetails[2]->text(), "Deutsch");
+        EXPECT_EQ(dialog->lblDetails[3]->text(),
+            platform::localeDateTime(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5))));
+        EXPECT_TRUE(detailsShown(dialog));
+        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+        EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+
+        // The other row of the same name shows its own dataset; an unknown language shows empty.
+        dialog->lstDatasets->setCurrentRow(1 - upperRow);
+        EXPECT_EQ(appModule::intSelectedDataset, secondAlpha);
+        EXPECT_EQ(dialog->lblDetails[1]->text(), "second");
+        EXPECT_EQ(dialog->lblDetails[2]->text(), "");
+        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+
+        // A row that cannot be read shows no dataset.
+        appModule::editorDB->exec("UPDATE tblDatasets SET datasetUpdated = 'soon' WHERE datasetName = 'Zeta';");
+        dialog->lstDatasets->setCurrentRow(2);
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+        EXPECT_FALSE(dialog->cmdDelete->isEnabled());
+        EXPECT_FALSE(detailsShown(dialog));
+
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    });
+}
+
+TEST_F(DatasetDialogs, LoadOpensTheSelectedDatasetInTheEditor)
+{
+    const int64_t id = datasets::createDataset({ "Saved", "", "Ann", "ann@example.org", 0 });
+    appModule::gameDB.reset(); // as leaving the editor does
+    insertDataset("Other", "other.db");
+
+    QPointer<QDialog> seen;
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        seen = dialog;
+        dialog->lstDatasets->setCurrentRow(1);
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(gone(seen));
+    expectEditorOpenOn(id);
+}
+
+TEST_F(DatasetDialogs, LoadFailuresShowTheMessageAndKeepTheStartMenuUsable)
+{
+    const QString outside = QDir(home->path()).filePath("outside.db");
+    QFile::copy(platform::resourcePath("input_database_editor.db"), outside);
+    {
+        SQLite::Database empty(QDir(editorFolder()).filePath("empty.db").toStdString(),
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        empty.exec("CREATE TABLE unrelated (x integer);");
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        bool needsEditor;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "missing game database", "game_database_20000101_000000.db", false },
+             { "path outside the editor folder", "../../outside.db", false },
+             { "absolute path", outside, false },
+             { "file without game tables", "empty.db", true },
+         }) {
+        SCOPED_TRACE(c.what);
+        if (c.needsEditor && !editorBuilt())
+            continue;
+        const int64_t id = insertDataset("Broken", c.file);
+        const QStringList filesBefore = QDir(editorFolder()).entryList(QDir::Files);
+
+        QPointer<QDialog> dialog = shownLoadDataset();
+        auto* window = static_cast<loadDatasetWindow*>(dialog.data());
+        window->lstDatasets->setCurrentRow(0);
+        ASSERT_EQ(appModule::intSelectedDataset, id);
+        QString message;
+        answerMessageBox("OK", &message);
+        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+
+        EXPECT_EQ(message, "Cannot find the database. Please try again.");
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(window->cmdOK->isEnabled());
+        EXPECT_EQ(QDir(editorFolder()).entryList(QDir::Files), filesBefore);
+        expectStartMenuAsBefore();
+        window->close();
+        appModule::editorDB->exec("DELETE FROM tblDatasets;");
+    }
+}
+
+TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
+{
+    const int64_t first = datasets::createDataset({ "Apple", "", "Ann", "ann@example.org", 0 });
+    const int64_t second =
+        datasets::createDataset({ "Berry", "", "Ann", "ann@example.org", 0 }, QDateTime::currentDateTime().addSecs(5));
+    appModule::gameDB.reset();
+    const QString firstFile = QDir(editorFolder()).filePath(datasetColumn(first, "datasetDatabaseFile"));
+
+    QPointer<QDialog> dialog = shownLoadDataset();
+    auto* window = static_cast<loadDatasetWindow*>(dialog.data());
+    window->lstDatasets->setCurrentRow(0);
+    ASSERT_EQ(appModule::intSelectedDataset, first);
+
+    QString question;
+    answerMessageBox(no, &question);
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(question, languageModule::localText_AreYouSure1());
+    EXPECT_TRUE(QFile::exists(firstFile));
+    EXPECT_EQ(datasetRows(), 2);
+    EXPECT_TRUE(detailsShown(window));
+
+    answerMessageBox(yes);
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(firstFile));
+    EXPECT_EQ(datasetColumn(first, "ID"), "<no row>");
+    EXPECT_EQ(rows(window->lstDatasets), QStringList { "Berry" });
+    EXPECT_EQ(window->datasetID, std::vector<int64_t> { second });
+    EXPECT_TRUE(window->lstDatasets->selectedItems().isEmpty());
+    EXPECT_FALSE(detailsShown(window));
+    EXPECT_FALSE(window->cmdOK->isEnabled());
+    EXPECT_FALSE(window->cmdDelete->isEnabled());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    window->close();
+}
+
+TEST_F(DatasetDialogs, DeleteRefusesAStoredPathAndKeepsEverything)
+{
+    const QString victim = QDir(home->path()).filePath("victim.db");
+    QFile::copy(platform::resourcePath("input_database_editor.db"), victim);
+    const int64_t id = insertDataset("Sneaky", victim);
+
+    loadDatasetWindow* window = shownLoadDataset();
+    window->lstDatasets->setCurrentRow(0);
+    answerMessageBox(yes);
+    QString message;
+    answerMessageBox("OK", &message);
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+
+    EXPECT_TRUE(message.contains("not deleted")) << message.toStdString();
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_EQ(datasetColumn(id, "datasetDatabaseFile"), victim);
+    EXPECT_EQ(rows(window->lstDatasets), QStringList { "Sneaky" });
+    window->close();
+}
