@@ -184,10 +184,42 @@ public:
     void cmdPreviousPlayer_Open();
     void ColorPicker1_ColorSelected(const QColor& color);
 
+    // True while the Countries / Players page shows a country / player that edits may reach.
+    bool isCountryShown() const { return countryShown; }
+    bool isPlayerShown() const { return playerShown; }
+
+    // The Dataset page's texts as stored, whole: a field whose limit is shorter than the stored text
+    // takes the stored length as its limit, so nothing is cut when it is shown and written back.
+    void showDatasetTexts(const QString& name, const QString& userName, const QString& email,
+        const QString& description);
+
+    // Character limits of the Dataset page (as in the new-dataset dialog).
+    static constexpr std::array<int, 3> datasetFieldLimits { 20, 30, 50 };
+    static constexpr int descriptionLimit = 160;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Runs the open handlers of every control, once (embedIn, or the first show).
+    void runOpenHandlers();
+    // Moves the focus out of a text field of the editor, so that its lost-focus handler writes it
+    // before Save or Exit acts.
+    void commitFocusedField();
+    // Where page controls go in the tab panel, from the style, before the panel has been shown.
+    QPoint pageOrigin() const;
+    // The page origin the controls were placed for; corrected once the panel has its real layout.
+    QPoint placedOrigin;
+    void correctPagePlacement();
+
+    // True while a region's texts stand in the Regions page's fields (none on an empty list).
+    bool regionShown = false;
+    // Empty, disabled fields when there is no region to show.
+    void showNoRegion();
+    // The description's current limit (at least descriptionLimit, or the stored length).
+    int detailsLimit = descriptionLimit;
+    bool limitingDetails = false;
+
     // Builds the frame, the Dataset page and the Regions page (edit_container.cpp).
     void createFramePages();
     // Builds the Countries and Players pages (editor_pages).
@@ -198,5 +230,18 @@ private:
     bool opened = false;
 
     // ---- Private state of the Countries and Players pages (editor_pages owns this block) ----
+    bool countryShown = false;
+    bool playerShown = false;
+    void createCountriesPage();
+    void createPlayersPage();
+    // Empty, disabled fields when there is no country / player to show.
+    void showNoCountry();
+    void showNoPlayer();
+    void setCountryFieldsEnabled(bool enabled);
+    void setPlayerFieldsEnabled(bool enabled);
+    // Shows, marks and stores the Countries page's new ranking points.
+    void changeRankingPoints(int64_t points);
+    // Shows `value` on a slider; when it already stands there, its handler still refreshes the labels.
+    void showSliderValue(QSlider* slider, int value);
     // ---- end of the Countries and Players block ----
 };

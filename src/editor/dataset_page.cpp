@@ -1,0 +1,95 @@
+// The Dataset page: the dataset's name, description, user name and e-mail address, written to the
+// dataset's row of tblDatasets inside the editor database's open transaction.
+#include "edit_container.h"
+
+#include "captions.h"
+#include "editor_store.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/ui_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <algorithm>
+
+void editContainer::showDatasetTexts(const QString& name, const QString& userName, const QString& email,
+    const QString& description)
+{
+    const QString texts[3] = { name, userName, email };
+    for (int i = 0; i < 3; ++i) {
+        txtDatabaseDetails[i]->setMaxLength(std::max(datasetFieldLimits[i], static_cast<int>(texts[i].length())));
+        txtDatabaseDetails[i]->setText(texts[i]);
+    }
+    detailsLimit = std::max(descriptionLimit, static_cast<int>(description.length()));
+    // Text put there by the program is no edit: it marks nothing changed.
+    const QSignalBlocker quiet(txtDetails);
+    txtDetails->setPlainText(description);
+}
+
+void editContainer::lblLabelDatabaseDetails_Open(int64_t index)
+{
+    static constexpr localText captions[8] = { &languageModule::localText_DatasetName,
+        &languageModule::localText_DatasetDescriptionLabel, &languageModule::localText_Language,
+        &languageModule::localText_createdDate, &languageModule::localText_YourName,
+        &languageModule::localText_YourEmail, &languageModule::localText_changedDate,
+        &languageModule::localText_DatasetPublished };
+    setCaption(lblLabelDatabaseDetails, captions, index);
+}
+
+void editContainer::txtDatabaseDetails_GotFocus(int64_t index)
+{
+    ui::selectWholeText(txtDatabaseDetails[static_cast<size_t>(index)]);
+}
+
+bool editContainer::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
+{
+    // Every key marks the dataset changed; Return writes nothing on this page.
+    markChanged();
+    return false;
+}
+
+void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
+{
+    if (!windows::mainWindow()->isChanged || !appModule::editorDB)
+        return;
+    const QString text = txtDatabaseDetails[static_cast<size_t>(index)]->text().trimmed();
+    editorStore::writeDatasetField(*appModule::editorDB, static_cast<int>(index), appModule::intSelectedDataset, text);
+}
+
+void editContainer::txtDetails_GotFocus()
+{
+    ui::selectWholeText(txtDetails);
+}
+
+void editContainer::txtDetails_TextChange()
+{
+    if (limitingDetails)
+        return;
+    const int length = static_cast<int>(txtDetails->toPlainText().length());
+    if (length > detailsLimit) {
+        // Drop what was just typed or pasted beyond the limit: the characters before the cursor.
+        limitingDetails = true;
+        QTextCursor cursor = txtDetails->textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, length - detailsLimit);
+        cursor.removeSelectedText();
+        if (txtDetails->toPlainText().length() > detailsLimit)
+            txtDetails->setPlainText(txtDetails->toPlainText().left(detailsLimit));
+        limitingDetails = false;
+    } else {
+        // A stored text longer than the limit may shrink but never grow back past its length.
+        detailsLimit = std::max(descriptionLimit, length);
+    }
+    markChanged();
+}
+
+void editContainer::txtDetails_LostFocus()
+{
+    if (!windows::mainWindow()->isChanged || !appModule::editorDB)
+        return;
+    // The description is stored exactly as typed, line breaks and blanks included.
+    editorStore::writeDatasetField(*appModule::editorDB, editorStore::DatasetDescription, appModule::intSelectedDataset,
+        txtDetails->toPlainText());
+}

@@ -1,0 +1,116 @@
+// Opening a dataset into the editor, and the frame buttons Publish, Save and Exit that end the two
+// transactions opening began.
+#include "edit_container.h"
+
+#include "editor_store.h"
+#include "publishing/publish_database_window.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+#include "shell/ui_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <stdexcept>
+
+namespace {
+
+// Both connections of an open dataset, or a clear error when the editor has none.
+void requireOpenDataset()
+{
+    if (!appModule::gameDB || !appModule::editorDB)
+        throw std::runtime_error("No dataset is open.");
+}
+
+} // namespace
+
+void mainWindow::openGameDatabase()
+{
+    editContainer* editor = myContainer.data();
+    if (!editor)
+        throw std::runtime_error("The editor to open the dataset in is missing.");
+    requireOpenDataset();
+
+    const editorStore::DatasetRow row = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset);
+    // A dataset whose language is unknown here would be edited against another language's rows.
+    const int64_t language = editorStore::findLanguage(appModule::languageItem, row.languageCode);
+    if (language < 0)
+        throw std::runtime_error(QStringLiteral("The dataset cannot be opened: its language \"%1\" is not one of "
+                                                "the editor's languages.")
+                                     .arg(row.languageCode)
+                                     .toStdString());
+
+    editor->showDatasetTexts(row.name, row.userName, row.email, row.description);
+    editor->lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
+    editor->lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
+    editor->lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
+                                                                   : languageModule::localText_NotYetPublished());
+    appModule::intSelectedLanguage = language;
+    editor->lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
+
+    appModule::isJustOpenedDatabase = true;
+    editor->fillRegionLSTCBO();
+    editor->loadCountries(0);
+    editorStore::beginTransactions(*appModule::gameDB, *appModule::editorDB);
+    isChanged = false;
+}
+
+void editContainer::cmdPublish_Open()
+{
+    cmdPublish->setText(languageModule::localText_MenuItem_PublishDataset());
+}
+
+void editContainer::cmdSave_Open()
+{
+    cmdSave->setText(languageModule::localText_MenuItem_SaveChanges());
+}
+
+void editContainer::cmdExit_Open()
+{
+    cmdExit->setText(languageModule::localText_MenuItem_exit());
+}
+
+void editContainer::cmdPublish_Action()
+{
+    windows::publishDatabaseWindow()->exec();
+}
+
+void editContainer::cmdSave_Action()
+{
+    commitFocusedField();
+    requireOpenDataset();
+    if (!ui::askYesNo(languageModule::localText_SaveChanges()))
+        return;
+    // On failure both databases are back inside a transaction, the dataset stays marked changed and the
+    // buttons keep their state, so the user can save again, drop the edits or leave.
+    editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
+        QDateTime::currentDateTime(), true);
+    ui::showMessage(languageModule::localText_ChangesSaved());
+    ::mainWindow* window = windows::mainWindow();
+    window->isChanged = false;
+    cmdSave->setEnabled(false);
+    cmdPublish->setEnabled(true);
+}
+
+void editContainer::cmdExit_Action()
+{
+    commitFocusedField();
+    requireOpenDataset();
+    ::mainWindow* window = windows::mainWindow();
+    if (!window->isChanged) {
+        // Only a verification code stored since the last commit can be pending here.
+        editorStore::rollbackEditorTransaction(*appModule::editorDB);
+    } else if (ui::askYesNo(languageModule::localText_SaveChanges())) {
+        // A failure leaves the editor open with both transactions in place.
+        editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
+            QDateTime::currentDateTime(), false);
+        window->isChanged = false;
+        ui::showMessage(languageModule::localText_ChangesSaved());
+    } else {
+        editorStore::rollbackTransactions(*appModule::gameDB, *appModule::editorDB);
+    }
+    // Closing ends whatever is still open on the game database without committing it.
+    appModule::gameDB.reset();
+    window->setEntriesEnabled(true);
+    closeContainer();
+}

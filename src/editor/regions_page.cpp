@@ -1,0 +1,175 @@
+// The Regions page: the regions of the dataset's language, and their five texts written back to the
+// game database inside its open transaction. A region is identified by its record's regionID.
+#include "edit_container.h"
+
+#include "captions.h"
+#include "editor_store.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/ui_support.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <stdexcept>
+
+namespace {
+
+SQLite::Database& openGame()
+{
+    if (!appModule::gameDB)
+        throw std::runtime_error("No dataset is open.");
+    return *appModule::gameDB;
+}
+
+bool isReturn(const QKeyEvent* key)
+{
+    return key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+} // namespace
+
+void editContainer::fillRegionLSTCBO()
+{
+    Region.clear();
+    std::vector<regionClass> regions = editorStore::readRegions(openGame(), appModule::selectedLanguageCode());
+    lstRegions->clear();
+    if (cboRegion[0])
+        cboRegion[0]->clear();
+    Region = std::move(regions);
+    // The list and the pop-up get their rows when the editor is embedded; selecting now selects nothing.
+    lstRegions->setCurrentRow(0);
+    if (cboRegion[0])
+        cboRegion[0]->setCurrentIndex(0);
+    lstRegions->setFocus();
+}
+
+void editContainer::lstRegions_Open()
+{
+    for (const regionClass& region : Region)
+        lstRegions->addItem(region.regionName);
+    lstRegions->setCurrentRow(0);
+    if (lstRegions->currentRow() < 0)
+        showNoRegion();
+}
+
+void editContainer::lstRegions_Change()
+{
+    const int row = lstRegions->currentRow();
+    if (row < 0 || row >= static_cast<int>(Region.size()) || row >= lstRegions->count()) {
+        // No row chosen (an emptied or empty list): no region is shown and nothing can be written.
+        showNoRegion();
+        return;
+    }
+    intSelectedRegion = Region[static_cast<size_t>(row)].regionID;
+    showEditRegion();
+}
+
+void editContainer::showNoRegion()
+{
+    regionShown = false;
+    for (QLineEdit* field : txtRegionEdit) {
+        field->clear();
+        field->setEnabled(false);
+    }
+}
+
+void editContainer::showEditRegion()
+{
+    const std::optional<editorStore::RegionTexts> texts
+        = editorStore::readRegion(openGame(), appModule::selectedLanguageCode(), intSelectedRegion);
+    if (!texts) {
+        showNoRegion();
+        return;
+    }
+    for (QLineEdit* field : txtRegionEdit)
+        field->setEnabled(true);
+    txtRegionEdit[0]->setText(texts->regionName);
+    txtRegionEdit[1]->setText(texts->associationName);
+    txtRegionEdit[2]->setText(texts->cupName);
+    txtRegionEdit[3]->setText(texts->cupShortName);
+    txtRegionEdit[4]->setText(texts->titleHolderName);
+    regionShown = true;
+}
+
+void editContainer::saveRegion(int64_t index)
+{
+    if (!windows::mainWindow()->isChanged || !regionShown || index < 0 || index >= 5)
+        return;
+    const QString text = txtRegionEdit[static_cast<size_t>(index)]->text();
+    if (index == 0) {
+        const int row = lstRegions->currentRow();
+        if (row >= 0 && row < lstRegions->count() && row < static_cast<int>(Region.size())
+            && Region[static_cast<size_t>(row)].regionID == intSelectedRegion)
+            lstRegions->item(row)->setText(text);
+    }
+    if (appModule::isJustOpenedDatabase)
+        return;
+    editorStore::writeRegionField(openGame(), static_cast<int>(index), intSelectedRegion,
+        appModule::selectedLanguageCode(), text.trimmed());
+}
+
+void editContainer::txtRegionEdit_GotFocus(int64_t index)
+{
+    ui::selectWholeText(txtRegionEdit[static_cast<size_t>(index)]);
+}
+
+void editContainer::txtRegionEdit_LostFocus(int64_t index)
+{
+    saveRegion(index);
+}
+
+bool editContainer::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
+{
+    if (isReturn(key))
+        saveRegion(index);
+    else
+        markChanged();
+    return false;
+}
+
+void editContainer::cmdNextRegion_Action()
+{
+    const int count = lstRegions->count();
+    if (count == 0)
+        return;
+    const int row = lstRegions->currentRow();
+    lstRegions->setCurrentRow(row < 0 || row >= count - 1 ? 0 : row + 1);
+}
+
+void editContainer::cmdPreviousRegion_Action()
+{
+    const int count = lstRegions->count();
+    if (count == 0)
+        return;
+    const int row = lstRegions->currentRow();
+    lstRegions->setCurrentRow(row <= 0 || row >= count ? count - 1 : row - 1);
+}
+
+void editContainer::cmdNextRegion_Open()
+{
+    cmdNextRegion->setText(languageModule::localText_nextRegion() + QStringLiteral("  >"));
+}
+
+void editContainer::cmdPreviousRegion_Open()
+{
+    cmdPreviousRegion->setText(QStringLiteral("<  ") + languageModule::localText_previousRegion());
+}
+
+void editContainer::lblHeader_Open(int64_t index)
+{
+    static constexpr localText captions[3] = { &languageModule::localText_Regions,
+        &languageModule::localText_Countries, &languageModule::localText_Players };
+    setCaption(lblHeader, captions, index);
+}
+
+void editContainer::lblLabelRegionEdit_Open(int64_t index)
+{
+    static constexpr localText captions[5] = { &languageModule::localText_RegionName,
+        &languageModule::localText_AssociationName, &languageModule::localText_TournamentName,
+        &languageModule::localText_TournamentShortName, &languageModule::localText_Champion };
+    setCaption(lblLabelRegionEdit, captions, index);
+}

@@ -1,0 +1,53 @@
+// Fixtures of the editor tests: a small game database made by hand for the store, and a real
+// dataset opened in the real editor (offscreen) for the window tests.
+#pragma once
+
+#include "support/test_support.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <SQLiteCpp/Database.h>
+#include <cstdint>
+#include <memory>
+
+class editContainer;
+class mainWindow;
+class QWidget;
+
+namespace editor_tests {
+
+// A value read through a separate connection, so only what is committed counts.
+QVariant committedValue(const QString& file, const QString& sql, const QVariantList& params = {});
+// The same through a given connection (sees its own uncommitted writes).
+QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params = {});
+
+// Answers the next modal dialogs in turn: each entry is a button caption, or empty for the box's
+// only (first) button. The text each dialog showed is appended to `seen` when given.
+void answerDialogs(const QStringList& captions, QStringList* seen = nullptr);
+
+// Gives a field the focus, types `text` (replacing the selected whole text) and moves the focus on.
+void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
+
+// The editor open on a newly created English dataset, its window shown and active.
+class OpenEditor : public testing_support::StartedEditor {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates a dataset in `languageCode` and opens it in the editor.
+    void openNewDataset(const QString& languageCode);
+    // Opens the dataset again, as the load-dataset dialog does.
+    void reopen();
+    void activateWindow();
+    int64_t languageIndex(const QString& code) const;
+
+    QString gameFile() const;
+    QString editorFile() const;
+
+    editContainer* editor = nullptr;
+    mainWindow* window = nullptr;
+    int64_t datasetID = 0;
+};
+
+} // namespace editor_tests

@@ -1,0 +1,400 @@
+// The real editor, offscreen, on a dataset made from the template: opening, the Dataset and Regions
+// pages, and Save and Exit with the two transactions behind them.
+#include "datasets/dataset_store.h"
+#include "editor/edit_container.h"
+#include "editor/editor_store.h"
+#include "editor_fixture.h"
+#include "shell/app_module.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace editor_tests;
+
+namespace {
+
+class EditorWindow : public OpenEditor {
+protected:
+    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
+    {
+        return committedValue(gameFile(), sql, params);
+    }
+    QVariant committedEditor(const QString& sql) const
+    {
+        return committedValue(editorFile(), sql + " WHERE ID = ?", { QVariant::fromValue(datasetID) });
+    }
+    QVariant openGame(const QString& sql, const QVariantList& params = {}) const
+    {
+        return valueOn(*appModule::gameDB, sql, params);
+    }
+    QString regionText(const char* column, int64_t regionID, const char* language = "EN") const
+    {
+        return committedGame(QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = ?")
+                                 .arg(column),
+            { QVariant::fromValue(regionID), QString::fromLatin1(language) })
+            .toString();
+    }
+    void showRegions() { editor->tabEdit->setCurrentIndex(1); }
+    // Presses a frame button as a user does: the press takes the focus first.
+    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    bool editorGone() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->myContainer.isNull();
+    }
+};
+
+} // namespace
+
+TEST_F(EditorWindow, OpensOnTheDatasetPageWithTheStoredRowAndNothingChanged)
+{
+    EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(editor->tabEdit->currentIndex(), 0);
+    EXPECT_EQ(editor->tabEdit->tabText(1), languageModule::localText_PanelHeader2());
+    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
+    EXPECT_EQ(editor->txtDetails->toPlainText(), "Spring edition");
+    EXPECT_EQ(editor->lblDatabaseDetails[0]->text(), "English");
+    EXPECT_EQ(editor->lblDatabaseDetails[3]->text(), languageModule::localText_NotYetPublished());
+    const QString created = committedEditor("SELECT datasetCreated FROM tblDatasets").toString();
+    EXPECT_EQ(editor->lblDatabaseDetails[1]->text(), platform::localeDateTime(platform::parseSqlDateTime(created)));
+    EXPECT_EQ(editor->cmdNextRegion->text(), languageModule::localText_nextRegion() + "  >");
+
+    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    EXPECT_TRUE(editor->cmdPublish->isEnabled());
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_FALSE(window->lblHeader[0]->isEnabled());
+
+    // The list shows the dataset language's regions by ID, and region 0 stands in the fields.
+    ASSERT_EQ(editor->lstRegions->count(), static_cast<int>(editor->Region.size()));
+    ASSERT_GT(editor->lstRegions->count(), 1);
+    EXPECT_EQ(editor->lstRegions->currentRow(), 0);
+    EXPECT_EQ(editor->lstRegions->item(0)->text(), regionText("regionName", 0));
+    EXPECT_EQ(editor->txtRegionEdit[2]->text(), regionText("cupName", 0));
+}
+
+TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
+{
+    showRegions();
+    editor->lstRegions->setCurrentRow(2);
+    const QString germanBefore = regionText("regionName", 2, "DE");
+
+    const char* columns[5] = { "regionName", "fifaCode", "cupName", "cupShortName", "titleHolderName" };
+    for (int i = 0; i < 5; ++i) {
+        const QString text = QStringLiteral("  Edited %1  ").arg(i);
+        typeAndLeave(editor->txtRegionEdit[i], text, editor->lstRegions);
+        const QString sql = i == 1
+            ? QStringLiteral("SELECT fifaCode FROM tblRegions WHERE ID = 2")
+            : QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = 2 AND languageCode = 'EN'").arg(columns[i]);
+        EXPECT_EQ(openGame(sql).toString(), text.trimmed()) << columns[i];
+        // The field keeps the text as typed.
+        EXPECT_EQ(editor->txtRegionEdit[i]->text(), text);
+    }
+    EXPECT_EQ(editor->lstRegions->item(2)->text(), "  Edited 0  ");
+    EXPECT_EQ(openGame("SELECT isChanged FROM tblRegions WHERE ID = 2"), 1);
+    EXPECT_EQ(openGame("SELECT isChanged FROM tblLanguageRegions WHERE regionID = 2 AND languageCode = 'EN'"), 1);
+    EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 1);
+    EXPECT_EQ(regionText("regionName", 2, "DE"), germanBefore);
+
+    // Nothing is committed yet, and Save and Publish show the unsaved state.
+    EXPECT_NE(regionText("regionName", 2), "Edited 0");
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_FALSE(editor->cmdPublish->isEnabled());
+}
+
+TEST_F(EditorWindow, ReturnWritesOnlyAfterAKeyMarkedTheDatasetChanged)
+{
+    showRegions();
+    QLineEdit* name = editor->txtRegionEdit[0];
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
+
+    QTest::keyClicks(name, "Earth");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"), "Earth");
+}
+
+TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
+{
+    typeAndLeave(editor->txtDatabaseDetails[0], "  Summer Cup  ", editor->txtDetails);
+    typeAndLeave(editor->txtDetails, "  line one\nline two", editor->txtDatabaseDetails[1]);
+    typeAndLeave(editor->txtDatabaseDetails[2], "x'); DROP TABLE tblDatasets; --", editor->txtDatabaseDetails[1]);
+
+    auto inOpen = [&](const char* column) {
+        return valueOn(*appModule::editorDB, QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+            { QVariant::fromValue(datasetID) })
+            .toString();
+    };
+    EXPECT_EQ(inOpen("datasetName"), "Summer Cup");
+    EXPECT_EQ(inOpen("datasetDescription"), "  line one\nline two");
+    EXPECT_EQ(inOpen("datasetUserEmail"), "x'); DROP TABLE tblDatasets; --");
+    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
+    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "  Summer Cup  ");
+}
+
+TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWhole)
+{
+    const QString longName = QString(26, QChar('N'));
+    const QString longMail = QStringLiteral("someone.with.a.long.name@example.org"); // 36 > 30 and < 50
+    editor->showDatasetTexts(longName, QString(35, QChar('U')), longMail, QString(170, QChar('d')));
+    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), longName);
+    EXPECT_EQ(editor->txtDatabaseDetails[1]->text().length(), 35);
+    EXPECT_EQ(editor->txtDetails->toPlainText().length(), 170);
+
+    // Leaving the fields unedited after another edit writes them back whole.
+    editor->markChanged();
+    editor->txtDatabaseDetails[0]->setFocus();
+    editor->txtDatabaseDetails[1]->setFocus();
+    EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?",
+                  { QVariant::fromValue(datasetID) }),
+        longName);
+
+    // Typing cannot lengthen the long text, and a short one stops at its field's limit.
+    QTest::keyClick(editor->txtDatabaseDetails[1], Qt::Key_End);
+    QTest::keyClicks(editor->txtDatabaseDetails[1], "more");
+    EXPECT_EQ(editor->txtDatabaseDetails[1]->text().length(), 35);
+    const struct {
+        int field;
+        int limit;
+    } limits[] = { { 0, 20 }, { 1, 30 }, { 2, 50 } };
+    editor->showDatasetTexts("", "", "", "");
+    for (const auto& c : limits) {
+        QTest::keyClicks(editor->txtDatabaseDetails[c.field], QString(60, QChar('k')));
+        EXPECT_EQ(editor->txtDatabaseDetails[c.field]->text().length(), c.limit) << c.field;
+    }
+    editor->txtDetails->setFocus();
+    QTest::keyClicks(editor->txtDetails, QString(170, QChar('k')));
+    EXPECT_EQ(editor->txtDetails->toPlainText().length(), 160);
+}
+
+TEST_F(EditorWindow, ExitAnsweredNoOrEscapeDropsEveryEditInBothDatabases)
+{
+    for (bool escape : { false, true }) {
+        SCOPED_TRACE(escape ? "Escape" : "No");
+        const QString nameBefore = regionText("regionName", 1);
+        showRegions();
+        editor->lstRegions->setCurrentRow(1);
+        typeAndLeave(editor->txtRegionEdit[0], "Dropped", editor->txtRegionEdit[1]);
+        editor->tabEdit->setCurrentIndex(0);
+        typeAndLeave(editor->txtDatabaseDetails[1], "Dropped", editor->txtDatabaseDetails[2]);
+
+        QStringList seen;
+        if (escape)
+            testing_support::escapeNextModal();
+        else
+            answerDialogs({ languageModule::localText_No() }, &seen);
+        press(editor->cmdExit);
+
+        EXPECT_TRUE(editorGone());
+        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+        EXPECT_TRUE(window->lblDescription[2]->isEnabled());
+        EXPECT_EQ(regionText("regionName", 1), nameBefore);
+        EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
+        EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
+        if (!escape)
+            EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
+
+        reopen();
+    }
+}
+
+TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
+{
+    showRegions();
+    typeAndLeave(editor->txtRegionEdit[4], "Brazil", editor->txtRegionEdit[3]);
+
+    answerDialogs({ languageModule::localText_No() });
+    press(editor->cmdSave);
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_FALSE(editor->cmdPublish->isEnabled());
+    EXPECT_NE(regionText("titleHolderName", 0), "Brazil");
+
+    QStringList seen;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdSave);
+    EXPECT_EQ(seen, (QStringList { languageModule::localText_SaveChanges(), languageModule::localText_ChangesSaved() }));
+    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    EXPECT_TRUE(editor->cmdPublish->isEnabled());
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    const QDateTime stamped = platform::parseSqlDateTime(committedEditor("SELECT datasetUpdated FROM tblDatasets").toString());
+    EXPECT_GE(stamped, before);
+
+    // Exit right after saving asks nothing.
+    press(editor->cmdExit);
+    EXPECT_TRUE(editorGone());
+
+    // A restart: every connection closed, the editor database opened again from disk.
+    testing_support::resetAppState();
+    testing_support::runOpenStep();
+    reopen();
+    editor->tabEdit->setCurrentIndex(1);
+    EXPECT_EQ(editor->txtRegionEdit[4]->text(), "Brazil");
+    EXPECT_EQ(openGame("SELECT isChanged FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"), 1);
+}
+
+TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
+{
+    typeAndLeave(editor->txtDatabaseDetails[0], "Kept", editor->txtDetails);
+    QStringList seen;
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdExit);
+    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_TRUE(editorGone());
+    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "Kept");
+}
+
+TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
+{
+    showRegions();
+    typeAndLeave(editor->txtRegionEdit[3], "ZZ", editor->txtRegionEdit[2]);
+    appModule::editorDB->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
+                              "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+
+    QStringList seen;
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdSave);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].contains("disk says no")) << seen[1].toStdString();
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_NE(regionText("cupShortName", 0), "ZZ");
+
+    // Exit answered Yes fails the same way and keeps the editor open.
+    seen.clear();
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdExit);
+    EXPECT_FALSE(editorGone());
+    EXPECT_TRUE(seen.value(1).contains("disk says no"));
+
+    // Once the cause is gone, Save keeps the edit.
+    appModule::editorDB->exec("DROP TRIGGER temp.refuseStamp");
+    answerDialogs({ languageModule::localText_Yes(), "" });
+    press(editor->cmdSave);
+    EXPECT_EQ(regionText("cupShortName", 0), "ZZ");
+    EXPECT_FALSE(window->isChanged);
+}
+
+TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideATransaction)
+{
+    typeAndLeave(editor->txtDatabaseDetails[0], "Never", editor->txtDetails);
+    sqlite3_commit_hook(appModule::editorDB->getHandle(), [](void*) { return 1; }, nullptr);
+    QStringList seen;
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdSave);
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    sqlite3_commit_hook(appModule::editorDB->getHandle(), nullptr, nullptr);
+
+    // A later edit stays inside the transaction, and Exit answered No drops it.
+    typeAndLeave(editor->txtDatabaseDetails[1], "Later", editor->txtDatabaseDetails[2]);
+    EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
+    answerDialogs({ languageModule::localText_No() });
+    press(editor->cmdExit);
+    EXPECT_TRUE(editorGone());
+    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
+}
+
+TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
+{
+    // Without an English row for region 0 the list starts at region 1.
+    press(editor->cmdExit);
+    ASSERT_TRUE(editorGone());
+    SQLite::Database(gameFile().toStdString(), SQLite::OPEN_READWRITE)
+        .exec("DELETE FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'");
+    reopen();
+    showRegions();
+    ASSERT_EQ(editor->Region.front().regionID, 1);
+    const int last = editor->lstRegions->count() - 1;
+    editor->cmdPreviousRegion->click();
+    EXPECT_EQ(editor->lstRegions->currentRow(), last);
+    editor->cmdNextRegion->click();
+    EXPECT_EQ(editor->lstRegions->currentRow(), 0);
+    EXPECT_EQ(editor->intSelectedRegion, 1);
+    typeAndLeave(editor->txtRegionEdit[0], "First Listed", editor->txtRegionEdit[1]);
+    EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
+        "First Listed");
+
+    // No region in the language at all: the page stays empty and writes nothing.
+    answerDialogs({ languageModule::localText_No() });
+    press(editor->cmdExit);
+    ASSERT_TRUE(editorGone());
+    SQLite::Database(gameFile().toStdString(), SQLite::OPEN_READWRITE)
+        .exec("DELETE FROM tblLanguageRegions WHERE languageCode = 'EN'");
+    reopen();
+    showRegions();
+    EXPECT_EQ(editor->lstRegions->count(), 0);
+    editor->cmdNextRegion->click();
+    editor->cmdPreviousRegion->click();
+    EXPECT_FALSE(editor->txtRegionEdit[0]->isEnabled());
+    editor->markChanged();
+    editor->saveRegion(0);
+    editor->txtRegionEdit_KeyDown(1, nullptr);
+    EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
+    EXPECT_EQ(openGame("SELECT count(*) FROM tblRegions WHERE isChanged = 1"), 0);
+}
+
+TEST_F(EditorWindow, ADatasetInAnUnknownLanguageIsRefusedBeforeAnyTransaction)
+{
+    press(editor->cmdExit);
+    ASSERT_TRUE(editorGone());
+    appModule::editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX'");
+    const int64_t languageBefore = appModule::intSelectedLanguage;
+    try {
+        reopen();
+        FAIL() << "the dataset opened";
+    } catch (const std::exception& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("XX")) << error.what();
+    }
+    EXPECT_EQ(appModule::intSelectedLanguage, languageBefore);
+    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+}
+
+TEST_F(EditorWindow, OpensInTheDatasetsOwnLanguageAndEditsOnlyItsRows)
+{
+    press(editor->cmdExit);
+    ASSERT_TRUE(editorGone());
+    openNewDataset("DE");
+    press(editor->cmdExit);
+    ASSERT_TRUE(editorGone());
+    appModule::intSelectedLanguage = languageIndex("EN");
+
+    reopen();
+    EXPECT_EQ(appModule::intSelectedLanguage, languageIndex("DE"));
+    EXPECT_EQ(editor->lblDatabaseDetails[0]->text(), "Deutsch");
+    showRegions();
+    EXPECT_EQ(editor->lstRegions->item(1)->text(), regionText("regionName", 1, "DE"));
+    editor->lstRegions->setCurrentRow(1);
+    const QString englishBefore = regionText("titleHolderName", 1, "EN");
+    typeAndLeave(editor->txtRegionEdit[4], "Italien", editor->txtRegionEdit[3]);
+    EXPECT_EQ(openGame("SELECT titleHolderName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'DE'"),
+        "Italien");
+    EXPECT_EQ(openGame("SELECT titleHolderName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
+        englishBefore);
+}
