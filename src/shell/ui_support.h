@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 class QWidget;
@@ -29,12 +30,18 @@ void runGuarded(F&& handler)
     }
 }
 
-// Wraps a handler for connect(): the returned callable runs it guarded.
+// Wraps a handler for connect(): the returned callable runs it guarded. A handler that takes
+// none of the signal's arguments is called without them.
 template <class F>
 auto guarded(F handler)
 {
     return [handler = std::move(handler)](auto&&... args) mutable {
-        runGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
     };
 }
 
