@@ -1,0 +1,186 @@
+// Choosing a region, a country and a player on the Countries and Players pages of an editor
+// opened on the large template (hundreds of countries, tens of thousands of players).
+// Each choice should answer without a noticeable pause: one refill per list and per choice,
+// and only indexed lookups of the players.
+#include "editor/edit_container.h"
+#include "editor_pages/pages_store.h"
+#include "shell/app_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+editContainer* theEditor = nullptr;
+
+// Counts how often a list is emptied, so a choice that refills a list twice shows in the counters.
+struct RefillCounter {
+    explicit RefillCounter(QAbstractItemModel* model)
+        : removed(QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, [this] { ++refills; }))
+        , reset(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] { ++refills; }))
+    {
+    }
+    ~RefillCounter()
+    {
+        QObject::disconnect(removed);
+        QObject::disconnect(reset);
+    }
+    RefillCounter(const RefillCounter&) = delete;
+    RefillCounter& operator=(const RefillCounter&) = delete;
+    QMetaObject::Connection removed;
+    QMetaObject::Connection reset;
+    int64_t refills = 0;
+};
+
+void reportRefills(benchmark::State& state, const char* name, const RefillCounter& counter)
+{
+    state.counters[name] = benchmark::Counter(static_cast<double>(counter.refills) / state.iterations());
+}
+
+void BM_ChooseRegionOnCountriesPage(benchmark::State& state)
+{
+    QComboBox* regions = theEditor->cboRegion[0];
+    RefillCounter countries(theEditor->lstCountries[0]->model());
+    int row = 0;
+    for (auto _ : state) {
+        row = row % (regions->count() - 1) + 1;
+        regions->setCurrentIndex(row);
+    }
+    reportRefills(state, "country_list_refills_per_choice", countries);
+}
+
+void BM_ChooseCountryOnCountriesPage(benchmark::State& state)
+{
+    theEditor->cboRegion[0]->setCurrentIndex(0);
+    QListWidget* list = theEditor->lstCountries[0];
+    for (auto _ : state)
+        list->setCurrentRow((list->currentRow() + 1) % list->count());
+}
+
+void BM_ChooseRegionOnPlayersPage(benchmark::State& state)
+{
+    QComboBox* regions = theEditor->cboRegion[1];
+    RefillCounter countries(theEditor->cboCountries->model());
+    RefillCounter players(theEditor->lstPlayers->model());
+    int row = 0;
+    for (auto _ : state) {
+        row = row % (regions->count() - 1) + 1;
+        regions->setCurrentIndex(row);
+    }
+    reportRefills(state, "country_popup_refills_per_choice", countries);
+    reportRefills(state, "player_list_refills_per_choice", players);
+}
+
+void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
+{
+    theEditor->cboRegion[1]->setCurrentIndex(0);
+    QComboBox* countries = theEditor->cboCountries;
+    RefillCounter players(theEditor->lstPlayers->model());
+    for (auto _ : state)
+        countries->setCurrentIndex((countries->currentIndex() + 1) % countries->count());
+    reportRefills(state, "player_list_refills_per_choice", players);
+}
+
+void BM_ChoosePlayer(benchmark::State& state)
+{
+    QTableWidget* list = theEditor->lstPlayers;
+    for (auto _ : state)
+        list->setCurrentCell((list->currentRow() + 1) % list->rowCount(), 0);
+}
+
+void BM_PlayersOfCountryQuery(benchmark::State& state)
+{
+    const QString language = appModule::selectedLanguageCode();
+    int64_t country = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pages::playersOfCountry(pages::game(), language, country));
+        country = country % 200 + 1;
+    }
+}
+
+BENCHMARK(BM_ChooseRegionOnCountriesPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseCountryOnCountriesPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseRegionOnPlayersPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseCountryOnPlayersPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChoosePlayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayersOfCountryQuery)->Unit(benchmark::kMillisecond);
+
+// Prints how SQLite answers the player-list query; a "SCAN tblPlayers" would mean every choice
+// of a country reads all players.
+bool playersQueryUsesIndex(SQLite::Database& db)
+{
+    SQLite::Statement plan(db,
+        "EXPLAIN QUERY PLAN SELECT tblPlayers.ID AS playerID, firstName || ' ' || lastName AS playerName, skill, "
+        "positionName FROM tblPlayers INNER JOIN tblLanguagePlayerPositions ON tblPlayers.position = "
+        "tblLanguagePlayerPositions.positionID WHERE languageCode = ? AND countryID = ? "
+        "ORDER BY position, skill DESC, lastName;");
+    plan.bind(1, "EN");
+    plan.bind(2, int64_t(1));
+    bool scans = false;
+    while (plan.executeStep()) {
+        const std::string step = plan.getColumn("detail").getString();
+        std::fprintf(stderr, "player list plan: %s\n", step.c_str());
+        scans = scans || step.rfind("SCAN tblPlayers", 0) == 0;
+    }
+    return !scans;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    const QString largeTemplate = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
+    if (!QFileInfo::exists(largeTemplate)) {
+        std::fprintf(stderr, "Build the target quillory_large_template first: %s is missing\n",
+            largeTemplate.toLocal8Bit().constData());
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString gameFile = work.filePath("game.db");
+    QFile::copy(largeTemplate, gameFile);
+    // The large template's folder holds its pictures, so it stands in for the resources folder.
+    platform::setResourcesFolder(QFileInfo(largeTemplate).absolutePath());
+
+    appModule::gameDB = std::make_unique<SQLite::Database>(gameFile.toStdString(), SQLite::OPEN_READWRITE);
+    {
+        SQLite::Statement languages(*appModule::gameDB,
+            "SELECT languageCode, languageName FROM tblLanguages ORDER BY languageName;");
+        while (languages.executeStep()) {
+            appModule::languageItem.push_back({ platform::columnText(languages, 0), platform::columnText(languages, 1) });
+            if (appModule::languageItem.back().languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
+                appModule::intSelectedLanguage = static_cast<int64_t>(appModule::languageItem.size()) - 1;
+        }
+    }
+    if (!playersQueryUsesIndex(*appModule::gameDB))
+        std::fprintf(stderr, "warning: the player list query scans every player\n");
+
+    // As opening a dataset does: regions read, then the editor embedded, which fills both pages.
+    theEditor = new editContainer();
+    windows::mainWindow()->myContainer = theEditor;
+    theEditor->fillRegionLSTCBO();
+    appModule::isJustOpenedDatabase = true;
+    theEditor->embedIn(windows::mainWindow());
+    std::fprintf(stderr, "%d regions, %d countries listed at world level\n", theEditor->cboRegion[0]->count(),
+        theEditor->lstCountries[0]->count());
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete theEditor;
+    appModule::gameDB.reset();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "page_controls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+
+UpDownArrows::UpDownArrows(QWidget* parent)
+    : QWidget(parent)
+    , upArrow(new QToolButton(this))
+    , downArrow(new QToolButton(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    upArrow->setArrowType(Qt::UpArrow);
+    downArrow->setArrowType(Qt::DownArrow);
+    for (QToolButton* arrow : { upArrow, downArrow }) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRaise(false);
+    }
+    connect(upArrow, &QToolButton::clicked, this, &UpDownArrows::up);
+    connect(downArrow, &QToolButton::clicked, this, &UpDownArrows::down);
+}
+
+void UpDownArrows::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    upArrow->setGeometry(0, 0, width(), half);
+    downArrow->setGeometry(0, half, width(), height() - half);
+}
+
+ColorRect::ColorRect(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ColorRect::setFillColor(const QColor& color)
+{
+    fill = color;
+    update();
+}
+
+void ColorRect::setBorderColor(const QColor& color)
+{
+    border = color;
+    update();
+}
+
+void ColorRect::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), fill);
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void showPicture(QLabel* well, const QPixmap& picture)
+{
+    if (picture.isNull())
+        well->clear();
+    else
+        well->setPixmap(picture);
+}
+
+QFont sizedFont(int points, bool bold)
+{
+    QFont font = QApplication::font();
+    if (points > 0)
+        font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColor(QWidget* control, const QColor& color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    control->setPalette(palette);
+}
+
+bool isReturnKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+        || key->text() == QStringLiteral("\r");
+}

@@ -1,0 +1,443 @@
+// The Players page: country pop-up, player list, names, birthday, picture, skill and potential.
+#include "editor/edit_container.h"
+
+#include "page_controls.h"
+#include "pages_store.h"
+#include "select_picture_window.h"
+#include "shell/app_module.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+#include "shell/ui_support.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTableWidget>
+
+namespace {
+constexpr int playersPage = 3;
+constexpr int skillColumn = 1;
+constexpr int nameColumn = 2;
+const Qt::Alignment columnAlignment[3] = { Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
+    Qt::AlignLeft | Qt::AlignVCenter };
+
+QSlider* makeSlider(QWidget* parent, int maximum)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(1, maximum);
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    // The value is reported when the thumb is released, not while it is dragged.
+    slider->setTracking(false);
+    return slider;
+}
+
+QLabel* makeValueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(sizedFont(16, true));
+    label->setAlignment(Qt::AlignCenter);
+    setTextColor(label, Qt::black);
+    return label;
+}
+
+QString shownNumber(int value)
+{
+    return QLocale().toString(value);
+}
+} // namespace
+
+using pages::game;
+using pages::inRange;
+
+void editContainer::createPlayersPage()
+{
+    const int page = playersPage;
+    QWidget* parent = pageWidget(page);
+
+    cboRegion[1] = new QComboBox(parent);
+    cboRegion[1]->setFont(sizedFont(12));
+    placeOnPage(cboRegion[1], page, 40, 100, 200, 22);
+    cboCountries = new QComboBox(parent);
+    cboCountries->setFont(sizedFont(12));
+    placeOnPage(cboCountries, page, 40, 127, 200, 22);
+
+    // lblHeader(2), the page's header, is built with the other page headers by the frame.
+
+    lstPlayers = new QTableWidget(0, 3, parent);
+    lstPlayers->setFont(sizedFont(14));
+    lstPlayers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPlayers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstPlayers->setTabKeyNavigation(false);
+    lstPlayers->setDragEnabled(false);
+    lstPlayers->setShowGrid(false);
+    lstPlayers->setWordWrap(false);
+    lstPlayers->verticalHeader()->hide();
+    lstPlayers->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstPlayers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeOnPage(lstPlayers, page, 40, 190, 300, 330);
+    // Column widths 12 %, 12 % and the rest of the list's width.
+    QHeaderView* header = lstPlayers->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(true);
+    lstPlayers->setColumnWidth(0, 300 * 12 / 100);
+    lstPlayers->setColumnWidth(1, 300 * 12 / 100);
+
+    const int captionPlaces[6][4] = {
+        { 365, 100, 390, 20 }, { 365, 160, 390, 20 }, { 365, 220, 180, 20 },
+        { 580, 220, 180, 20 }, { 365, 405, 180, 20 }, { 580, 405, 180, 20 },
+    };
+    for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
+        auto* label = new QLabel(QStringLiteral("Untitled"), parent);
+        label->setFont(sizedFont(12));
+        setTextColor(label, captionColor());
+        const int* p = captionPlaces[i];
+        placeOnPage(label, page, p[0], p[1], p[2], p[3]);
+        lblLabelPlayerEdit[i] = label;
+    }
+
+    for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
+        auto* field = new QLineEdit(parent);
+        field->setFont(sizedFont(16, true));
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        placeOnPage(field, page, 365, i == 0 ? 120 : 180, 395, 28);
+        txtPlayerEdit[i] = field;
+        const auto index = static_cast<int64_t>(i);
+        ui::ControlEvents* events = ui::events(field);
+        events->onGotFocus = [this, index] { txtPlayerEdit_GotFocus(index); };
+        events->onLostFocus = [this, index] { txtPlayerEdit_LostFocus(index); };
+        events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
+    }
+
+    DateTimePicker1 = new QCalendarWidget(parent);
+    DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    DateTimePicker1->setGridVisible(false);
+    placeOnPage(DateTimePicker1, page, 365, 240, 140, 150);
+
+    imgPlayer = new QLabel(parent);
+    imgPlayer->setAlignment(Qt::AlignCenter);
+    imgPlayer->setFocusPolicy(Qt::TabFocus);
+    placeOnPage(imgPlayer, page, 620, 252, 100, 100);
+    cmdChangePicture = new QPushButton(parent);
+    placeOnPage(cmdChangePicture, page, 580, 357, 180, 30);
+
+    sliderSkill = makeSlider(parent, 12);
+    placeOnPage(sliderSkill, page, 365, 425, 140, 35);
+    lblSkill = makeValueLabel(parent);
+    placeOnPage(lblSkill, page, 515, 425, 30, 35);
+    sliderTalent = makeSlider(parent, 6);
+    placeOnPage(sliderTalent, page, 580, 425, 140, 35);
+    lblTalent = makeValueLabel(parent);
+    placeOnPage(lblTalent, page, 730, 425, 30, 35);
+
+    cmdPreviousPlayer = new QPushButton(parent);
+    placeOnPage(cmdPreviousPlayer, page, 352, 490, 200, 30);
+    cmdNextPlayer = new QPushButton(parent);
+    placeOnPage(cmdNextPlayer, page, 560, 490, 200, 30);
+    for (QPushButton* button : { cmdChangePicture, cmdPreviousPlayer, cmdNextPlayer })
+        button->setAutoDefault(false);
+
+    setTabOrder(cboRegion[1], cboCountries);
+    setTabOrder(cboCountries, lstPlayers);
+    setTabOrder(lstPlayers, txtPlayerEdit[0]);
+    setTabOrder(txtPlayerEdit[0], txtPlayerEdit[1]);
+    setTabOrder(txtPlayerEdit[1], imgPlayer);
+    setTabOrder(imgPlayer, cmdChangePicture);
+    setTabOrder(cmdChangePicture, sliderSkill);
+    setTabOrder(sliderSkill, sliderTalent);
+    setTabOrder(sliderTalent, DateTimePicker1);
+    setTabOrder(DateTimePicker1, cmdNextPlayer);
+    setTabOrder(cmdNextPlayer, cmdPreviousPlayer);
+
+    connect(cboRegion[1], &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(1); }));
+    connect(cboCountries, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboCountries_Change(); }));
+    connect(lstPlayers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
+    connect(DateTimePicker1, &QCalendarWidget::selectionChanged, this,
+        ui::guarded([this] { DateTimePicker1_DateChanged(DateTimePicker1->selectedDate()); }));
+    connect(sliderSkill, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderSkill_ValueChanged(); }));
+    connect(sliderTalent, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderTalent_ValueChanged(); }));
+    connect(cmdChangePicture, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdChangePicture_Action(); }));
+    connect(cmdPreviousPlayer, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousPlayer_Action(); }));
+    connect(cmdNextPlayer, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextPlayer_Action(); }));
+}
+
+// ---- Choosing a country and a player ----
+
+void editContainer::cboCountries_Change()
+{
+    const int row = cboCountries->currentIndex();
+    if (inRange(row, playersCountry.size())) {
+        intSelectedCountry[1] = playersCountry[static_cast<size_t>(row)].countryID;
+        loadPlayers();
+        return;
+    }
+    // A region without countries: no players to list or edit.
+    Player.clear();
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(0);
+    }
+    showNoPlayer();
+}
+
+void editContainer::loadPlayers()
+{
+    Player.clear();
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(0);
+    }
+    Player = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]);
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(static_cast<int>(Player.size()));
+        for (int row = 0; row < static_cast<int>(Player.size()); ++row) {
+            const playerClass& player = Player[static_cast<size_t>(row)];
+            const QString cells[3] = { player.positionString, QString::number(player.skill), player.fullName };
+            for (int column = 0; column < 3; ++column) {
+                auto* item = new QTableWidgetItem(cells[column]);
+                item->setTextAlignment(columnAlignment[column]);
+                lstPlayers->setItem(row, column, item);
+            }
+        }
+        lstPlayers->setCurrentIndex(QModelIndex());
+    }
+    if (Player.empty())
+        showNoPlayer();
+    else
+        lstPlayers->setCurrentCell(0, 0);
+}
+
+void editContainer::lstPlayers_Open()
+{
+    lstPlayers->setSortingEnabled(false);
+    const QString headings[3] = { languageModule::localText_Pos(), languageModule::localText_Sk(),
+        languageModule::localText_PlayerName() };
+    for (int column = 0; column < lstPlayers->columnCount() && column < 3; ++column) {
+        auto* heading = new QTableWidgetItem(headings[column]);
+        heading->setTextAlignment(columnAlignment[column]);
+        lstPlayers->setHorizontalHeaderItem(column, heading);
+    }
+}
+
+void editContainer::lstPlayers_Change()
+{
+    // Every way out of showing a player ends the loading state, failures included,
+    // so no later edit is dropped.
+    struct EndLoading {
+        ~EndLoading() { appModule::isJustOpenedDatabase = false; }
+    } endLoading;
+
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size())) {
+        intSelectedPlayer = Player[static_cast<size_t>(row)].playerID;
+    } else if (row >= 0 || Player.empty()) {
+        showNoPlayer();
+        return;
+    }
+    appModule::isJustOpenedDatabase = true;
+    showEditPlayer();
+}
+
+void editContainer::showSliderValue(QSlider* slider, int value)
+{
+    if (slider->value() != value) {
+        slider->setValue(value);
+        return;
+    }
+    // The slider reports no change, yet its labels must follow the player shown.
+    if (slider == sliderTalent)
+        sliderTalent_ValueChanged();
+    else
+        sliderSkill_ValueChanged();
+}
+
+void editContainer::showEditPlayer()
+{
+    const auto values = pages::playerValues(game(), intSelectedPlayer);
+    if (!values) {
+        showNoPlayer();
+        return;
+    }
+    playerShown = true;
+    setPlayerFieldsEnabled(true);
+    try {
+        txtPlayerEdit[0]->setText(values->firstName);
+        txtPlayerEdit[1]->setText(values->lastName);
+        const QDate birthday = platform::parseSqlDate(values->birthday);
+        if (birthday.isValid())
+            DateTimePicker1->setSelectedDate(birthday);
+        showPicture(imgPlayer, pages::resourcePicture(values->picture));
+        // The potential first: it sets the skill's upper bound before the skill is shown.
+        showSliderValue(sliderTalent, static_cast<int>(values->talent));
+        showSliderValue(sliderSkill, static_cast<int>(values->skill));
+    } catch (const std::exception&) {
+        // A value that cannot be shown is left out without a message.
+    }
+}
+
+void editContainer::showNoPlayer()
+{
+    // Cleared first, so a focus loss caused by disabling a field writes nothing.
+    playerShown = false;
+    for (QLineEdit* field : txtPlayerEdit)
+        field->clear();
+    imgPlayer->clear();
+    lblSkill->clear();
+    lblTalent->clear();
+    setPlayerFieldsEnabled(false);
+}
+
+void editContainer::setPlayerFieldsEnabled(bool enabled)
+{
+    for (QLineEdit* field : txtPlayerEdit)
+        field->setEnabled(enabled);
+    for (QWidget* control : std::initializer_list<QWidget*> { DateTimePicker1, cmdChangePicture, sliderSkill,
+             sliderTalent, cmdPreviousPlayer, cmdNextPlayer })
+        control->setEnabled(enabled);
+}
+
+// ---- Names ----
+
+void editContainer::savePlayer(int64_t index)
+{
+    if (!windows::mainWindow()->isChanged || (index != 0 && index != 1))
+        return;
+    if (!playerShown)
+        return;
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size()) && row < lstPlayers->rowCount()
+        && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
+        const QString shown = txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text();
+        if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
+            cell->setText(shown);
+    }
+    if (appModule::isJustOpenedDatabase)
+        return;
+    pages::writePlayerText(game(), index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName,
+        intSelectedPlayer, txtPlayerEdit[index]->text().trimmed());
+}
+
+void editContainer::txtPlayerEdit_GotFocus(int64_t index)
+{
+    if (index >= 0 && index < static_cast<int64_t>(txtPlayerEdit.size()))
+        ui::selectWholeText(txtPlayerEdit[index]);
+}
+
+void editContainer::txtPlayerEdit_LostFocus(int64_t index)
+{
+    savePlayer(index);
+}
+
+bool editContainer::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
+{
+    if (isReturnKey(key))
+        savePlayer(index);
+    else
+        markChanged();
+    return false;
+}
+
+void editContainer::lblLabelPlayerEdit_Open(int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(lblLabelPlayerEdit.size()))
+        return;
+    QString caption;
+    switch (index) {
+    case 0: caption = languageModule::localText_firstName(); break;
+    case 1: caption = languageModule::localText_lastName(); break;
+    case 2: caption = languageModule::localText_birthday(); break;
+    case 3: caption = languageModule::localText_PlayerPicture(); break;
+    case 4: caption = languageModule::localText_PlayerSkill(); break;
+    case 5: caption = languageModule::localText_PlayerPotential(); break;
+    }
+    lblLabelPlayerEdit[index]->setText(caption);
+}
+
+// ---- Birthday, skill and potential ----
+
+void editContainer::sliderSkill_ValueChanged()
+{
+    const int skill = sliderSkill->value();
+    lblSkill->setText(shownNumber(skill));
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
+        if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
+            cell->setText(shownNumber(skill));
+    }
+    if (appModule::isJustOpenedDatabase || !playerShown)
+        return;
+    pages::writePlayerNumber(game(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+    markChanged();
+}
+
+void editContainer::sliderTalent_ValueChanged()
+{
+    // Lowering the bound below the skill brings the skill down with it; the slider reports that
+    // change, so the lowered skill is shown and stored alike.
+    sliderSkill->setMaximum(sliderTalent->value() + 6);
+    lblSkill->setText(shownNumber(sliderSkill->value()));
+    lblTalent->setText(shownNumber(sliderTalent->value()));
+    if (appModule::isJustOpenedDatabase || !playerShown)
+        return;
+    pages::writePlayerNumber(game(), pages::PlayerNumberColumn::talent, intSelectedPlayer, sliderTalent->value());
+    markChanged();
+}
+
+void editContainer::DateTimePicker1_DateChanged(const QDate&)
+{
+    if (appModule::isJustOpenedDatabase || !playerShown)
+        return;
+    markChanged();
+    pages::writePlayerText(game(), pages::PlayerTextColumn::birthday, intSelectedPlayer,
+        platform::sqlDate(DateTimePicker1->selectedDate()));
+}
+
+// ---- Picture, previous and next ----
+
+void editContainer::cmdChangePicture_Action()
+{
+    // The picker belongs to the start menu window and is modal within it; it does the rest itself.
+    windows::selectPictureWindow()->exec();
+}
+
+void editContainer::cmdChangePicture_Open()
+{
+    cmdChangePicture->setText(languageModule::localText_changePicture());
+}
+
+void editContainer::cmdPreviousPlayer_Action()
+{
+    if (lstPlayers->rowCount() > 0)
+        lstPlayers->setCurrentCell(pages::previousRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+}
+
+void editContainer::cmdPreviousPlayer_Open()
+{
+    cmdPreviousPlayer->setText(QStringLiteral("< ") + languageModule::localText_previousPlayer());
+}
+
+void editContainer::cmdNextPlayer_Action()
+{
+    if (lstPlayers->rowCount() > 0)
+        lstPlayers->setCurrentCell(pages::nextRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+}
+
+void editContainer::cmdNextPlayer_Open()
+{
+    cmdNextPlayer->setText(languageModule::localText_nextPlayer() + QStringLiteral("  >"));
+}

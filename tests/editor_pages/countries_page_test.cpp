@@ -1,0 +1,245 @@
+// The Countries page on a real editor, offscreen.
+#include "pages_fixture.h"
+
+#include "editor_pages/page_controls.h"
+#include "shell/app_module.h"
+#include "shell/main_window.h"
+#include "support/test_support.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace pages_test;
+using testing_support::whenModalShown;
+
+namespace {
+QStringList rows(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+} // namespace
+
+class CountriesPage : public PagesEditor {
+protected:
+    QListWidget* list() const { return editor->lstCountries[0]; }
+    QLineEdit* field(int i) const { return editor->txtCountryEdit[i]; }
+    void selectCountry(const QString& name)
+    {
+        const auto found = list()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        list()->setCurrentItem(found[0]);
+    }
+};
+
+TEST_F(CountriesPage, OpensOnEveryCountryAndShowsTheFirst)
+{
+    EXPECT_EQ(editor->cboRegion[0]->count(), 4);
+    EXPECT_EQ(editor->cboRegion[0]->currentIndex(), 0);
+    EXPECT_EQ(rows(list()), QStringList({ "France", "Germany", "Ghana", "Nigeria" }));
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    EXPECT_EQ(field(0)->text(), "France");
+    EXPECT_EQ(editor->lblLabelCountryEdit[3]->text(), "Home Color");
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+}
+
+TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
+{
+    editor->cboRegion[0]->setCurrentIndex(2);
+    EXPECT_EQ(rows(list()), QStringList({ "Ghana", "Nigeria" }));
+    EXPECT_EQ(field(0)->text(), "Ghana");
+
+    editor->cboRegion[0]->setCurrentIndex(3);
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(editor->isCountryShown());
+    for (QLineEdit* f : editor->txtCountryEdit) {
+        EXPECT_TRUE(f->text().isEmpty());
+        EXPECT_FALSE(f->isEnabled());
+    }
+    EXPECT_FALSE(editor->UpDownArrows1->isEnabled());
+    EXPECT_EQ(editor->recHome->fillColor(), QColor(Qt::white));
+    // Nothing to edit: previous, next and the arrows do nothing, no edit reaches a hidden country.
+    editor->cmdNextCountry_Action();
+    editor->cmdPreviousCountry_Action();
+    editor->UpDownArrows1_Up();
+    windows::mainWindow()->isChanged = true;
+    editor->saveCountry(0);
+    EXPECT_EQ(markedRows("tblCountries") + markedRows("tblLanguageCountries"), 0);
+
+    editor->cboRegion[0]->setCurrentIndex(1);
+    EXPECT_TRUE(field(0)->isEnabled());
+    EXPECT_EQ(field(0)->text(), "France");
+}
+
+TEST_F(CountriesPage, ShowsValuesColoursAndFlags)
+{
+    selectCountry("Germany");
+    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+    EXPECT_EQ(field(0)->text(), "Germany");
+    EXPECT_EQ(field(1)->text(), "GER");
+    EXPECT_EQ(field(2)->text(), "1705");
+    EXPECT_EQ(editor->recHome->fillColor(), QColor(20, 20, 20));
+    EXPECT_EQ(editor->recAway->fillColor(), QColor(255, 255, 255));
+    EXPECT_FALSE(editor->imgHex->pixmap().isNull());
+    EXPECT_FALSE(editor->imgSqr->pixmap().isNull());
+    // Missing and unreadable flags leave the wells empty.
+    selectCountry("Nigeria");
+    EXPECT_TRUE(editor->imgHex->pixmap().isNull());
+    EXPECT_TRUE(editor->imgSqr->pixmap().isNull());
+    EXPECT_EQ(field(0)->text(), "Nigeria");
+}
+
+TEST_F(CountriesPage, PreviousAndNextWrapAround)
+{
+    editor->cmdPreviousCountry->click();
+    EXPECT_EQ(list()->currentRow(), 3);
+    EXPECT_EQ(field(0)->text(), "Nigeria");
+    editor->cmdNextCountry->click();
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(field(0)->text(), "France");
+    editor->cmdNextCountry->click();
+    EXPECT_EQ(field(0)->text(), "Germany");
+}
+
+TEST_F(CountriesPage, NameAndShortNameWriteOnReturnOrFocusLossInTheLanguageOnly)
+{
+    selectCountry("Germany");
+    // Before anything is changed, leaving a field writes nothing.
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(field(0), &in);
+    leave(field(0));
+    EXPECT_EQ(markedRows("tblLanguageCountries"), 0);
+
+    typeInto(field(0), "  Germania ");
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    QTest::keyClick(field(0), Qt::Key_Return);
+    EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", Germany, "EN"), "Germania");
+    EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", Germany, "DE"), "Deutschland");
+    EXPECT_EQ(changedMark("tblLanguageCountries", "countryID", Germany, "EN"), 1);
+    EXPECT_EQ(markedRows("tblLanguageCountries"), 1);
+    EXPECT_EQ(list()->currentItem()->text(), "  Germania ");
+
+    typeInto(field(1), "DEU");
+    EXPECT_EQ(field(1)->text(), "DEU") << "at most three characters";
+    typeInto(field(1), "GERX");
+    EXPECT_EQ(field(1)->text(), "GER");
+    typeInto(field(1), "DE ");
+    leave(field(1));
+    EXPECT_EQ(value("tblCountries", "fifaCode", "ID", Germany), "DE");
+    EXPECT_EQ(changedMark("tblCountries", "ID", Germany), 1);
+    EXPECT_EQ(markedRows("tblCountries"), 1);
+
+    // The ranking points field writes nothing on Return or focus loss.
+    QTest::keyClick(field(2), Qt::Key_Return);
+    leave(field(2));
+    EXPECT_EQ(value("tblCountries", "fifaPoints", "ID", Germany), "1705");
+}
+
+TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)
+{
+    selectCountry("Germany");
+    // The Players page's pop-up refills for Africa; this page still lists every country.
+    editor->cboRegion[1]->setCurrentIndex(2);
+    selectCountry("France");
+    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    typeInto(field(0), "Gaul");
+    leave(field(0));
+    EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "EN"), "Gaul");
+    EXPECT_EQ(markedRows("tblLanguageCountries"), 1);
+
+    // And the other way round: this page's refill leaves the pop-up's countries alone.
+    editor->cboRegion[0]->setCurrentIndex(1);
+    editor->cboCountries->setCurrentIndex(1);
+    EXPECT_EQ(editor->cboCountries->currentText(), "Nigeria");
+    EXPECT_EQ(editor->intSelectedCountry[1], Nigeria);
+    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
+}
+
+TEST_F(CountriesPage, ArrowsChangeRankingPoints)
+{
+    struct Case {
+        const char* country;
+        bool up;
+        const char* shown;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "Ghana", true, "100", "100" },
+        { "France", false, "0", "0" },
+        { "Nigeria", false, "0", "0" }, // already 0: nothing happens
+    };
+    for (const Case& c : cases) {
+        selectCountry(c.country);
+        windows::mainWindow()->isChanged = false;
+        (c.up ? editor->UpDownArrows1->upButton() : editor->UpDownArrows1->downButton())->click();
+        EXPECT_EQ(field(2)->text(), c.shown) << c.country;
+        const int64_t id = QString(c.country) == "Ghana" ? Ghana : QString(c.country) == "France" ? France : Nigeria;
+        EXPECT_EQ(value("tblCountries", "fifaPoints", "ID", id), c.stored) << c.country;
+        const bool changed = QString(c.country) != "Nigeria";
+        EXPECT_EQ(changedMark("tblCountries", "ID", id), changed ? 1 : 0) << c.country;
+        EXPECT_EQ(windows::mainWindow()->isChanged, changed) << c.country;
+    }
+    EXPECT_EQ(editor->UpDownArrows1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
+{
+    selectCountry("Germany");
+    whenModalShown([](QWidget* dialog) {
+        auto* picker = qobject_cast<QColorDialog*>(dialog);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->currentColor(), QColor(20, 20, 20));
+        picker->setCurrentColor(QColor(18, 52, 86, 128));
+        picker->accept();
+    });
+    editor->butHomeColor->click();
+    EXPECT_EQ(value("tblCountries", "colorDark", "ID", Germany), "18;52;86");
+    EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
+    EXPECT_EQ(editor->recHome->fillColor(), QColor(18, 52, 86, 128));
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+
+    // Cancelled: nothing changes.
+    windows::mainWindow()->isChanged = false;
+    whenModalShown([](QWidget* dialog) {
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    editor->butAwayColor->click();
+    EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
+    EXPECT_EQ(editor->recAway->fillColor(), QColor(255, 255, 255));
+    EXPECT_FALSE(windows::mainWindow()->isChanged);
+
+    whenModalShown([](QWidget* dialog) {
+        auto* picker = static_cast<QColorDialog*>(dialog);
+        picker->setCurrentColor(QColor(1, 2, 3));
+        picker->accept();
+    });
+    editor->butAwayColor->click();
+    EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "1;2;3");
+    EXPECT_EQ(value("tblCountries", "colorDark", "ID", Germany), "18;52;86");
+    // Shown again, the colour is opaque.
+    selectCountry("France");
+    selectCountry("Germany");
+    EXPECT_EQ(editor->recHome->fillColor(), QColor(18, 52, 86));
+}
+
+TEST_F(CountriesPage, WhileLoadingArrowsAndColoursShowAndMarkButWriteNothing)
+{
+    selectCountry("Ghana");
+    appModule::isJustOpenedDatabase = true;
+    editor->UpDownArrows1_Up();
+    editor->ColorPicker1_ColorSelected(QColor(9, 9, 9));
+    appModule::isJustOpenedDatabase = false;
+    EXPECT_EQ(field(2)->text(), "100");
+    EXPECT_EQ(editor->recHome->fillColor(), QColor(9, 9, 9));
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_EQ(markedRows("tblCountries"), 0);
+}

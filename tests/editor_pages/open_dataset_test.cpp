@@ -1,0 +1,83 @@
+// The pages inside an editor opened the way the dialogs open it: a new dataset from the template.
+#include "datasets/dataset_store.h"
+#include "editor/edit_container.h"
+#include "shell/app_module.h"
+#include "shell/main_window.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+
+using testing_support::StartedEditor;
+
+namespace {
+int64_t markedRows(SQLite::Database& db)
+{
+    int64_t total = 0;
+    for (const char* table : { "tblCountries", "tblLanguageCountries", "tblPlayers" })
+        total += db.execAndGet(std::string("SELECT count(*) FROM ") + table + " WHERE isChanged = 1").getInt64();
+    return total;
+}
+} // namespace
+
+class OpenDataset : public StartedEditor {
+protected:
+    void SetUp() override
+    {
+        StartedEditor::SetUp();
+        datasets::NewDatasetInput input;
+        input.name = "pages";
+        input.userName = "Tester";
+        input.email = "tester@example.org";
+        input.languageIndex = appModule::intSelectedLanguage;
+        datasetID = datasets::createDataset(input);
+        editor = datasets::openEditor();
+        ASSERT_NE(editor, nullptr);
+        SQLite::Statement file(*appModule::editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?");
+        file.bind(1, datasetID);
+        ASSERT_TRUE(file.executeStep());
+        gameFile = QDir(home->editorFolder()).filePath(QString::fromStdString(file.getColumn(0).getString()));
+    }
+
+    int64_t datasetID = 0;
+    editContainer* editor = nullptr;
+    QString gameFile;
+};
+
+TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
+{
+    // Both pages stand on the world level, with the first country and player shown.
+    EXPECT_EQ(editor->cboRegion[0]->currentIndex(), 0);
+    EXPECT_GE(editor->lstCountries[0]->count(), 2);
+    EXPECT_EQ(editor->lstCountries[0]->count(), editor->cboCountries->count());
+    EXPECT_EQ(editor->lstCountries[0]->currentRow(), 0);
+    EXPECT_FALSE(editor->txtCountryEdit[0]->text().isEmpty());
+    EXPECT_GT(editor->lstPlayers->rowCount(), 0);
+    EXPECT_NE(editor->intSelectedPlayer, 0);
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(editor->cmdSave->isEnabled());
+
+    // Edits on both pages.
+    editor->UpDownArrows1_Up();
+    QLineEdit* name = editor->txtCountryEdit[0];
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Return);
+    const int skill = editor->sliderSkill->value();
+    editor->sliderSkill->setValue(skill > 1 ? skill - 1 : skill + 1);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_EQ(markedRows(*appModule::gameDB), 3);
+
+    testing_support::answerNextMessageBox("No");
+    editor->cmdExit->click();
+    EXPECT_FALSE(appModule::gameDB);
+    SQLite::Database game(gameFile.toStdString());
+    EXPECT_EQ(markedRows(game), 0);
+}

@@ -1,0 +1,225 @@
+// The icon grid and the player-picture picker, shown offscreen over an editor on the Players page.
+#include "pages_fixture.h"
+
+#include "editor_pages/icon_grid.h"
+#include "editor_pages/pages_store.h"
+#include "editor_pages/select_picture_window.h"
+#include "shell/app_module.h"
+#include "shell/main_window.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace pages_test;
+using testing_support::whenModalShown;
+
+namespace {
+void clickCell(IconGrid* grid, int row, int column)
+{
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+QColor paintedCentre(IconGrid& grid, int row, int column, QSize size = QSize(100, 100))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    EXPECT_TRUE(grid.Event_CellBackgroundPaint(painter, size, row, column));
+    painter.end();
+    return image.pixelColor(2, 2); // a corner spot that the 100 x 100 picture leaves free only when absent
+}
+} // namespace
+
+TEST(IconGrid, GridSizeShapesArraysAndColumns)
+{
+    IconGrid grid;
+    EXPECT_EQ(grid.GridSize(), 0);
+    for (int n : { 5, 3, 0 }) {
+        grid.setGridSize(n);
+        EXPECT_EQ(grid.columnCount(), n);
+        ASSERT_EQ(grid.Icons.size(), size_t(n));
+        ASSERT_EQ(grid.IconText.size(), size_t(n));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(grid.Icons[i].size(), size_t(n));
+            EXPECT_EQ(grid.IconText[i].size(), size_t(n));
+            EXPECT_EQ(grid.columnWidth(i), 100);
+        }
+    }
+}
+
+TEST(IconGrid, PaintsOnlyCellsWithPicturesAndMarksTheCurrentOne)
+{
+    IconGrid grid;
+    grid.setGridSize(2);
+    QPixmap small(20, 20);
+    small.fill(Qt::blue);
+    grid.Icons[0][0] = small;
+    grid.Icons[1][1] = small;
+    // Cell (0, 0) is current before any click: grey mark around the picture.
+    EXPECT_EQ(paintedCentre(grid, 0, 0), QColor(192, 192, 192));
+    EXPECT_EQ(paintedCentre(grid, 1, 1).alpha(), 0);
+    // Outside the grid and cells without a picture draw nothing, also when current.
+    EXPECT_EQ(paintedCentre(grid, 5, 0).alpha(), 0);
+    grid.setGridSize(2);
+    grid.Event_CellClick(0, 1, 0, 0);
+    EXPECT_EQ(paintedCentre(grid, 0, 1).alpha(), 0);
+    EXPECT_EQ(paintedCentre(grid, 0, 0).alpha(), 0);
+    // SetCurrentIcon fills the current cell.
+    grid.SetCurrentIcon(small, "caption");
+    EXPECT_EQ(paintedCentre(grid, 0, 1), QColor(192, 192, 192));
+    EXPECT_EQ(grid.IconText[0][1], "caption");
+}
+
+TEST(IconGrid, PictureNumbersFollowTheGrid)
+{
+    IconGrid grid;
+    grid.setGridSize(5);
+    struct Case {
+        int row, column;
+        int64_t number;
+    };
+    for (const Case& c : { Case { 0, 0, 1 }, Case { 2, 3, 14 }, Case { 4, 2, 23 }, Case { 4, 3, 24 },
+             Case { 4, 4, 25 }, Case { 5, 0, 0 }, Case { 0, 5, 0 }, Case { -1, 0, 0 } })
+        EXPECT_EQ(grid.pictureNumber(c.row, c.column), c.number) << c.row << "," << c.column;
+    grid.setGridSize(3);
+    EXPECT_EQ(grid.pictureNumber(2, 2), 9);
+}
+
+class Picker : public PagesEditor {
+protected:
+    void SetUp() override
+    {
+        PagesEditor::SetUp();
+        if (HasFatalFailure())
+            return;
+        showGermanyOnPlayersPage();
+        editor->lstPlayers->setCurrentCell(2, 0); // Kroos
+        ASSERT_EQ(editor->intSelectedPlayer, Kroos);
+        editor->cmdSave->setEnabled(false);
+        editor->cmdPublish->setEnabled(true);
+        windows::mainWindow()->isChanged = false;
+    }
+
+    // Opens the picker from the page and runs `act` on it while it is shown.
+    void withPicker(std::function<void(selectPictureWindow*)> act)
+    {
+        bool acted = false;
+        whenModalShown([&](QWidget* dialog) {
+            auto* picker = qobject_cast<selectPictureWindow*>(dialog);
+            ASSERT_NE(picker, nullptr);
+            acted = true;
+            act(picker);
+            if (picker->isVisible()) {
+                ADD_FAILURE() << "the picker is still open";
+                picker->close();
+            }
+        });
+        editor->cmdChangePicture->click();
+        EXPECT_TRUE(acted);
+    }
+
+    QImage shownPicture() const { return editor->imgPlayer->pixmap().toImage(); }
+};
+
+TEST_F(Picker, ShowsTwentyFivePicturesInFiveRowsAndFiveColumns)
+{
+    withPicker([](selectPictureWindow* picker) {
+        EXPECT_EQ(picker->size(), QSize(560, 400));
+        EXPECT_EQ(picker->windowTitle(), "Untitled");
+        EXPECT_EQ(picker->lblHeader->text(), "Please select a picture for the player");
+        EXPECT_EQ(picker->cmdOK->text(), "OK");
+        EXPECT_EQ(picker->cmdCancel->text(), "Cancel");
+        IconGrid* grid = picker->lstPictures;
+        EXPECT_EQ(grid->rowCount(), 5);
+        EXPECT_EQ(grid->columnCount(), 5);
+        EXPECT_EQ(grid->rowHeight(0), 100);
+        const QImage last = grid->Icons[4][4].toImage();
+        EXPECT_EQ(last, pages::resourcePicture("player25.png").toImage());
+        EXPECT_EQ(grid->Icons[0][0].toImage(), pages::resourcePicture("player01.png").toImage());
+        EXPECT_EQ(picker->intSelectedPicture, 1);
+        picker->cmdCancel->click();
+    });
+}
+
+TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
+{
+    struct Case {
+        int row, column;
+        const char* name;
+    };
+    for (const Case& c : { Case { 4, 4, "player25.png" }, Case { 2, 3, "player14.png" }, Case { -1, -1, "player01.png" } }) {
+        withPicker([&](selectPictureWindow* picker) {
+            if (c.row >= 0)
+                clickCell(picker->lstPictures, c.row, c.column);
+            // Keys move nothing: the choice stays.
+            QTest::keyClick(picker->lstPictures, Qt::Key_Left);
+            QTest::keyClick(picker->lstPictures, Qt::Key_Return);
+            EXPECT_TRUE(picker->isVisible()) << "Return must not press a button";
+            picker->cmdOK->click();
+        });
+        EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), c.name);
+        EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
+        EXPECT_EQ(markedRows("tblPlayers"), 1);
+        EXPECT_EQ(shownPicture(), pages::resourcePicture(c.name).toImage()) << c.name;
+        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        EXPECT_TRUE(editor->cmdSave->isEnabled());
+        EXPECT_FALSE(editor->cmdPublish->isEnabled());
+    }
+}
+
+TEST_F(Picker, CancelAndEscapeChangeNothing)
+{
+    const QImage before = shownPicture();
+    withPicker([](selectPictureWindow* picker) {
+        clickCell(picker->lstPictures, 1, 1);
+        picker->cmdCancel->click();
+    });
+    withPicker([](selectPictureWindow* picker) {
+        clickCell(picker->lstPictures, 3, 1);
+        QTest::keyClick(picker->lstPictures, Qt::Key_Escape);
+    });
+    withPicker([](selectPictureWindow* picker) {
+        picker->cmdOK->setFocus();
+        QTest::keyClick(picker->cmdOK, Qt::Key_Escape);
+    });
+    EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
+    EXPECT_EQ(markedRows("tblPlayers"), 0);
+    EXPECT_EQ(shownPicture(), before);
+    EXPECT_FALSE(windows::mainWindow()->isChanged);
+}
+
+TEST_F(Picker, WhileLoadingOkShowsAndMarksButWritesNothing)
+{
+    withPicker([](selectPictureWindow* picker) {
+        clickCell(picker->lstPictures, 0, 2);
+        appModule::isJustOpenedDatabase = true;
+        picker->cmdOK->click();
+    });
+    appModule::isJustOpenedDatabase = false;
+    EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
+    EXPECT_EQ(shownPicture(), pages::resourcePicture("player03.png").toImage());
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+}
+
+TEST_F(Picker, AMissingPictureFileLeavesTheGridCellAndTheWellEmpty)
+{
+    QFile::remove(folder.filePath("player07.png"));
+    withPicker([](selectPictureWindow* picker) {
+        EXPECT_TRUE(picker->lstPictures->Icons[1][1].isNull());
+        EXPECT_FALSE(picker->lstPictures->Icons[1][2].isNull());
+        clickCell(picker->lstPictures, 1, 1);
+        picker->cmdOK->click();
+    });
+    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
+    EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player07.png");
+}

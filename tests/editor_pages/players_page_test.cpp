@@ -1,0 +1,197 @@
+// The Players page on a real editor, offscreen.
+#include "pages_fixture.h"
+
+#include "shell/app_module.h"
+#include "shell/main_window.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace pages_test;
+
+class PlayersPage : public PagesEditor {
+protected:
+    void SetUp() override
+    {
+        PagesEditor::SetUp();
+        if (HasFatalFailure())
+            return;
+        showGermanyOnPlayersPage();
+    }
+    QTableWidget* list() const { return editor->lstPlayers; }
+    QString cell(int row, int column) const { return list()->item(row, column)->text(); }
+    void selectRow(int row) { list()->setCurrentCell(row, 0); }
+};
+
+TEST_F(PlayersPage, ListsPlayersByPositionSkillAndLastName)
+{
+    EXPECT_EQ(editor->cboCountries->count(), 2);
+    ASSERT_EQ(list()->rowCount(), 5);
+    const QStringList names = { "Manuel Neuer", "Antonio Rudiger", "Toni Kroos", "Jamal Musiala", "Leon Goretzka" };
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(cell(row, 2), names[row]);
+    EXPECT_EQ(cell(1, 0), "DF");
+    EXPECT_EQ(cell(2, 1), "11");
+    EXPECT_EQ(list()->horizontalHeaderItem(0)->text(), "P");
+    EXPECT_EQ(list()->horizontalHeaderItem(1)->text(), "SK");
+    EXPECT_EQ(list()->horizontalHeaderItem(2)->text(), "Player");
+    EXPECT_EQ(list()->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(list()->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(editor->intSelectedPlayer, Neuer);
+}
+
+TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
+{
+    selectRow(2);
+    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
+    EXPECT_EQ(editor->txtPlayerEdit[0]->text(), "Toni");
+    EXPECT_EQ(editor->txtPlayerEdit[1]->text(), "Kroos");
+    EXPECT_EQ(editor->DateTimePicker1->selectedDate(), QDate(1990, 1, 4));
+    EXPECT_EQ(editor->sliderTalent->value(), 6);
+    EXPECT_EQ(editor->sliderSkill->value(), 11);
+    EXPECT_EQ(editor->sliderSkill->maximum(), 12);
+    EXPECT_EQ(editor->lblSkill->text(), "11");
+    EXPECT_EQ(editor->lblTalent->text(), "6");
+    EXPECT_FALSE(editor->imgPlayer->pixmap().isNull());
+    selectRow(1); // Rudiger: potential 3, so skill at most 9
+    EXPECT_EQ(editor->sliderSkill->maximum(), 9);
+    EXPECT_EQ(editor->lblTalent->text(), "3");
+    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_EQ(markedRows("tblPlayers"), 0);
+}
+
+TEST_F(PlayersPage, PreviousAndNextWrapAround)
+{
+    editor->cmdPreviousPlayer->click();
+    EXPECT_EQ(list()->currentRow(), 4);
+    EXPECT_EQ(editor->intSelectedPlayer, Goretzka);
+    editor->cmdNextPlayer->click();
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(editor->txtPlayerEdit[1]->text(), "Neuer");
+    editor->cboCountries->setCurrentIndex(0); // France: one player
+    editor->cmdNextPlayer->click();
+    editor->cmdPreviousPlayer->click();
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(editor->intSelectedPlayer, Mbappe);
+}
+
+TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
+{
+    selectRow(3); // Musiala
+    typeInto(editor->txtPlayerEdit[0], " Jamie ");
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    QTest::keyClick(editor->txtPlayerEdit[0], Qt::Key_Return);
+    EXPECT_EQ(value("tblPlayers", "firstName", "ID", Musiala), "Jamie");
+    EXPECT_EQ(cell(3, 2), " Jamie  Musiala");
+    typeInto(editor->txtPlayerEdit[1], "Musiala-Smith");
+    leave(editor->txtPlayerEdit[1]);
+    EXPECT_EQ(value("tblPlayers", "lastName", "ID", Musiala), "Musiala-Smith");
+    EXPECT_EQ(changedMark("tblPlayers", "ID", Musiala), 1);
+    EXPECT_EQ(markedRows("tblPlayers"), 1);
+}
+
+TEST_F(PlayersPage, BirthdaySkillAndPotentialWriteAtOnce)
+{
+    selectRow(2); // Kroos: skill 11, potential 6
+    editor->DateTimePicker1->setSelectedDate(QDate(2000, 2, 29));
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "2000-02-29");
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+
+    editor->sliderSkill->setValue(7);
+    EXPECT_EQ(value("tblPlayers", "skill", "ID", Kroos), "7");
+    EXPECT_EQ(editor->lblSkill->text(), "7");
+    EXPECT_EQ(cell(2, 1), "7");
+
+    editor->sliderTalent->setValue(4);
+    EXPECT_EQ(value("tblPlayers", "talent", "ID", Kroos), "4");
+    EXPECT_EQ(editor->lblTalent->text(), "4");
+    EXPECT_EQ(editor->sliderSkill->maximum(), 10);
+    EXPECT_EQ(markedRows("tblPlayers"), 1);
+}
+
+TEST_F(PlayersPage, LoweredPotentialBringsShownAndStoredSkillDownTogether)
+{
+    selectRow(2); // Kroos: skill 11, potential 6
+    editor->sliderTalent->setValue(1);
+    EXPECT_EQ(editor->sliderSkill->maximum(), 7);
+    EXPECT_EQ(editor->sliderSkill->value(), 7);
+    EXPECT_EQ(editor->lblSkill->text(), "7");
+    EXPECT_EQ(cell(2, 1), "7");
+    EXPECT_EQ(value("tblPlayers", "skill", "ID", Kroos), "7");
+    EXPECT_EQ(value("tblPlayers", "talent", "ID", Kroos), "1");
+}
+
+TEST_F(PlayersPage, ShowingAPlayerAlwaysEndsTheLoadingState)
+{
+    // A player whose row has gone: the page shows nothing, and later edits are not dropped.
+    appModule::gameDB->exec("DELETE FROM tblPlayers WHERE ID = 13");
+    appModule::isJustOpenedDatabase = true;
+    selectRow(4);
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(editor->isPlayerShown());
+    EXPECT_FALSE(editor->txtPlayerEdit[0]->isEnabled());
+
+    // A failing query: the error reaches the guard, and the flag is still cleared.
+    appModule::gameDB->exec("ALTER TABLE tblPlayers RENAME TO tblPlayersGone");
+    appModule::isJustOpenedDatabase = true;
+    EXPECT_THROW(editor->lstPlayers_Change(), std::exception);
+    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    appModule::gameDB->exec("ALTER TABLE tblPlayersGone RENAME TO tblPlayers");
+
+    selectRow(0);
+    editor->sliderSkill->setValue(3);
+    EXPECT_EQ(value("tblPlayers", "skill", "ID", Neuer), "3");
+}
+
+TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisabledFields)
+{
+    editor->cboRegion[1]->setCurrentIndex(2); // Africa: Ghana (no players), Nigeria
+    EXPECT_EQ(editor->cboCountries->currentText(), "Ghana");
+    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_FALSE(editor->isPlayerShown());
+    EXPECT_TRUE(editor->txtPlayerEdit[0]->text().isEmpty());
+    EXPECT_FALSE(editor->txtPlayerEdit[0]->isEnabled());
+    EXPECT_FALSE(editor->sliderSkill->isEnabled());
+    EXPECT_FALSE(editor->cmdChangePicture->isEnabled());
+    // No edit goes to the player shown before.
+    windows::mainWindow()->isChanged = true;
+    editor->savePlayer(0);
+    editor->sliderSkill_ValueChanged();
+    editor->sliderTalent_ValueChanged();
+    editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+    editor->cmdNextPlayer_Action();
+    EXPECT_EQ(markedRows("tblPlayers"), 0);
+
+    editor->cboRegion[1]->setCurrentIndex(3); // Oceania: no countries
+    EXPECT_EQ(editor->cboCountries->count(), 0);
+    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_FALSE(editor->txtPlayerEdit[1]->isEnabled());
+
+    editor->cboRegion[1]->setCurrentIndex(2);
+    editor->cboCountries->setCurrentIndex(1); // Nigeria: a player whose picture is missing
+    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
+    EXPECT_TRUE(editor->txtPlayerEdit[0]->isEnabled());
+    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
+    EXPECT_EQ(editor->lblTalent->text(), "1") << "a value equal to the slider's start is shown too";
+    EXPECT_EQ(editor->sliderSkill->maximum(), 7);
+}
+
+TEST_F(PlayersPage, CaptionsAndPositionNamesInTheDatasetLanguage)
+{
+    EXPECT_EQ(editor->lblLabelPlayerEdit[5]->text(), "Player Potential");
+    appModule::intSelectedLanguage = 0; // German dataset
+    editor->cboRegion_Open(1);
+    editor->cboRegion[1]->setCurrentIndex(1);
+    editor->cboCountries->setCurrentIndex(0);
+    EXPECT_EQ(editor->cboCountries->currentText(), "Deutschland");
+    EXPECT_EQ(cell(0, 0), "TW");
+}
