@@ -9,7 +9,7 @@ packages=(
   libsqlitecpp-dev libsqlite3-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-aiosmtpd python3-asyncssh openssl
+  python3 python3-aiosmtpd python3-asyncssh python3-cryptography openssl
   xvfb xauth fonts-dejavu-core
 )
 

@@ -28,12 +28,6 @@ public:
     using QTabWidget::initStyleOption;
 };
 
-void setTextColor(QWidget* control, const QColor& color)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, color);
-    control->setPalette(palette);
-}
 
 void setFontOf(QWidget* control, int points, bool bold)
 {
@@ -47,7 +41,7 @@ QLabel* makeLabel(int points, bool bold, const QColor& color)
 {
     auto* label = new QLabel(QStringLiteral("Untitled"));
     setFontOf(label, points, bold);
-    setTextColor(label, color);
+    ui::setTextColor(label, color);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setFocusPolicy(Qt::NoFocus);
     return label;

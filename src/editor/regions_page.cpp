@@ -25,11 +25,6 @@ SQLite::Database& openGame()
     return *appModule::gameDB;
 }
 
-bool isReturn(const QKeyEvent* key)
-{
-    return key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
-}
-
 } // namespace
 
 void editContainer::fillRegionLSTCBO()
@@ -124,7 +119,7 @@ void editContainer::txtRegionEdit_LostFocus(int64_t index)
 
 bool editContainer::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (isReturn(key))
+    if (ui::isReturnKey(key))
         saveRegion(index);
     else
         markChanged();

@@ -66,7 +66,7 @@ void editContainer::createCountriesPage()
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i) {
         auto* label = new QLabel(QStringLiteral("Untitled"), parent);
         label->setFont(sizedFont(12));
-        setTextColor(label, captionColor());
+        ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
         placeOnPage(label, page, p[0], p[1], p[2], p[3]);
         lblLabelCountryEdit[i] = label;
@@ -317,7 +317,7 @@ void editContainer::txtCountryEdit_LostFocus(int64_t index)
 
 bool editContainer::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (isReturnKey(key))
+    if (ui::isReturnKey(key))
         saveCountry(index);
     else
         markChanged();

@@ -76,16 +76,4 @@ QFont sizedFont(int points, bool bold)
     return font;
 }
 
-void setTextColor(QWidget* control, const QColor& color)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    control->setPalette(palette);
-}
 
-bool isReturnKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-        || key->text() == QStringLiteral("\r");
-}

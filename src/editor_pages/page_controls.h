@@ -16,11 +16,8 @@ void showPicture(QLabel* well, const QPixmap& picture);
 
 // The system font at a point size (0 keeps the default size).
 QFont sizedFont(int points, bool bold = false);
-void setTextColor(QWidget* control, const QColor& color);
 // The text colour of the pages' field captions.
 inline QColor captionColor() { return QColor(17, 33, 46); }
-// Return or Enter: the key whose character code is 13.
-bool isReturnKey(const QKeyEvent* key);
 
 // Two small arrow buttons, one above the other; they never take the keyboard focus,
 // so a click leaves the focus where it was.

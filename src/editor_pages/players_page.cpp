@@ -47,7 +47,7 @@ QLabel* makeValueLabel(QWidget* parent)
     auto* label = new QLabel(parent);
     label->setFont(sizedFont(16, true));
     label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, Qt::black);
+    ui::setTextColor(label, Qt::black);
     return label;
 }
 
@@ -103,7 +103,7 @@ void editContainer::createPlayersPage()
     for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
         auto* label = new QLabel(QStringLiteral("Untitled"), parent);
         label->setFont(sizedFont(12));
-        setTextColor(label, captionColor());
+        ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
         placeOnPage(label, page, p[0], p[1], p[2], p[3]);
         lblLabelPlayerEdit[i] = label;
@@ -345,7 +345,7 @@ void editContainer::txtPlayerEdit_LostFocus(int64_t index)
 
 bool editContainer::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (isReturnKey(key))
+    if (ui::isReturnKey(key))
         savePlayer(index);
     else
         markChanged();

@@ -15,12 +15,6 @@
 namespace {
 QPointer<mainWindow> theMainWindow;
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QLabel* makeEntryLabel(QWidget* parent, int left, int top, int width, int height, int points, bool bold)
 {
@@ -155,7 +149,7 @@ void mainWindow::lblHeader_Open(int64_t index)
     // Upper-case first, so the placeholder itself is matched in capitals.
     title = title.toUpper().replace(QStringLiteral("_NEWLINE_"), QStringLiteral("\n"));
     lblHeader[index]->setText(title);
-    setTextColor(lblHeader[index], colYellow());
+    ui::setTextColor(lblHeader[index], colYellow());
 }
 
 void mainWindow::lblDescription_Open(int64_t index)
@@ -173,13 +167,13 @@ void mainWindow::lblDescription_Open(int64_t index)
         break;
     }
     lblDescription[index]->setText(text);
-    setTextColor(lblDescription[index], colYellow());
+    ui::setTextColor(lblDescription[index], colYellow());
 }
 
 void mainWindow::setEntryColor(int64_t index, const QColor& color)
 {
-    setTextColor(lblHeader[index], color);
-    setTextColor(lblDescription[index], color);
+    ui::setTextColor(lblHeader[index], color);
+    ui::setTextColor(lblDescription[index], color);
 }
 
 void mainWindow::setEntriesEnabled(bool enabled)

@@ -57,6 +57,20 @@ bool askYesNo(const QString& question, QWidget* parent)
     return box.clickedButton() == yes;
 }
 
+bool isReturnKey(const QKeyEvent* key)
+{
+    return key
+        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QStringLiteral("\r"));
+}
+
+void setTextColor(QWidget* control, const QColor& color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    control->setPalette(palette);
+}
+
 void selectWholeText(QWidget* textControl)
 {
     if (auto* line = qobject_cast<QLineEdit*>(textControl)) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+class QColor;
 class QWidget;
 class QPushButton;
 class QKeyEvent;
@@ -49,6 +50,12 @@ auto guarded(F handler)
 void showMessage(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question titled with the editor's title; Escape answers No. True for Yes.
 bool askYesNo(const QString& question, QWidget* parent = nullptr);
+
+// True for the Return and Enter keys, which end the typing in an edit field.
+bool isReturnKey(const QKeyEvent* key);
+
+// Sets the colour of a control's text (labels and fields alike).
+void setTextColor(QWidget* control, const QColor& color);
 
 // Shared handlers: select the whole text of a field or area; the Cancel caption.
 void selectWholeText(QWidget* textControl);

@@ -207,8 +207,9 @@ TEST_F(EditorWindow, ExitAnsweredNoOrEscapeDropsEveryEditInBothDatabases)
         EXPECT_EQ(regionText("regionName", 1), nameBefore);
         EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
         EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
-        if (!escape)
+        if (!escape) {
             EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
+        }
 
         reopen();
     }

@@ -1,0 +1,109 @@
+// The SMTP client of the publishing dialog: libcurl's multi interface driven by the Qt event loop
+// (socket notifiers and a timer), so a mail goes out without blocking and without a thread.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <curl/curl.h>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+class QSocketNotifier;
+
+namespace publishing {
+
+struct MailMessage {
+    QString from;
+    QString to;
+    QString subject;
+    QString body; // plain text; any line break goes out as CRLF
+    QList<QPair<QString, QString>> headers;
+};
+
+// A message the client refuses to send (a line break or control character in an address or header).
+class MailRefused : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Throws MailRefused when an address or header value holds a control character.
+void checkMailMessage(const MailMessage& message);
+// The message as it goes on the wire: headers, a blank line, the body (base64, UTF-8); CRLF line ends.
+QByteArray composeMail(const MailMessage& message, const QDateTime& now = QDateTime::currentDateTime());
+
+class MailSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit MailSocket(QObject* parent = nullptr);
+    ~MailSocket() override;
+
+    // Connection settings.
+    QString address;
+    int port = 587;
+    bool secure = true; // STARTTLS required, certificate and host name verified
+    QString username;
+    QString password;
+    QString caFile; // empty: the system's authorities
+    int timeoutSeconds = 60;
+
+    // Appends a message to the queue (checked first: MailRefused when unsafe).
+    void appendMessage(const MailMessage& message);
+    // Sends every queued message, one after the other, and returns at once.
+    void sendMail();
+    // Ends the connection and drops what is queued; no event follows.
+    void close();
+    bool busy() const { return current != nullptr; }
+
+signals:
+    void mailSent();
+    // The server answered with an error: its reply code and text (-1 when it offers no STARTTLS).
+    void serverError(int64_t code, const QString& message);
+    // The connection failed: libcurl's error number and message.
+    void error(int64_t number, const QString& message);
+
+private:
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    void startNext();
+    void finishTransfer(int result);
+    void socketActivity(curl_socket_t socket, int flags);
+    void checkDone();
+    void dropWatch(curl_socket_t socket);
+    void abortTransfer();
+
+    static int socketCallback(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
+    static int timerCallback(CURLM* multi, long timeoutMs, void* self);
+    static size_t readData(char* buffer, size_t size, size_t count, void* self);
+    static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
+
+    struct Queued {
+        QByteArray sender;
+        QByteArray recipient;
+        QByteArray content;
+    };
+
+    CURLM* multi = nullptr;
+    CURL* current = nullptr;
+    curl_slist* recipientList = nullptr;
+    QList<Queued> queue;
+    QByteArray payload;
+    qsizetype payloadSent = 0;
+    QString lastServerLine;
+    bool usePlainLogin = false;
+    std::string passwordBytes;
+    char errorBuffer[CURL_ERROR_SIZE] {};
+    QTimer timer;
+    std::map<curl_socket_t, Watch> watches;
+};
+
+} // namespace publishing

@@ -1,0 +1,59 @@
+"""SFTP peer for tests: password login, a generated host key, uploads land in --folder/root.
+
+Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hosts (the host key),
+other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
+root/upload/ (the upload folder, seen by clients as /upload/).
+"""
+import argparse
+import asyncio
+import os
+import warnings
+
+warnings.simplefilter("ignore")
+import asyncssh  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    args = parser.parse_args()
+
+    root = os.path.join(args.folder, "root")
+    os.makedirs(os.path.join(root, "upload"), exist_ok=True)
+    key = asyncssh.generate_private_key("ssh-ed25519")
+    other = asyncssh.generate_private_key("ssh-ed25519")
+
+    class Server(asyncssh.SSHServer):
+        def begin_auth(self, username):
+            return True
+
+        def password_auth_supported(self):
+            return True
+
+        def validate_password(self, username, password):
+            return username == args.user and password == args.password
+
+    def public_line(k):
+        return " ".join(k.export_public_key("openssh").decode().split()[:2])
+
+    async def serve():
+        server = await asyncssh.listen("127.0.0.1", 0, server_host_keys=[key], server_factory=Server,
+                                       sftp_factory=lambda chan: asyncssh.SFTPServer(chan, chroot=root),
+                                       allow_scp=False)
+        port = server.sockets[0].getsockname()[1]
+        with open(os.path.join(args.folder, "known_hosts"), "w") as f:
+            f.write(f"[127.0.0.1]:{port} {public_line(key)}\n")
+        with open(os.path.join(args.folder, "other_known_hosts"), "w") as f:
+            f.write(f"[127.0.0.1]:{port} {public_line(other)}\n")
+        with open(os.path.join(args.folder, "host_key_sha256"), "w") as f:
+            f.write(key.get_fingerprint("sha256").split(":", 1)[1])
+        print(f"ready {port}", flush=True)
+        await asyncio.Event().wait()
+
+    asyncio.run(serve())
+
+
+if __name__ == "__main__":
+    main()

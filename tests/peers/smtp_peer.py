@@ -1,0 +1,81 @@
+"""SMTP peer for tests: STARTTLS with a test certificate, AUTH LOGIN/PLAIN, records each mail as JSON.
+
+Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: ca.pem (trust this),
+other_ca.pem (an unrelated CA), mails.jsonl (one JSON object per received mail).
+"""
+import argparse
+import asyncio
+import json
+import os
+import ssl
+import sys
+from email import message_from_bytes, policy
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_tls import make_certificates  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--no-starttls", action="store_true", help="offer no STARTTLS")
+    parser.add_argument("--no-login", action="store_true", help="offer AUTH PLAIN only")
+    parser.add_argument("--cert-names", default="127.0.0.1,localhost")
+    args = parser.parse_args()
+
+    mails = os.path.join(args.folder, "mails.jsonl")
+    logins = []
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
+        logins.append({"mechanism": mechanism, "ok": ok, "tls": session.ssl is not None})
+        return AuthResult(success=ok, handled=False)
+
+    class Handler:
+        async def handle_DATA(self, server, session, envelope):
+            message = message_from_bytes(envelope.content, policy=policy.default)
+            body = message.get_body(preferencelist=("plain",))
+            record = {
+                "mail_from": envelope.mail_from,
+                "rcpt_tos": envelope.rcpt_tos,
+                "subject": str(message["Subject"]),
+                "from": str(message["From"]),
+                "to": str(message["To"]),
+                "x_mailer": str(message["X-Mailer"]),
+                "body": body.get_content() if body is not None else "",
+                "raw": envelope.content.decode("utf-8", "replace"),
+                "tls": session.ssl is not None,
+                "logins": list(logins),
+            }
+            with open(mails, "a", encoding="utf-8") as f:
+                f.write(json.dumps(record) + "\n")
+            return "250 OK"
+
+    tls_context = None
+    if not args.no_starttls:
+        make_certificates(args.folder, args.cert_names.split(","))
+        tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls_context.load_cert_chain(os.path.join(args.folder, "server.pem"), os.path.join(args.folder, "server.key"))
+
+    def factory():
+        return SMTP(Handler(), hostname="peer.test", tls_context=tls_context,
+                    require_starttls=tls_context is not None, authenticator=authenticator,
+                    auth_required=True, auth_require_tls=tls_context is not None,
+                    auth_exclude_mechanism=["LOGIN"] if args.no_login else None)
+
+    async def serve():
+        loop = asyncio.get_running_loop()
+        server = await loop.create_server(factory, "127.0.0.1", 0)
+        print(f"ready {server.sockets[0].getsockname()[1]}", flush=True)
+        await server.serve_forever()
+
+    asyncio.run(serve())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,500 @@
+// The publishing dialog from the editor's Publish to the server, against real SMTP, SFTP and HTTP peers,
+// and what each way out leaves in the editor database.
+#include "peer_process.h"
+#include "support/test_support.h"
+
+#include "datasets/dataset_store.h"
+#include "editor/edit_container.h"
+#include "publishing/publish_database_window.h"
+#include "publishing/publish_file.h"
+#include "publishing/publishing_settings.h"
+#include "publishing/status_panels.h"
+#include "shell/app_module.h"
+#include "shell/platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+using testing_support::PeerProcess;
+using testing_support::queryPairs;
+
+namespace {
+
+const char* smtpPassword = "vorli7-test-pass";
+const char* sftpPassword = "Harbor-pass!472";
+
+// Answers the next message box (not the publishing dialog) by its button caption; keeps its text.
+void answerMessageBox(const QString& caption, QStringList* texts)
+{
+    auto timer = new QTimer;
+    timer->setInterval(10);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, caption, texts, started] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            if (texts)
+                texts->append(box->text());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == caption) {
+                    button->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << caption.toStdString();
+            box->reject();
+            return;
+        }
+        if (started->elapsed() > 30000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no message box appeared";
+        }
+    });
+    timer->start();
+}
+
+class PublishDialog : public testing_support::StartedEditor {
+protected:
+    struct Peers {
+        QStringList smtp;
+        QStringList http;
+    };
+
+    void SetUp() override
+    {
+        StartedEditor::SetUp();
+        if (!QFile::exists(platform::resourcePath("input_database_editor.db")))
+            GTEST_SKIP() << "the template database is not built";
+    }
+
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->done(0);
+        QApplication::processEvents();
+        smtp.reset();
+        sftp.reset();
+        http.reset();
+        StartedEditor::TearDown();
+    }
+
+    // Starts the peers, points publishing at them and opens a dataset with marked rows in the editor.
+    void prepare(const Peers& peers = {}, const QString& extraSettings = QString())
+    {
+        smtp = std::make_unique<PeerProcess>("smtp_peer.py",
+            QStringList { "--user", "verify@quillory.test", "--password", smtpPassword } + peers.smtp);
+        sftp = std::make_unique<PeerProcess>("sftp_peer.py", QStringList { "--user", "kestrow", "--password", sftpPassword });
+        http = std::make_unique<PeerProcess>("http_peer.py", peers.http);
+        ASSERT_TRUE(smtp->port() && sftp->port() && http->port());
+
+        QFile ini(publishing::overrideSettingsPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[server]\nhost=127.0.0.1\nhttpPort=%1\nhttpTimeoutSeconds=10\n"
+                                 "[smtp]\nhost=127.0.0.1\nport=%2\nsender=verify@quillory.test\n"
+                                 "user=verify@quillory.test\npassword=%3\ncaFile=%4\ntimeoutSeconds=20\n"
+                                 "[sftp]\nport=%5\nuser=kestrow\npassword=\"%6\"\nfolder=/upload/\nknownHosts=%7\n")
+                      .arg(http->port())
+                      .arg(smtp->port())
+                      .arg(smtpPassword, smtp->file("ca.pem"))
+                      .arg(sftp->port())
+                      .arg(sftpPassword, sftp->file("known_hosts"))
+                      .toUtf8());
+        // Later keys win: a test's own settings replace the ones above.
+        ini.write(extraSettings.toUtf8());
+        ini.close();
+
+        datasets::NewDatasetInput input;
+        input.name = "Derby Days";
+        input.description = "Cup & league = fun";
+        input.userName = "Jo Tester";
+        input.email = "Jo.Tester@Example.org";
+        input.languageIndex = appModule::intSelectedLanguage;
+        datasetID = datasets::createDataset(input);
+        editor = datasets::openEditor();
+        ASSERT_NE(editor, nullptr);
+        appModule::gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
+                                "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
+        appModule::gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
+        // The address as the user typed it on the Dataset page: blanks and capitals.
+        editor->txtDatabaseDetails[2]->setText(" Jo.Tester@Example.org ");
+    }
+
+    void openDialog()
+    {
+        dialog = windows::publishDatabaseWindow();
+        dialog->open();
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return QTest::qWaitFor(condition, ms); }
+    bool waitForCodeEntry() { return waitFor([&] { return dialog && dialog->enterCode && dialog->enterCode->isVisible(); }); }
+    bool waitForClosed() { return waitFor([&] { return !dialog || dialog->isClosed(); }); }
+
+    std::vector<QJsonObject> mails() const { return smtp->records("mails.jsonl"); }
+    QString codeOfMail(size_t index) const
+    {
+        const auto all = mails();
+        if (index >= all.size())
+            return QString();
+        return QRegularExpression("dataset: ([0-9]{4})").match(all[index]["body"].toString()).captured(1);
+    }
+
+    void typeCode(const QString& code)
+    {
+        ASSERT_TRUE(dialog && dialog->enterCode);
+        dialog->enterCode->txtCode->setText(code);
+        QTest::keyClick(dialog->enterCode->txtCode, Qt::Key_Return);
+    }
+
+    std::vector<QJsonObject> requests(const char* path) const
+    {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& request : http->records("requests.jsonl"))
+            if (request["path"].toString() == path)
+                found.push_back(request);
+        return found;
+    }
+
+    QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files); }
+
+    QString storedPublished() const
+    {
+        SQLite::Statement query(*appModule::editorDB, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
+        query.bind(1, datasetID);
+        EXPECT_TRUE(query.executeStep());
+        return query.getColumn(0).isNull() ? QString() : platform::columnText(query, 0);
+    }
+
+    // Runs the flow up to the code check with the newest mailed code.
+    void publishWithMailedCode()
+    {
+        openDialog();
+        ASSERT_TRUE(waitForCodeEntry());
+        typeCode(codeOfMail(mails().size() - 1));
+    }
+
+    std::unique_ptr<PeerProcess> smtp;
+    std::unique_ptr<PeerProcess> sftp;
+    std::unique_ptr<PeerProcess> http;
+    QPointer<publishDatabaseWindow> dialog;
+    editContainer* editor = nullptr;
+    int64_t datasetID = 0;
+};
+
+TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
+{
+    prepare();
+    openDialog();
+    // Shown at once, lower-cased and untrimmed; the mail only leaves from the timer.
+    ASSERT_TRUE(dialog->sendingEmail);
+    EXPECT_EQ(dialog->sendingEmail->messageText(), "Sending Email to  jo.tester@example.org ");
+    EXPECT_EQ(dialog->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(dialog->windowTitle(), "Publish Dataset");
+
+    ASSERT_TRUE(waitForCodeEntry());
+    EXPECT_FALSE(dialog->sendingEmail);
+    EXPECT_TRUE(dialog->cmdCancel->isVisible());
+    EXPECT_EQ(dialog->cmdTryAgain->text(), "Send Email again");
+    EXPECT_EQ(dialog->enterCode->lblLabelCode->text(), "CODE");
+    EXPECT_TRUE(dialog->enterCode->txtPublishText->toPlainText().contains("users of the game SOLVANTA"));
+
+    ASSERT_EQ(mails().size(), 1u);
+    const QJsonObject mail = mails()[0];
+    EXPECT_EQ(mail["rcpt_tos"].toArray().at(0).toString(), "Jo.Tester@Example.org");
+    EXPECT_EQ(mail["subject"].toString(), "Solvanta - Verify your Email");
+    EXPECT_EQ(mail["x_mailer"].toString(), "SMTP Test");
+    EXPECT_TRUE(mail["body"].toString().startsWith("Dear Jo Tester,\r\n\r\nthank you for using the Quillory of Solvanta."));
+    const QString code = codeOfMail(0);
+    ASSERT_EQ(code.size(), 4);
+
+    // Short and wrong codes are refused and change nothing.
+    QStringList texts;
+    answerMessageBox("OK", &texts);
+    typeCode(code.left(3));
+    answerMessageBox("OK", &texts);
+    typeCode(code == "0000" ? "0001" : "0000");
+    EXPECT_EQ(texts, QStringList({ "This code is incorrect. Please enter the correct code.",
+                         "This code is incorrect. Please enter the correct code." }));
+    EXPECT_TRUE(requests("/api/showDatasets").empty());
+
+    answerMessageBox("OK", &texts);
+    typeCode(code);
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[2].startsWith("The dataset was published successfully.")) << texts[2].toStdString();
+
+    // The list request carries the address as typed.
+    ASSERT_EQ(requests("/api/showDatasets").size(), 1u);
+    EXPECT_EQ(queryPairs(requests("/api/showDatasets")[0]),
+        (std::vector<std::pair<QString, QString>> { { "datasetUserEMail", " Jo.Tester@Example.org " } }));
+
+    // The uploaded file is exactly the publish file of the marked rows.
+    const QString fileName = "sv_dataset_ Jo.Tester@Example.org .json";
+    EXPECT_EQ(uploads(), QStringList { fileName });
+    const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
+    EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*appModule::gameDB));
+    EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
+
+    // ADD with the Part's keys.
+    const auto registrations = requests("/api/publishDataset");
+    ASSERT_EQ(registrations.size(), 1u);
+    const auto query = queryPairs(registrations[0]);
+    std::vector<QString> keys;
+    for (const auto& pair : query)
+        keys.push_back(pair.first);
+    EXPECT_EQ(keys, (std::vector<QString> { "type", "datasetName", "datasetFileName", "datasetUserName",
+                        "datasetUserEmail", "datasetLanguage", "datasetPublishDate", "datasetDescription" }));
+    EXPECT_EQ(query[0].second, "ADD");
+    EXPECT_EQ(query[1].second, "Derby Days");
+    EXPECT_EQ(query[2].second, fileName);
+    EXPECT_EQ(query[4].second, " Jo.Tester@Example.org ");
+    EXPECT_EQ(query[5].second, QString::number(appModule::intSelectedLanguage));
+    EXPECT_EQ(query[7].second, "Cup & league = fun");
+
+    // Stored, committed, shown; the editor database is inside a transaction again.
+    const QString stored = storedPublished();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(query[6].second, stored.left(10));
+    EXPECT_EQ(editor->lblDatabaseDetails[3]->text(), platform::localeDateTime(platform::parseSqlDateTime(stored)));
+    EXPECT_EQ(sqlite3_get_autocommit(appModule::editorDB->getHandle()), 0);
+    SQLite::Database other(appModule::editorDB->getFilename(), SQLite::OPEN_READONLY);
+    SQLite::Statement committed(other, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
+    committed.bind(1, datasetID);
+    ASSERT_TRUE(committed.executeStep());
+    EXPECT_EQ(platform::columnText(committed, 0), stored);
+}
+
+TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
+{
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" } });
+    QStringList texts;
+    answerMessageBox("No", &texts);
+    answerMessageBox("OK", &texts);
+    publishWithMailedCode();
+    ASSERT_TRUE(waitFor([&] { return texts.size() == 2; }));
+    EXPECT_TRUE(texts[0].startsWith("A dataset associated to this Email address already exists."));
+    EXPECT_EQ(texts[1], "The dataset was not published.");
+    EXPECT_TRUE(!dialog || dialog->isClosed());
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
+{
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" } });
+    QStringList texts;
+    answerMessageBox("Yes", &texts);
+    answerMessageBox("OK", &texts);
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    EXPECT_EQ(uploads(), QStringList { "owned by me.json" });
+    const auto registrations = requests("/api/publishDataset");
+    ASSERT_EQ(registrations.size(), 1u);
+    const auto query = queryPairs(registrations[0]);
+    ASSERT_EQ(query.size(), 7u);
+    EXPECT_EQ(query[0], (std::pair<QString, QString>("type", "UPDATE")));
+    EXPECT_EQ(query[1], (std::pair<QString, QString>("ID", "17")));
+    EXPECT_FALSE(storedPublished().isEmpty());
+}
+
+TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
+{
+    prepare();
+    bool sawCodeEntry = false;
+    QTimer::singleShot(0, [&] {
+        // Runs inside the dialog's own modal loop.
+        const auto shown = [] { return qobject_cast<publishDatabaseWindow*>(QApplication::activeModalWidget()); };
+        QTest::qWaitFor([&] { return shown() && shown()->enterCode; }, 30000);
+        if (publishDatabaseWindow* modal = shown()) {
+            sawCodeEntry = modal->enterCode && modal->cmdCancel->isVisible();
+            modal->cmdCancel->click();
+        }
+    });
+    ASSERT_TRUE(editor->cmdPublish->isEnabled());
+    editor->cmdPublish->click();
+    EXPECT_TRUE(sawCodeEntry);
+    QTest::qWait(10);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<publishDatabaseWindow*>(widget), nullptr);
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+TEST_F(PublishDialog, NewMailMakesTheEarlierCodeWrong)
+{
+    prepare();
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    const QString first = codeOfMail(0);
+    dialog->cmdTryAgain->click();
+    EXPECT_FALSE(dialog->cmdTryAgain->isVisible());
+    EXPECT_FALSE(dialog->cmdCancel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return mails().size() == 2 && dialog->enterCode && dialog->enterCode->isVisible(); }));
+    const QString second = codeOfMail(1);
+    EXPECT_TRUE(dialog->enterCode->txtCode->text().isEmpty());
+    if (first != second) {
+        QStringList texts;
+        answerMessageBox("OK", &texts);
+        typeCode(first);
+        EXPECT_EQ(texts, QStringList { "This code is incorrect. Please enter the correct code." });
+    }
+    dialog->cmdCancel->click();
+    ASSERT_TRUE(waitForClosed());
+    EXPECT_TRUE(requests("/api/showDatasets").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+// Settings appended after the test's own: later keys win.
+void appendSettings(const QString& text)
+{
+    QFile ini(publishing::overrideSettingsPath());
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(text.toUtf8());
+}
+
+struct MailFailure {
+    const char* what;
+    QStringList smtpArguments;
+    std::function<void(PeerProcess& smtp, editContainer& editor)> adjust;
+    QString expected;
+};
+
+void PrintTo(const MailFailure& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class MailFailures : public PublishDialog, public ::testing::WithParamInterface<MailFailure> { };
+
+TEST_P(MailFailures, OfferTryAgainAndCancel)
+{
+    const MailFailure& c = GetParam();
+    prepare({ c.smtpArguments, {} });
+    if (c.adjust)
+        c.adjust(*smtp, *editor);
+    openDialog();
+    ASSERT_TRUE(waitFor([&] { return dialog->cmdCancel->isVisible(); }));
+    EXPECT_TRUE(dialog->cmdTryAgain->isVisible());
+    EXPECT_EQ(dialog->cmdTryAgain->text(), "Try Again");
+    EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_TRUE(dialog->sendingEmail);
+    const QString text = dialog->sendingEmail->messageText();
+    EXPECT_TRUE(text.startsWith("An error occured while trying to send the Email: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+    EXPECT_FALSE(text.contains(smtpPassword));
+    EXPECT_TRUE(mails().empty());
+    dialog->cmdCancel->click();
+    ASSERT_TRUE(waitForClosed());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
+    ::testing::Values(
+        MailFailure { "refused login", {},
+            [](PeerProcess&, editContainer&) { appendSettings("[smtp]\npassword=not-the-password\n"); }, "535 - " },
+        MailFailure { "no STARTTLS", { "--no-starttls" }, nullptr,
+            // The localised frame adds its own full stop after the client's message.
+            "An error occured while trying to send the Email: -1 - A secure connection could not be established.. "
+            "Please try again." },
+        MailFailure { "untrusted certificate", {},
+            [](PeerProcess& smtp, editContainer&) {
+                appendSettings("[smtp]\ncaFile=" + smtp.file("other_ca.pem") + "\n");
+            },
+            "60 - " },
+        MailFailure { "line break in the address", {},
+            [](PeerProcess&, editContainer& editor) {
+                editor.txtDatabaseDetails[2]->setText("jo@example.org\r\nBcc: all@example.org");
+            },
+            "0 - The e-mail cannot be sent" },
+        MailFailure { "code cannot be stored", {},
+            [](PeerProcess&, editContainer&) {
+                appModule::editorDB->exec("ALTER TABLE tblDatasets RENAME COLUMN datasetPublishCode TO gone;");
+            },
+            "1 - no such column: datasetPublishCode" }),
+    [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
+
+struct PublishFailure {
+    const char* what;
+    QStringList httpArguments;
+    std::function<void(PeerProcess& sftp)> adjust;
+    QString expected;
+    bool uploaded;
+};
+
+void PrintTo(const PublishFailure& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class PublishFailures : public PublishDialog, public ::testing::WithParamInterface<PublishFailure> { };
+
+TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
+{
+    const PublishFailure& c = GetParam();
+    prepare({ {}, c.httpArguments });
+    if (c.adjust)
+        c.adjust(*sftp);
+    QStringList texts;
+    answerMessageBox("OK", &texts);
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("The dataset could not be published: ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.expected)) << texts[0].toStdString();
+    EXPECT_EQ(!uploads().isEmpty(), c.uploaded);
+    // A registration is sent only after a successful upload.
+    EXPECT_EQ(!requests("/api/publishDataset").empty(), c.uploaded);
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+const QString uploadFailed
+    = QString::fromUtf8("The dataset could not be published: The dataset’s file could not be uploaded. Please try again..");
+
+INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
+    ::testing::Values(
+        PublishFailure { "wrong SFTP password", {}, [](PeerProcess&) { appendSettings("[sftp]\npassword=wrong\n"); },
+            uploadFailed, false },
+        PublishFailure { "changed host key", {},
+            [](PeerProcess& sftp) { appendSettings("[sftp]\nknownHosts=" + sftp.file("other_known_hosts") + "\n"); },
+            uploadFailed, false },
+        PublishFailure { "list time-out", { "--list-delay", "5" },
+            [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
+            "did not answer within 1 seconds", false },
+        PublishFailure { "list status 500", { "--list-status", "500" }, nullptr, "(500).", false },
+        PublishFailure { "registration status 503", { "--publish-status", "503" }, nullptr, "(503).", true },
+        PublishFailure { "malformed list reply", { "--list-body", "<html>oops</html>" }, nullptr, "could not be read",
+            false },
+        PublishFailure { "unsafe file name",
+            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"../../etc/x.json"}]})" }, nullptr,
+            "not a plain file name", false }),
+    [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
+
+TEST_F(PublishDialog, ClosingWhileTheMailIsUnderWayRunsNothingMore)
+{
+    prepare();
+    openDialog();
+    QTest::qWait(5);
+    dialog->done(0);
+    QTest::qWait(1500);
+    EXPECT_FALSE(dialog); // deleted, and no handler ran on it meanwhile
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    EXPECT_TRUE(requests("/api/showDatasets").empty());
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The verification mail: its texts, the code kept with the dataset, and the SMTP client against a real peer.
+#include "peer_process.h"
+
+#include "publishing/mail_socket.h"
+#include "publishing/verification.h"
+#include "shell/platform.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+using testing_support::PeerProcess;
+
+namespace {
+
+publishing::MailMessage sampleMessage()
+{
+    publishing::MailMessage message;
+    message.from = "verify@quillory.test";
+    message.to = "Player.One@Example.org";
+    message.subject = publishing::verificationSubject();
+    message.body = publishing::verificationBody("Jo", "0427", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    message.headers.append(qMakePair(QString("X-Mailer"), QString("SMTP Test")));
+    return message;
+}
+
+TEST(VerificationTexts, SubjectBodyAndSendingText)
+{
+    EXPECT_EQ(publishing::verificationSubject(), "Solvanta - Verify your Email");
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    EXPECT_EQ(publishing::verificationBody("Jo", "0427", when),
+        "Dear Jo,\r\rthank you for using the Quillory of Solvanta.\rPlease use this code to publish your dataset: "
+        "0427\r\r\rIf this message was accidentally sent to you, please disregard it.\r\rSolvantaQuillory\r"
+            + platform::localeDateTime(when));
+    // The user name goes in first and as typed, so placeholders in it are replaced too.
+    EXPECT_TRUE(publishing::verificationBody(" A_CODE__GAMETITLE_ ", "1234", when).startsWith("Dear  A1234Solvanta ,"));
+    EXPECT_TRUE(publishing::verificationBody("", "1234", when).startsWith("Dear ,\r"));
+    // Shown lower-cased but untrimmed.
+    EXPECT_EQ(publishing::sendingText(" Me@Example.ORG "), "Sending Email to  me@example.org ");
+}
+
+TEST(ComposeMail, LinesEndInCrlfAndHeadersAreCarried)
+{
+    publishing::MailMessage message = sampleMessage();
+    message.subject = "Vérifiez – long subject with accents to span more than one encoded word, é";
+    const QByteArray mail = publishing::composeMail(message);
+    EXPECT_FALSE(QRegularExpression("[^\r]\n|\r[^\n]").match(QString::fromLatin1(mail)).hasMatch());
+    EXPECT_TRUE(mail.contains("\r\nX-Mailer: SMTP Test\r\n"));
+    EXPECT_TRUE(mail.contains("\r\nTo: Player.One@Example.org\r\n"));
+    EXPECT_TRUE(mail.contains("Subject: =?UTF-8?B?"));
+    EXPECT_TRUE(mail.endsWith("\r\n"));
+}
+
+TEST(ComposeMail, RefusesControlCharactersInAddressesAndHeaders)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(publishing::MailMessage&);
+    };
+    const Case cases[] = {
+        { "CRLF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\r\nBcc: x@y.org"; } },
+        { "LF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\nx"; } },
+        { "NUL in recipient", [](publishing::MailMessage& m) { m.to = QString("a@b.org") + QChar(0); } },
+        { "tab in sender", [](publishing::MailMessage& m) { m.from = "a\t@b.org"; } },
+        { "CR in subject", [](publishing::MailMessage& m) { m.subject = "Hi\rBcc: x@y.org"; } },
+        { "line separator in subject", [](publishing::MailMessage& m) { m.subject = QString("Hi") + QChar(0x2028); } },
+        { "control in header value", [](publishing::MailMessage& m) { m.headers[0].second = "SMTP\x01Test"; } },
+        { "colon in header name", [](publishing::MailMessage& m) { m.headers[0].first = "X-Mailer: Y"; } },
+    };
+    for (const Case& c : cases) {
+        publishing::MailMessage message = sampleMessage();
+        c.spoil(message);
+        EXPECT_THROW(publishing::composeMail(message), publishing::MailRefused) << c.what;
+        publishing::MailSocket socket;
+        EXPECT_THROW(socket.appendMessage(message), publishing::MailRefused) << c.what;
+    }
+}
+
+class VerificationCode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<SQLite::Database>(dir.filePath("editor.db").toStdString(),
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->exec("CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
+                 "datasetPublishCode integer, datasetPublished datetime);");
+        db->exec("INSERT INTO tblDatasets (datasetName, datasetPublishCode) VALUES ('A', 0);");
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<SQLite::Database> db;
+};
+
+TEST_F(VerificationCode, CodesAreFourDigitsAndVary)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString code = publishing::makeCode();
+        ASSERT_TRUE(QRegularExpression("^[0-9]{4}$").match(code).hasMatch()) << code.toStdString();
+        seen.insert(code);
+    }
+    EXPECT_GT(seen.size(), 150);
+}
+
+TEST_F(VerificationCode, StoredAsNumberComparedAsFourDigitsInsideTheTransaction)
+{
+    db->exec("BEGIN;");
+    publishing::storeCode(*db, 1, "0042");
+    EXPECT_EQ(db->execAndGet("SELECT typeof(datasetPublishCode) || datasetPublishCode FROM tblDatasets;").getString(),
+        "integer42");
+    EXPECT_TRUE(publishing::codeMatches(*db, 1, "0042"));
+    for (const char* wrong : { "42", "0043", "1042", "042 ", " 042", "00x2" })
+        EXPECT_FALSE(publishing::codeMatches(*db, 1, wrong)) << wrong;
+
+    // A newer code replaces the older one.
+    publishing::storeCode(*db, 1, "9310");
+    EXPECT_FALSE(publishing::codeMatches(*db, 1, "0042"));
+    EXPECT_TRUE(publishing::codeMatches(*db, 1, "9310"));
+    db->exec("ROLLBACK;");
+    EXPECT_TRUE(publishing::codeMatches(*db, 1, "0000"));
+}
+
+TEST_F(VerificationCode, MissingDatasetRowIsAnError)
+{
+    EXPECT_THROW(publishing::storeCode(*db, 99, "1234"), std::exception);
+    EXPECT_THROW(publishing::codeMatches(*db, 99, "0000"), std::exception);
+}
+
+// ---- The SMTP client against the peer ----
+
+struct Outcome {
+    bool sent = false;
+    bool serverError = false;
+    bool error = false;
+    int64_t number = 0;
+    QString message;
+};
+
+Outcome sendTo(PeerProcess& peer, const QString& password, const QString& caFile)
+{
+    publishing::MailSocket socket;
+    socket.address = "127.0.0.1";
+    socket.port = peer.port();
+    socket.username = "verify@quillory.test";
+    socket.password = password;
+    socket.caFile = caFile;
+    socket.timeoutSeconds = 20;
+    Outcome outcome;
+    bool done = false;
+    QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { outcome.sent = done = true; });
+    QObject::connect(&socket, &publishing::MailSocket::serverError, [&](int64_t code, const QString& text) {
+        outcome.serverError = done = true;
+        outcome.number = code;
+        outcome.message = text;
+    });
+    QObject::connect(&socket, &publishing::MailSocket::error, [&](int64_t code, const QString& text) {
+        outcome.error = done = true;
+        outcome.number = code;
+        outcome.message = text;
+    });
+    socket.appendMessage(sampleMessage());
+    socket.sendMail();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    return outcome;
+}
+
+const QStringList peerAccount { "--user", "verify@quillory.test", "--password", "s3cret-pass-word" };
+
+TEST(MailSocket, DeliversOverStartTlsWithLogin)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount);
+    const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
+    ASSERT_TRUE(outcome.sent) << outcome.number << " " << outcome.message.toStdString();
+
+    const auto mails = peer.records("mails.jsonl");
+    ASSERT_EQ(mails.size(), 1u);
+    const QJsonObject& mail = mails[0];
+    EXPECT_TRUE(mail["tls"].toBool());
+    EXPECT_EQ(mail["logins"].toArray().at(0).toObject()["mechanism"].toString(), "LOGIN");
+    EXPECT_EQ(mail["mail_from"].toString(), "verify@quillory.test");
+    EXPECT_EQ(mail["rcpt_tos"].toArray().at(0).toString(), "Player.One@Example.org");
+    EXPECT_EQ(mail["subject"].toString(), "Solvanta - Verify your Email");
+    EXPECT_EQ(mail["x_mailer"].toString(), "SMTP Test");
+    const QString body = mail["body"].toString();
+    EXPECT_TRUE(body.startsWith("Dear Jo,\r\n\r\nthank you for using the Quillory of Solvanta.\r\n")) << body.toStdString();
+    EXPECT_TRUE(body.contains("publish your dataset: 0427\r\n")) << body.toStdString();
+    // No bare CR or LF on the wire.
+    EXPECT_FALSE(QRegularExpression("[^\r]\n|\r[^\n]").match(mail["raw"].toString()).hasMatch());
+}
+
+TEST(MailSocket, UsesPlainLoginWhenLoginIsNotOffered)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount + QStringList { "--no-login" });
+    ASSERT_TRUE(sendTo(peer, "s3cret-pass-word", peer.file("ca.pem")).sent);
+    const auto mails = peer.records("mails.jsonl");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["logins"].toArray().at(0).toObject()["mechanism"].toString(), "PLAIN");
+}
+
+TEST(MailSocket, RefusedLoginIsTheServersError)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount);
+    const Outcome outcome = sendTo(peer, "wrong-password", peer.file("ca.pem"));
+    EXPECT_TRUE(outcome.serverError);
+    EXPECT_EQ(outcome.number, 535);
+    EXPECT_FALSE(outcome.message.isEmpty());
+    EXPECT_FALSE(outcome.message.contains("wrong-password"));
+    EXPECT_TRUE(peer.records("mails.jsonl").empty());
+}
+
+TEST(MailSocket, ServerWithoutStartTlsGetsNoLogin)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount + QStringList { "--no-starttls" });
+    const Outcome outcome = sendTo(peer, "s3cret-pass-word", QString());
+    EXPECT_TRUE(outcome.serverError);
+    EXPECT_EQ(outcome.number, -1);
+    EXPECT_EQ(outcome.message, "A secure connection could not be established.");
+    EXPECT_TRUE(peer.records("mails.jsonl").empty());
+}
+
+TEST(MailSocket, CertificateNotTrustedOrForAnotherHostIsRefused)
+{
+    struct Case {
+        const char* what;
+        QStringList peerArguments;
+        QString caFile;
+    };
+    const Case cases[] = {
+        { "unknown authority", {}, "other_ca.pem" },
+        { "other host name", { "--cert-names", "mail.elsewhere.test" }, "ca.pem" },
+    };
+    for (const Case& c : cases) {
+        PeerProcess peer("smtp_peer.py", peerAccount + c.peerArguments);
+        const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file(c.caFile));
+        EXPECT_TRUE(outcome.error) << c.what;
+        EXPECT_FALSE(outcome.message.isEmpty()) << c.what;
+        EXPECT_TRUE(peer.records("mails.jsonl").empty()) << c.what;
+    }
+}
+
+TEST(MailSocket, ClosedClientReportsNothing)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount);
+    publishing::MailSocket socket;
+    socket.address = "127.0.0.1";
+    socket.port = peer.port();
+    socket.username = "verify@quillory.test";
+    socket.password = "s3cret-pass-word";
+    socket.caFile = peer.file("ca.pem");
+    int events = 0;
+    QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { ++events; });
+    QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { ++events; });
+    QObject::connect(&socket, &publishing::MailSocket::error, [&] { ++events; });
+    socket.appendMessage(sampleMessage());
+    socket.sendMail();
+    QTest::qWait(20);
+    socket.close();
+    QTest::qWait(1500);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(socket.busy());
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The publish file built from a small game database holding the five published tables.
+#include "publishing/publish_file.h"
+
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+class PublishFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<SQLite::Database>(dir.filePath("game.db").toStdString(),
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Extra columns (extraColumn, isChanged) and a column order unlike the published one.
+        db->exec("CREATE TABLE tblCountries (ID integer, extraColumn text, description text, regionID integer, "
+                 "fifaCode text, pictureHex text, pictureSqr text, pictureRect text, foundedYear integer, "
+                 "joinedFIFAYear integer, colorDark text, colorLight text, fifaPoints text, prestige integer, "
+                 "isChanged INTEGER);");
+        db->exec("CREATE TABLE tblLanguageCountries (ID integer, countryID integer, languageCode text, "
+                 "countryName text, isChanged INTEGER);");
+        db->exec("CREATE TABLE tblLanguageRegions (ID integer, regionID integer, languageCode text, regionName text, "
+                 "cupName text, cupShortName text, titleHolderName text, isChanged INTEGER);");
+        db->exec("CREATE TABLE tblPlayers (ID integer, firstName text, lastName text, countryID integer, "
+                 "picture text, skill integer, talent integer, birthday text, position integer, isChanged INTEGER);");
+        db->exec("CREATE TABLE tblRegions (isChanged INTEGER, ID integer, description text, shortCode text, "
+                 "fifaCode text, cupImage text);");
+    }
+
+    void addPlayer(int id, const char* first, const char* isChanged)
+    {
+        db->exec(std::string("INSERT INTO tblPlayers VALUES (") + std::to_string(id) + ", '" + first
+            + "', 'Lastname', 7, 'player03.png', 9, 4, '1999-04-02', 2, " + isChanged + ");");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SQLite::Database> db;
+};
+
+TEST_F(PublishFile, NoMarkedRowGivesAnEmptyObject)
+{
+    addPlayer(1, "Never", "NULL");
+    addPlayer(2, "Zero", "0");
+    addPlayer(3, "Two", "2");
+    EXPECT_EQ(publishing::createPublishFile(*db), "{}");
+}
+
+TEST_F(PublishFile, MarkedRowsOnlyWithTheirTablesInFixedOrderAndColumns)
+{
+    addPlayer(1, "Ana", "1");
+    addPlayer(2, "Skipped", "NULL");
+    addPlayer(3, "Bo", "1");
+    db->exec("INSERT INTO tblRegions VALUES (1, 4, 'Europe', 'EU', 'UEFA', 'cup4.png');");
+    db->exec("INSERT INTO tblCountries VALUES (12, 'x', 'Trelmark', 4, 'TRM', 'hex.png', 'sqr.png', 'rect.png', "
+             "1901, 1920, '10;20;30', '255;255;255', '1234', 80, 1);");
+
+    // Exact text: tables in the fixed order, members in the fixed order, compact, ranking points a number.
+    EXPECT_EQ(publishing::createPublishFile(*db),
+        R"({"tblCountries":[{"ID":12,"description":"Trelmark","regionID":4,"fifaCode":"TRM","pictureHex":"hex.png",)"
+        R"("pictureSqr":"sqr.png","pictureRect":"rect.png","foundedYear":1901,"joinedFIFAYear":1920,)"
+        R"("colorDark":"10;20;30","colorLight":"255;255;255","fifaPoints":1234,"prestige":80}],)"
+        R"("tblPlayers":[{"ID":1,"firstName":"Ana","lastName":"Lastname","countryID":7,"picture":"player03.png",)"
+        R"("skill":9,"talent":4,"birthday":"1999-04-02","position":2},)"
+        R"({"ID":3,"firstName":"Bo","lastName":"Lastname","countryID":7,"picture":"player03.png",)"
+        R"("skill":9,"talent":4,"birthday":"1999-04-02","position":2}],)"
+        R"("tblRegions":[{"ID":4,"description":"Europe","shortCode":"EU","fifaCode":"UEFA","cupImage":"cup4.png"}]})");
+}
+
+TEST_F(PublishFile, TextsAreEscapedEmptyAndNullValuesStayTyped)
+{
+    SQLite::Statement insert(*db, "INSERT INTO tblLanguageRegions VALUES (5, 2, 'EN', ?, '', NULL, ?, 1);");
+    insert.bind(1, "Quote \" back\\slash\nnew line");
+    insert.bind(2, "Ünïcödé");
+    insert.exec();
+    db->exec("INSERT INTO tblLanguageCountries VALUES (NULL, 3, 'DE', 'Land', 1);");
+
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(publishing::createPublishFile(*db));
+    const auto& region = parsed.at("tblLanguageRegions").at(0);
+    EXPECT_EQ(region.at("regionName"), "Quote \" back\\slash\nnew line");
+    EXPECT_EQ(region.at("cupName"), "");
+    EXPECT_EQ(region.at("cupShortName"), ""); // NULL text: an empty string, never null
+    EXPECT_EQ(region.at("titleHolderName"), "Ünïcödé");
+    EXPECT_EQ(parsed.at("tblLanguageCountries").at(0).at("ID"), 0); // NULL number: 0, never null
+    EXPECT_EQ(parsed.begin().key(), "tblLanguageCountries");
+}
+
+TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
+{
+    db->exec("DROP TABLE tblPlayers;");
+    db->exec("CREATE TABLE tblPlayers (ID integer, firstName text, isChanged INTEGER);");
+    db->exec("INSERT INTO tblPlayers VALUES (1, 'Ana', NULL);");
+    EXPECT_EQ(publishing::createPublishFile(*db), "{}");
+
+    db->exec("UPDATE tblPlayers SET isChanged = 1;");
+    EXPECT_THROW(publishing::createPublishFile(*db), SQLite::Exception);
+
+    db->exec("DROP TABLE tblPlayers;");
+    EXPECT_THROW(publishing::createPublishFile(*db), SQLite::Exception);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The publishing server's interface: the list reply, the two requests as the peer receives them,
+// and the connection's treatment of error statuses and time-outs. Also the layered settings.
+#include "peer_process.h"
+
+#include "publishing/publishing_server.h"
+#include "publishing/publishing_settings.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testing_support::PeerProcess;
+using testing_support::queryPairs;
+using Pairs = std::vector<std::pair<QString, QString>>;
+
+namespace {
+
+TEST(DatasetListReply, OnlyACompleteFirstDatasetCounts)
+{
+    struct Case {
+        const char* body;
+        bool found;
+        int64_t id;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        { R"({"datasets":[]})", false, 0, "" },
+        { R"({})", false, 0, "" },
+        { R"({"datasets":null})", false, 0, "" },
+        { R"({"datasets":{"ID":1}})", false, 0, "" },
+        { R"({"datasets":[{"ID":7}]})", false, 0, "" },
+        { R"({"datasets":[{"ID":"7","datasetFileName":"a.json"}]})", false, 0, "" },
+        { R"({"datasets":[{"ID":7,"datasetFileName":3}]})", false, 0, "" },
+        { R"({"datasets":[null,{"ID":7,"datasetFileName":"a.json"}]})", false, 0, "" },
+        { R"({"datasets":[{"ID":7,"datasetFileName":"a.json"},{"ID":8,"datasetFileName":"b.json"}],"x":1})", true, 7,
+            "a.json" },
+    };
+    for (const Case& c : cases) {
+        const auto found = publishing::readFirstDataset(c.body);
+        EXPECT_EQ(found.has_value(), c.found) << c.body;
+        if (found && c.found) {
+            EXPECT_EQ(found->id, c.id) << c.body;
+            EXPECT_EQ(found->fileName, c.fileName) << c.body;
+        }
+    }
+    for (const char* unreadable : { "", "not json", "[1,2]", "\"text\"", "{\"datasets\":[" })
+        EXPECT_THROW(publishing::readFirstDataset(unreadable), publishing::UnreadableReply) << unreadable;
+}
+
+class ServerRequests : public ::testing::Test {
+protected:
+    void start(const QStringList& arguments = {})
+    {
+        peer = std::make_unique<PeerProcess>("http_peer.py", arguments);
+        settings.serverHost = "127.0.0.1";
+        settings.httpPort = peer->port();
+    }
+
+    struct Result {
+        bool content = false;
+        bool error = false;
+        int64_t number = 0;
+        QString message;
+        QByteArray body;
+    };
+
+    Result get(const QUrl& url, int timeoutSeconds = 10)
+    {
+        publishing::HttpConnection connection(&network);
+        Result result;
+        bool done = false;
+        QObject::connect(&connection, &publishing::HttpConnection::contentReceived,
+            [&](const QUrl&, int, const QByteArray& body) {
+                result.content = done = true;
+                result.body = body;
+            });
+        QObject::connect(&connection, &publishing::HttpConnection::error, [&](int64_t number, const QString& message) {
+            result.error = done = true;
+            result.number = number;
+            result.message = message;
+        });
+        connection.send(url, timeoutSeconds);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        return result;
+    }
+
+    datasetClass sampleDataset() const
+    {
+        datasetClass dataset;
+        dataset.strName = "Cup & League = 100% fun?";
+        dataset.strDescription = "Line one\nLine \"two\" #3";
+        dataset.strUserName = "Jörg O'Neil";
+        dataset.strEmail = " Me+1@Example.org ";
+        dataset.strFileNameUpload = publishing::generatedFileName(dataset.strEmail);
+        dataset.intLanguageCode = 3;
+        dataset.intID = 42;
+        dataset.datPublished = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 1));
+        return dataset;
+    }
+
+    QNetworkAccessManager network;
+    std::unique_ptr<PeerProcess> peer;
+    publishing::Settings settings;
+};
+
+TEST_F(ServerRequests, ListRequestCarriesTheAddressAsTyped)
+{
+    start({ "--list-body", R"({"datasets":[{"ID":5,"datasetFileName":"x.json"}]})" });
+    const Result result = get(publishing::showDatasetsUrl(settings, " Me+1&x=y@Example.org "));
+    ASSERT_TRUE(result.content) << result.message.toStdString();
+    EXPECT_EQ(result.body, R"({"datasets":[{"ID":5,"datasetFileName":"x.json"}]})");
+    const auto requests = peer->records("requests.jsonl");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["path"].toString(), "/api/showDatasets");
+    EXPECT_EQ(queryPairs(requests[0]), (Pairs { { "datasetUserEMail", " Me+1&x=y@Example.org " } }));
+}
+
+TEST_F(ServerRequests, AddAndUpdateCarryTheirKeysInOrderWithValuesIntact)
+{
+    start();
+    const datasetClass dataset = sampleDataset();
+    ASSERT_TRUE(get(publishing::registrationUrl(settings, dataset, false)).content);
+    ASSERT_TRUE(get(publishing::registrationUrl(settings, dataset, true)).content);
+
+    const auto requests = peer->records("requests.jsonl");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["path"].toString(), "/api/publishDataset");
+    EXPECT_EQ(queryPairs(requests[0]),
+        (Pairs { { "type", "ADD" }, { "datasetName", "Cup & League = 100% fun?" },
+            { "datasetFileName", "sv_dataset_ Me+1@Example.org .json" }, { "datasetUserName", "Jörg O'Neil" },
+            { "datasetUserEmail", " Me+1@Example.org " }, { "datasetLanguage", "3" },
+            { "datasetPublishDate", "2024-02-29" }, { "datasetDescription", "Line one\nLine \"two\" #3" } }));
+    EXPECT_EQ(queryPairs(requests[1]),
+        (Pairs { { "type", "UPDATE" }, { "ID", "42" }, { "datasetName", "Cup & League = 100% fun?" },
+            { "datasetUserName", "Jörg O'Neil" }, { "datasetLanguage", "3" }, { "datasetPublishDate", "2024-02-29" },
+            { "datasetDescription", "Line one\nLine \"two\" #3" } }));
+    // Nothing unencoded that a server could split on.
+    EXPECT_FALSE(requests[0]["raw_query"].toString().contains(' '));
+}
+
+TEST_F(ServerRequests, ErrorStatusIsAFailureNotContent)
+{
+    for (int status : { 404, 500, 503 }) {
+        start({ "--list-status", QString::number(status) });
+        const Result result = get(publishing::showDatasetsUrl(settings, "a@b.org"));
+        EXPECT_TRUE(result.error) << status;
+        EXPECT_FALSE(result.content) << status;
+        EXPECT_EQ(result.number, status);
+        EXPECT_TRUE(result.message.contains(QString::number(status))) << result.message.toStdString();
+    }
+}
+
+TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)
+{
+    start({ "--list-delay", "5" });
+    const Result late = get(publishing::showDatasetsUrl(settings, "a@b.org"), 1);
+    EXPECT_TRUE(late.error);
+    EXPECT_TRUE(late.message.contains("did not answer within 1 seconds")) << late.message.toStdString();
+
+    const int port = peer->port();
+    peer.reset();
+    settings.httpPort = port;
+    const Result missing = get(publishing::showDatasetsUrl(settings, "a@b.org"));
+    EXPECT_TRUE(missing.error);
+    EXPECT_FALSE(missing.message.isEmpty());
+}
+
+TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
+{
+    QTemporaryDir shipped;
+    QTemporaryDir local;
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(shipped.filePath("publishing.ini"),
+        "[server]\nhost=publish.example\nhttpPort=8080\n[smtp]\nhost=mail.example\nport=587\npassword=shipped\n"
+        "caFile=\n[sftp]\nuser=kestrow\nfolder=/var/www/up\nknownHosts=hosts\n");
+    write(local.filePath("publishing.ini"), "[server]\nhost=127.0.0.1\n[smtp]\nport=2525\ncaFile=ca.pem\n");
+
+    const publishing::Settings s
+        = publishing::loadSettings(shipped.filePath("publishing.ini"), local.filePath("publishing.ini"));
+    EXPECT_EQ(s.serverHost, "127.0.0.1");
+    EXPECT_EQ(s.httpPort, 8080);
+    EXPECT_EQ(s.smtpHost, "mail.example");
+    EXPECT_EQ(s.smtpPort, 2525);
+    EXPECT_EQ(s.smtpPassword, "shipped");
+    EXPECT_EQ(s.smtpCaFile, local.filePath("ca.pem"));
+    EXPECT_EQ(s.sftpKnownHosts, shipped.filePath("hosts"));
+    EXPECT_EQ(s.sftpFolder, "/var/www/up/");
+    EXPECT_EQ(s.httpTimeoutSeconds, 60);
+}
+
+} // namespace
