@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <SQLiteCpp/Exception.h>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace languageModule;
 
@@ -274,14 +273,7 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
     closePanel(waitingScreen);
     ui::showMessage(localText_DatasetPublishSuccessful(), this);
     try {
-        SQLite::Database& db = editorDatabase();
-        SQLite::Statement update(db, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
-        platform::bindText(update, 1, platform::sqlDateTime(datePublishDate));
-        update.bind(2, appModule::intSelectedDataset);
-        update.exec();
-        if (!sqlite3_get_autocommit(db.getHandle()))
-            db.exec("COMMIT;");
-        db.exec("BEGIN;");
+        publishing::recordPublished(editorDatabase(), appModule::intSelectedDataset, datePublishDate);
         if (QLabel* published = publishing::openEditor().lblDatabaseDetails.at(3))
             published->setText(platform::localeDateTime(datePublishDate));
     } catch (const std::exception& error) {

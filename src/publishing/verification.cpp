@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace publishing {
@@ -57,6 +58,17 @@ bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& t
         throw std::runtime_error("The verification code cannot be read: the dataset is not in the editor database.");
     const int64_t stored = query.getColumn("datasetPublishCode").getInt64();
     return QStringLiteral("%1").arg(stored, 4, 10, QLatin1Char('0')) == typed;
+}
+
+void recordPublished(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment)
+{
+    SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
+    platform::bindText(update, 1, platform::sqlDateTime(moment));
+    update.bind(2, datasetID);
+    update.exec();
+    if (!sqlite3_get_autocommit(editorDB.getHandle()))
+        editorDB.exec("COMMIT;");
+    editorDB.exec("BEGIN;");
 }
 
 } // namespace publishing
