@@ -298,9 +298,9 @@ void editContainer::saveCountry(int64_t index)
             && Country[static_cast<size_t>(row)].countryID == intSelectedCountry[0])
             list->item(row)->setText(typed);
         if (!appModule::isJustOpenedDatabase)
-            pages::writeCountryName(game(), intSelectedCountry[0], appModule::selectedLanguageCode(), typed.trimmed());
+            pages::writeCountryName(pages::gameForEdit(), intSelectedCountry[0], appModule::selectedLanguageCode(), typed.trimmed());
     } else if (!appModule::isJustOpenedDatabase) {
-        pages::writeCountryText(game(), pages::CountryColumn::fifaCode, intSelectedCountry[0], typed.trimmed());
+        pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaCode, intSelectedCountry[0], typed.trimmed());
     }
 }
 
@@ -389,7 +389,7 @@ void editContainer::changeRankingPoints(int64_t points)
     txtCountryEdit[2]->setText(pages::rankingPointsText(points));
     markChanged();
     if (!appModule::isJustOpenedDatabase)
-        pages::writeCountryText(game(), pages::CountryColumn::fifaPoints, intSelectedCountry[0],
+        pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaPoints, intSelectedCountry[0],
             txtCountryEdit[2]->text().trimmed());
 }
 
@@ -437,7 +437,7 @@ void editContainer::ColorPicker1_ColorSelected(const QColor& color)
     const bool home = pickedColor == 0;
     (home ? recHome : recAway)->setFillColor(color);
     if (!appModule::isJustOpenedDatabase)
-        pages::writeCountryText(game(), home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight,
+        pages::writeCountryText(pages::gameForEdit(), home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight,
             intSelectedCountry[0], pages::colorTriple(color));
     markChanged();
 }

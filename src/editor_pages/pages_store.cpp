@@ -1,5 +1,6 @@
 #include "pages_store.h"
 
+#include "editor/editor_store.h"
 #include "shell/platform.h"
 
 #include <QFileInfo>
@@ -19,6 +20,13 @@ SQLite::Database& game()
     if (!appModule::gameDB)
         throw std::runtime_error("No dataset is open.");
     return *appModule::gameDB;
+}
+
+SQLite::Database& gameForEdit()
+{
+    SQLite::Database& db = game();
+    editorStore::requireTransaction(db);
+    return db;
 }
 
 std::vector<countryClass> countriesOfRegion(SQLite::Database& db, const QString& languageCode, int64_t regionRow)

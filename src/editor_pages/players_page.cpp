@@ -328,7 +328,7 @@ void editContainer::savePlayer(int64_t index)
     }
     if (appModule::isJustOpenedDatabase)
         return;
-    pages::writePlayerText(game(), index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName,
+    pages::writePlayerText(pages::gameForEdit(), index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName,
         intSelectedPlayer, txtPlayerEdit[index]->text().trimmed());
 }
 
@@ -381,7 +381,7 @@ void editContainer::sliderSkill_ValueChanged()
     }
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
-    pages::writePlayerNumber(game(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+    pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
     markChanged();
 }
 
@@ -394,7 +394,7 @@ void editContainer::sliderTalent_ValueChanged()
     lblTalent->setText(shownNumber(sliderTalent->value()));
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
-    pages::writePlayerNumber(game(), pages::PlayerNumberColumn::talent, intSelectedPlayer, sliderTalent->value());
+    pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::talent, intSelectedPlayer, sliderTalent->value());
     markChanged();
 }
 
@@ -403,7 +403,7 @@ void editContainer::DateTimePicker1_DateChanged(const QDate&)
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
     markChanged();
-    pages::writePlayerText(game(), pages::PlayerTextColumn::birthday, intSelectedPlayer,
+    pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::birthday, intSelectedPlayer,
         platform::sqlDate(DateTimePicker1->selectedDate()));
 }
 

@@ -137,9 +137,7 @@ void selectPictureWindow::cmdOK_Action()
         showPicture(editor->imgPlayer, picture);
     // Only a player the Players page shows gets the picture.
     if (!appModule::isJustOpenedDatabase && editor && editor->isPlayerShown()) {
-        if (!appModule::gameDB)
-            throw std::runtime_error("No dataset is open.");
-        pages::writePlayerText(*appModule::gameDB, pages::PlayerTextColumn::picture, editor->intSelectedPlayer, name);
+        pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::picture, editor->intSelectedPlayer, name);
     }
     start->isChanged = true;
     // The picker enables Save before it disables Publish.

@@ -138,6 +138,8 @@ void PagesEditor::SetUp()
     // country and player while the dataset is still being loaded.
     appModule::isJustOpenedDatabase = true;
     editor->embedIn(windows::mainWindow());
+    // Edits are written only inside the transaction that opening a dataset begins.
+    appModule::gameDB->exec("BEGIN;");
     windows::mainWindow()->isChanged = false;
 }
 
