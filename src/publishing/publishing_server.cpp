@@ -81,6 +81,9 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
         const nlohmann::json& first = reply.at("datasets").at(0);
         if (!first.is_object())
             return std::nullopt;
+        // The reader would turn true or 7.5 into a number; only a whole number names a dataset.
+        if (!first.at("ID").is_number_integer())
+            return std::nullopt;
         ListedDataset found;
         found.id = first.at("ID").get<int64_t>();
         found.fileName = QString::fromStdString(first.at("datasetFileName").get<std::string>());

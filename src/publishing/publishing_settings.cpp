@@ -25,9 +25,9 @@ public:
     QString text(const QString& key, const QString& fallback = QString())
     {
         if (localExists && local.contains(key))
-            return local.value(key).toString();
+            return plain(local.value(key));
         if (shippedExists && shipped.contains(key))
-            return shipped.value(key).toString();
+            return plain(shipped.value(key));
         return fallback;
     }
 
@@ -49,6 +49,12 @@ public:
     }
 
 private:
+    // QSettings reads an unquoted value with commas as a list, which would come back empty.
+    static QString plain(const QVariant& value)
+    {
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    }
+
     QSettings shipped;
     QSettings local;
     bool shippedExists;

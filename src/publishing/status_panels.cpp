@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 using namespace languageModule;
 
@@ -45,6 +46,31 @@ QPlainTextEdit* readOnlyArea(QWidget* parent, int left, int top, int width, int 
     return area;
 }
 
+constexpr int statusFontSize = 20;
+constexpr int smallestStatusFontSize = 10;
+
+// The largest size, from the design size down, at which `text` fits the area without scrolling.
+int fittingPointSize(const QPlainTextEdit* area, const QString& text)
+{
+    // The area's own size: its viewport is laid out only once the panel is shown.
+    const QRect room = area->contentsRect();
+    QTextDocument probe;
+    probe.setDocumentMargin(area->document()->documentMargin());
+    QTextOption option = area->document()->defaultTextOption();
+    option.setWrapMode(area->wordWrapMode());
+    probe.setDefaultTextOption(option);
+    probe.setPlainText(text);
+    probe.setTextWidth(room.width());
+    QFont font = area->font();
+    for (int size = statusFontSize; size > smallestStatusFontSize; --size) {
+        font.setPointSize(size);
+        probe.setDefaultFont(font);
+        if (probe.size().height() <= room.height())
+            return size;
+    }
+    return smallestStatusFontSize;
+}
+
 } // namespace
 
 publishingPanel::publishingPanel(int width, int height, const QColor& background)
@@ -77,9 +103,11 @@ statusPanel::statusPanel()
 {
     txtMessage = readOnlyArea(this, 20, 20, 460, 160);
     txtMessage->setObjectName(QStringLiteral("txtMessage"));
-    txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A long address or server message breaks anywhere rather than running off the right edge.
+    txtMessage->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtMessage->setFocusPolicy(Qt::NoFocus);
-    applyFont(txtMessage, 20, true);
+    applyFont(txtMessage, statusFontSize, true);
     setColors(txtMessage, Qt::black, Qt::white);
 }
 
@@ -90,6 +118,8 @@ QString statusPanel::messageText() const
 
 void statusPanel::setMessageText(const QString& text)
 {
+    // The area has no room to scroll in comfortably: a long error text gets a smaller type instead.
+    applyFont(txtMessage, fittingPointSize(txtMessage, text), true);
     txtMessage->setPlainText(text);
 }
 

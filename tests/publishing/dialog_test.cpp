@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Statement.h>
@@ -320,7 +321,7 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
     QTimer::singleShot(0, [&] {
         // Runs inside the dialog's own modal loop.
         const auto shown = [] { return qobject_cast<publishDatabaseWindow*>(QApplication::activeModalWidget()); };
-        QTest::qWaitFor([&] { return shown() && shown()->enterCode; }, 30000);
+        (void)QTest::qWaitFor([&] { return shown() && shown()->enterCode; }, 30000);
         if (publishDatabaseWindow* modal = shown()) {
             sawCodeEntry = modal->enterCode && modal->cmdCancel->isVisible();
             modal->cmdCancel->click();
@@ -495,6 +496,23 @@ TEST_F(PublishDialog, ClosingWhileTheMailIsUnderWayRunsNothingMore)
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
     EXPECT_TRUE(requests("/api/showDatasets").empty());
+}
+
+TEST(StatusPanel, LongTextIsShownWholeAndShortTextAtDesignSize)
+{
+    waitingContainer panel;
+    panel.show();
+    const auto shown = [&](const QString& text) {
+        panel.setMessageText(text);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.txtMessage->verticalScrollBar()->maximum(), 0) << text.toStdString();
+        return panel.txtMessage->font().pointSize();
+    };
+    // A server's long reply inside the mail-error text ran past the bottom of the area.
+    EXPECT_LT(shown("An error occured while trying to send the Email: 550 - 5.7.1 "
+                    "<Jonathan.Alexander.Tester-Longname@Example-Mailhost.org>: Relay access denied. Please try again."),
+        20);
+    EXPECT_EQ(shown("Checking for existing datasets..."), 20);
 }
 
 } // namespace

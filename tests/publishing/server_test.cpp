@@ -33,6 +33,8 @@ TEST(DatasetListReply, OnlyACompleteFirstDatasetCounts)
         { R"({"datasets":[{"ID":7}]})", false, 0, "" },
         { R"({"datasets":[{"ID":"7","datasetFileName":"a.json"}]})", false, 0, "" },
         { R"({"datasets":[{"ID":7,"datasetFileName":3}]})", false, 0, "" },
+        { R"({"datasets":[{"ID":true,"datasetFileName":"a.json"}]})", false, 0, "" },
+        { R"({"datasets":[{"ID":7.5,"datasetFileName":"a.json"}]})", false, 0, "" },
         { R"({"datasets":[null,{"ID":7,"datasetFileName":"a.json"}]})", false, 0, "" },
         { R"({"datasets":[{"ID":7,"datasetFileName":"a.json"},{"ID":8,"datasetFileName":"b.json"}],"x":1})", true, 7,
             "a.json" },
@@ -179,7 +181,8 @@ TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
     write(shipped.filePath("publishing.ini"),
         "[server]\nhost=publish.example\nhttpPort=8080\n[smtp]\nhost=mail.example\nport=587\npassword=shipped\n"
         "caFile=\n[sftp]\nuser=kestrow\nfolder=/var/www/up\nknownHosts=hosts\n");
-    write(local.filePath("publishing.ini"), "[server]\nhost=127.0.0.1\n[smtp]\nport=2525\ncaFile=ca.pem\n");
+    write(local.filePath("publishing.ini"),
+        "[server]\nhost=127.0.0.1\n[smtp]\nport=2525\ncaFile=ca.pem\n[sftp]\npassword=Big,Orange,Harbors\n");
 
     const publishing::Settings s
         = publishing::loadSettings(shipped.filePath("publishing.ini"), local.filePath("publishing.ini"));
@@ -191,6 +194,8 @@ TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
     EXPECT_EQ(s.smtpCaFile, local.filePath("ca.pem"));
     EXPECT_EQ(s.sftpKnownHosts, shipped.filePath("hosts"));
     EXPECT_EQ(s.sftpFolder, "/var/www/up/");
+    // An unquoted comma does not lose the password.
+    EXPECT_EQ(s.sftpPassword, "Big,Orange,Harbors");
     EXPECT_EQ(s.httpTimeoutSeconds, 60);
 }
 
