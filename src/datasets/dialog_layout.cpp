@@ -1,6 +1,5 @@
 #include "dialog_layout.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,15 +10,6 @@
 namespace dialogLayout {
 
 namespace {
-QFont systemFont(int points, bool bold)
-{
-    QFont font = QApplication::font();
-    if (points > 0)
-        font.setPointSize(points);
-    font.setBold(bold);
-    return font;
-}
-
 void whiteField(QWidget* field)
 {
     QPalette palette = field->palette();
@@ -63,7 +53,7 @@ QLabel* label(QWidget* parent, int left, int top, int width, int height, int poi
 {
     auto* result = new QLabel(parent);
     result->setGeometry(left, top, width, height);
-    result->setFont(systemFont(points, bold));
+    result->setFont(ui::designFont(points, bold));
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, color);
     result->setPalette(palette);
@@ -79,7 +69,7 @@ QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, 
 {
     auto* field = new QLineEdit(parent);
     field->setGeometry(left, top, width, height);
-    field->setFont(systemFont(points, false));
+    field->setFont(ui::designFont(points, false));
     field->setMaxLength(maxLength);
     whiteField(field);
     return field;
@@ -89,7 +79,7 @@ QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int heig
 {
     auto* area = new QPlainTextEdit(parent);
     area->setGeometry(left, top, width, height);
-    area->setFont(systemFont(points, false));
+    area->setFont(ui::designFont(points, false));
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);

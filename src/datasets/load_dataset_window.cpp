@@ -15,6 +15,22 @@
 
 namespace {
 QPointer<loadDatasetWindow> theWindow;
+
+// Once a row is chosen the list keeps a selection: a click moves it, Ctrl+click or Ctrl+Space
+// would clear it.
+class RequiredSelectionList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+        if (command.testFlag(QItemSelectionModel::Deselect) || command.testFlag(QItemSelectionModel::Toggle))
+            return QItemSelectionModel::NoUpdate;
+        return command;
+    }
+};
 } // namespace
 
 namespace windows {
@@ -33,11 +49,9 @@ loadDatasetWindow::loadDatasetWindow()
     cmdCancel = button(this, 250, 360, 160, 30);
     cmdOK = button(this, 420, 360, 160, 30);
     cmdOK->setDefault(true);
-    lstDatasets = new QListWidget(this);
+    lstDatasets = new RequiredSelectionList(this);
     lstDatasets->setGeometry(20, 51, 218, 282);
-    QFont listFont = lstDatasets->font();
-    listFont.setPointSize(14);
-    lstDatasets->setFont(listFont);
+    lstDatasets->setFont(ui::designFont(14));
     lstDatasets->setSelectionMode(QAbstractItemView::SingleSelection);
     lstDatasets->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstDatasets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -49,9 +49,7 @@ newDatasetWindow::newDatasetWindow()
     lblDatabaseLanguage = label(this, 20, 222, 194, 30, 18, true, Qt::black);
     cboLanguage = new QComboBox(this);
     cboLanguage->setGeometry(226, 229, 392, 20);
-    QFont comboFont = cboLanguage->font();
-    comboFont.setPointSize(14);
-    cboLanguage->setFont(comboFont);
+    cboLanguage->setFont(ui::designFont(14));
 
     setTabOrder(txtDatabaseName, txtDescription);
     setTabOrder(txtDescription, cboLanguage);
@@ -186,7 +184,7 @@ void newDatasetWindow::txtDatabaseName_TextChange()
 
 void newDatasetWindow::txtDatabaseName_GotFocus(QWidget* field)
 {
-    ui::selectWholeText(field);
+    ui::selectWholeTextOnFocus(field);
 }
 
 void newDatasetWindow::cmdCancel_Action()

@@ -41,7 +41,7 @@ void editContainer::lblLabelDatabaseDetails_Open(int64_t index)
 
 void editContainer::txtDatabaseDetails_GotFocus(int64_t index)
 {
-    ui::selectWholeText(txtDatabaseDetails[static_cast<size_t>(index)]);
+    ui::selectWholeTextOnFocus(txtDatabaseDetails[static_cast<size_t>(index)]);
 }
 
 bool editContainer::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
@@ -61,7 +61,7 @@ void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
 
 void editContainer::txtDetails_GotFocus()
 {
-    ui::selectWholeText(txtDetails);
+    ui::selectWholeTextOnFocus(txtDetails);
 }
 
 void editContainer::txtDetails_TextChange()

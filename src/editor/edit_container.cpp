@@ -110,9 +110,12 @@ void editContainer::createFramePages()
         e->onGotFocus = [this, i] { txtDatabaseDetails_GotFocus(i); };
         e->onKeyDown = [this, i](QKeyEvent* key) { return txtDatabaseDetails_KeyDown(i, key); };
         // Typing never lengthens a field past its limit, but never cuts a longer stored text either.
-        connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+        // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
+        // too, or leaving the field would silently drop it.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
             txtDatabaseDetails[i]->setMaxLength(std::max(datasetFieldLimits[i], static_cast<int>(text.length())));
-        });
+            markChanged();
+        }));
     }
     txtDetails = new QPlainTextEdit;
     setFontOf(txtDetails, 16, true);
@@ -120,6 +123,13 @@ void editContainer::createFramePages()
     txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtDetails->setTabChangesFocus(true);
+    {
+        // The selection is hidden while the area has no focus.
+        QPalette area = txtDetails->palette();
+        area.setColor(QPalette::Inactive, QPalette::Highlight, area.color(QPalette::Inactive, QPalette::Base));
+        area.setColor(QPalette::Inactive, QPalette::HighlightedText, area.color(QPalette::Inactive, QPalette::Text));
+        txtDetails->setPalette(area);
+    }
     placeOnPage(txtDetails, 0, 40, 160, 340, 120);
     {
         ui::ControlEvents* e = ui::events(txtDetails);
@@ -156,6 +166,11 @@ void editContainer::createFramePages()
     lstRegions->setDragDropMode(QAbstractItemView::NoDragDrop);
     placeOnPage(lstRegions, 1, 40, 130, 200, 136);
     connect(lstRegions, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstRegions_Change(); }));
+    // Once a row is selected the user cannot clear the selection (a Ctrl-click would).
+    connect(lstRegions, &QListWidget::itemSelectionChanged, this, ui::guarded([this] {
+        if (lstRegions->selectedItems().isEmpty() && lstRegions->currentItem())
+            lstRegions->currentItem()->setSelected(true);
+    }));
 
     // Member 4's caption is built before member 3's, as the layout lists them; access goes by index.
     const int regionTops[5] = { 110, 180, 250, 320, 390 };
@@ -172,6 +187,8 @@ void editContainer::createFramePages()
         e->onGotFocus = [this, i] { txtRegionEdit_GotFocus(i); };
         e->onLostFocus = [this, i] { txtRegionEdit_LostFocus(i); };
         e->onKeyDown = [this, i](QKeyEvent* key) { return txtRegionEdit_KeyDown(i, key); };
+        // An edit without a key marks the dataset changed too, or it would never be written.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
     cmdPreviousRegion = new QPushButton(QStringLiteral("<"));
     placeOnPage(cmdPreviousRegion, 1, 300, 490, 200, 30);

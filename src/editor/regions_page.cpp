@@ -109,7 +109,7 @@ void editContainer::saveRegion(int64_t index)
 
 void editContainer::txtRegionEdit_GotFocus(int64_t index)
 {
-    ui::selectWholeText(txtRegionEdit[static_cast<size_t>(index)]);
+    ui::selectWholeTextOnFocus(txtRegionEdit[static_cast<size_t>(index)]);
 }
 
 void editContainer::txtRegionEdit_LostFocus(int64_t index)

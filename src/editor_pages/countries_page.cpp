@@ -51,6 +51,7 @@ void editContainer::createCountriesPage()
     lstCountries[0]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstCountries[0]->setFrameShape(QFrame::StyledPanel);
     placeOnPage(lstCountries[0], page, 40, 180, 200, 340);
+    keepRowSelected(lstCountries[0]);
 
     imgSqr = new QLabel(parent);
     imgSqr->setAlignment(Qt::AlignCenter);
@@ -58,6 +59,9 @@ void editContainer::createCountriesPage()
     imgHex = new QLabel(parent);
     imgHex->setAlignment(Qt::AlignCenter);
     imgHex->setAttribute(Qt::WA_TranslucentBackground);
+    // The flag wells are tab stops between the ranking points and the colour buttons.
+    for (QLabel* well : { imgSqr, imgHex })
+        well->setFocusPolicy(Qt::TabFocus);
     placeOnPage(imgHex, page, 560, 100, 118, 118);
 
     const int captionPlaces[5][4] = {
@@ -85,6 +89,9 @@ void editContainer::createCountriesPage()
         events->onGotFocus = [this, index] { txtCountryEdit_GotFocus(index); };
         events->onLostFocus = [this, index] { txtCountryEdit_LostFocus(index); };
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtCountryEdit_KeyDown(index, key); };
+        // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
+        // or leaving the field would drop it.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
     txtCountryEdit[1]->setMaxLength(3);
     txtCountryEdit[2]->setReadOnly(true);
@@ -122,7 +129,9 @@ void editContainer::createCountriesPage()
     setTabOrder(txtCountryEdit[1], cmdPreviousCountry);
     setTabOrder(cmdPreviousCountry, cmdNextCountry);
     setTabOrder(cmdNextCountry, txtCountryEdit[2]);
-    setTabOrder(txtCountryEdit[2], butHomeColor);
+    setTabOrder(txtCountryEdit[2], imgSqr);
+    setTabOrder(imgSqr, imgHex);
+    setTabOrder(imgHex, butHomeColor);
     setTabOrder(butHomeColor, butAwayColor);
 
     connect(cboRegion[0], &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(0); }));
@@ -307,7 +316,7 @@ void editContainer::saveCountry(int64_t index)
 void editContainer::txtCountryEdit_GotFocus(int64_t index)
 {
     if (index >= 0 && index < static_cast<int64_t>(txtCountryEdit.size()))
-        ui::selectWholeText(txtCountryEdit[index]);
+        ui::selectWholeTextOnFocus(txtCountryEdit[index]);
 }
 
 void editContainer::txtCountryEdit_LostFocus(int64_t index)
@@ -399,6 +408,8 @@ bool askColor(QColorDialog* picker, QWidget* container, const QColor& initial, c
 {
     picker->setCurrentColor(initial);
     picker->setWindowTitle(title);
+    // Before its first showing the dialog has no size of its own yet; centre it at the size it shows.
+    picker->adjustSize();
     const QPoint origin = container->mapToGlobal(QPoint(0, 0));
     picker->move(origin.x() + (container->width() - picker->width()) / 2,
         origin.y() + (container->height() - picker->height()) / 2);

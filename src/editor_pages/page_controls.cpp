@@ -1,6 +1,10 @@
 #include "page_controls.h"
 
+#include "shell/ui_support.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -76,4 +80,11 @@ QFont sizedFont(int points, bool bold)
     return font;
 }
 
-
+void keepRowSelected(QAbstractItemView* list)
+{
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, ui::guarded([list] {
+        QItemSelectionModel* selection = list->selectionModel();
+        if (!selection->hasSelection() && selection->currentIndex().isValid())
+            selection->select(selection->currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }));
+}

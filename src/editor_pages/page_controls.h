@@ -6,10 +6,15 @@
 #include <QFont>
 #include <QWidget>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QLabel;
 class QPixmap;
 class QToolButton;
+
+// Once a row is selected the user cannot clear the selection: a Ctrl-click on the selected row
+// selects the current row again.
+void keepRowSelected(QAbstractItemView* list);
 
 // Shows a picture in a well; an empty picture leaves the well empty.
 void showPicture(QLabel* well, const QPixmap& picture);

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 constexpr int playersPage = 3;
@@ -87,6 +89,7 @@ void editContainer::createPlayersPage()
     lstPlayers->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstPlayers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     placeOnPage(lstPlayers, page, 40, 190, 300, 330);
+    keepRowSelected(lstPlayers);
     // Column widths 12 %, 12 % and the rest of the list's width.
     QHeaderView* header = lstPlayers->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
@@ -120,11 +123,28 @@ void editContainer::createPlayersPage()
         events->onGotFocus = [this, index] { txtPlayerEdit_GotFocus(index); };
         events->onLostFocus = [this, index] { txtPlayerEdit_LostFocus(index); };
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
+        // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
+        // or leaving the field would drop it.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
 
     DateTimePicker1 = new QCalendarWidget(parent);
     DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     DateTimePicker1->setGridVisible(false);
+    // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
+    DateTimePicker1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    DateTimePicker1->setFont(sizedFont(8));
+    if (auto* days = DateTimePicker1->findChild<QTableView*>()) {
+        days->horizontalHeader()->setMinimumSectionSize(0);
+        days->verticalHeader()->setMinimumSectionSize(0);
+    }
+    // A smaller month and year leave the longest month names room between the arrows.
+    if (auto* bar = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        bar->setFont(sizedFont(7));
+        for (auto* button : bar->findChildren<QToolButton*>())
+            if (!button->icon().isNull())
+                button->setIconSize(QSize(12, 12));
+    }
     placeOnPage(DateTimePicker1, page, 365, 240, 140, 150);
 
     imgPlayer = new QLabel(parent);
@@ -335,7 +355,7 @@ void editContainer::savePlayer(int64_t index)
 void editContainer::txtPlayerEdit_GotFocus(int64_t index)
 {
     if (index >= 0 && index < static_cast<int64_t>(txtPlayerEdit.size()))
-        ui::selectWholeText(txtPlayerEdit[index]);
+        ui::selectWholeTextOnFocus(txtPlayerEdit[index]);
 }
 
 void editContainer::txtPlayerEdit_LostFocus(int64_t index)

@@ -7,6 +7,8 @@
 #include "ui_support.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -20,10 +22,7 @@ QLabel* makeEntryLabel(QWidget* parent, int left, int top, int width, int height
 {
     auto* label = new QLabel(parent);
     label->setGeometry(left, top, width, height);
-    QFont font = QApplication::font();
-    font.setPointSize(points);
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(ui::designFont(points, bold));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TranslucentBackground);
@@ -44,6 +43,8 @@ mainWindow::mainWindow()
 {
     setFixedSize(800, 600);
     setAttribute(Qt::WA_QuitOnClose, false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     canGameLogo = new QLabel(this);
     canGameLogo->setGeometry(150, 20, 500, 200);
@@ -110,6 +111,13 @@ void mainWindow::showEvent(QShowEvent* event)
             lblHeader_Open(i);
         Event_Open();
     });
+}
+
+void mainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close from the window manager (Alt+F4) would hide the only window and leave the program
+    // running unseen, an open dataset's transactions with it.
+    event->ignore();
 }
 
 void mainWindow::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace ui {
 
@@ -63,6 +64,15 @@ bool isReturnKey(const QKeyEvent* key)
         && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QStringLiteral("\r"));
 }
 
+QFont designFont(int points, bool bold)
+{
+    QFont font = QApplication::font();
+    if (points > 0)
+        font.setPixelSize(points);
+    font.setBold(bold);
+    return font;
+}
+
 void setTextColor(QWidget* control, const QColor& color)
 {
     QPalette palette = control->palette();
@@ -80,6 +90,24 @@ void selectWholeText(QWidget* textControl)
     } else if (auto* rich = qobject_cast<QTextEdit*>(textControl)) {
         rich->selectAll();
     }
+}
+
+void selectWholeTextOnFocus(QWidget* textControl)
+{
+    const auto textOf = [](const QWidget* control) {
+        if (auto* line = qobject_cast<const QLineEdit*>(control))
+            return line->text();
+        if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
+            return area->toPlainText();
+        if (auto* rich = qobject_cast<const QTextEdit*>(control))
+            return rich->toPlainText();
+        return QString();
+    };
+    selectWholeText(textControl);
+    QTimer::singleShot(0, textControl, guarded([textControl, textOf, before = textOf(textControl)] {
+        if (textControl->hasFocus() && textOf(textControl) == before)
+            selectWholeText(textControl);
+    }));
 }
 
 void setCancelCaption(QPushButton* button)

@@ -10,6 +10,7 @@
 #include <utility>
 
 class QColor;
+class QFont;
 class QWidget;
 class QPushButton;
 class QKeyEvent;
@@ -54,11 +55,20 @@ bool askYesNo(const QString& question, QWidget* parent = nullptr);
 // True for the Return and Enter keys, which end the typing in an edit field.
 bool isReturnKey(const QKeyEvent* key);
 
+// The system font at a size from a window's layout table. The layouts were drawn for screens on
+// which a point is one pixel, so the size is set in pixels: on a 96-dpi screen points would grow
+// every text by a third and cut it off in its fixed-size control.
+QFont designFont(int points, bool bold = false);
+
 // Sets the colour of a control's text (labels and fields alike).
 void setTextColor(QWidget* control, const QColor& color);
 
 // Shared handlers: select the whole text of a field or area; the Cancel caption.
 void selectWholeText(QWidget* textControl);
+// The select-all handler of a field that has just got the focus: a click that gave the focus places
+// the cursor after the handler has run, so the text is selected again once the click is done, unless
+// a key has changed it meanwhile. The first key typed then replaces the whole text.
+void selectWholeTextOnFocus(QWidget* textControl);
 void setCancelCaption(QPushButton* button);
 
 // Maps a widget's platform events to handlers, before the widget acts on them.

@@ -204,6 +204,23 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
     dialog->close();
 }
 
+TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesIt)
+{
+    newDatasetWindow* dialog = shownNewDataset();
+    dialog->txtYourName->setText("Ann Smith");
+    // The description still holds the hint: a click and one key replace it.
+    for (QWidget* clicked : { dialog->txtDescription->viewport(), static_cast<QWidget*>(dialog->txtYourName) }) {
+        SCOPED_TRACE(clicked->metaObject()->className());
+        dialog->cmdCancel->setFocus();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(40, 10));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), "Z");
+    }
+    EXPECT_EQ(dialog->txtDescription->toPlainText().toStdString(), "Z");
+    EXPECT_EQ(dialog->txtYourName->text().toStdString(), "Z");
+    dialog->close();
+}
+
 TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
 {
     QPointer<QDialog> dialog = shownNewDataset();
@@ -323,6 +340,16 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_TRUE(detailsShown(dialog));
         EXPECT_TRUE(dialog->cmdOK->isEnabled());
         EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+
+        // Once chosen, a selection can move but not be cleared: Ctrl+click and Ctrl+Space keep it.
+        QListWidget* list = dialog->lstDatasets;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            list->visualItemRect(list->item(upperRow)).center());
+        EXPECT_EQ(list->selectedItems().size(), 1);
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_EQ(list->selectedItems().size(), 1);
+        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+        EXPECT_TRUE(detailsShown(dialog));
 
         // The other row of the same name shows its own dataset; an unknown language shows empty.
         dialog->lstDatasets->setCurrentRow(1 - upperRow);

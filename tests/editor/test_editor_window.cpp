@@ -9,6 +9,8 @@
 #include "shell/main_window.h"
 #include "shell/platform.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,6 +129,58 @@ TEST_F(EditorWindow, ReturnWritesOnlyAfterAKeyMarkedTheDatasetChanged)
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_TRUE(name->hasFocus());
     EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"), "Earth");
+}
+
+TEST_F(EditorWindow, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
+{
+    const struct {
+        int page;
+        QWidget* field;
+        QWidget* clicked;
+    } cases[] = {
+        { 0, editor->txtDatabaseDetails[0], editor->txtDatabaseDetails[0] },
+        { 0, editor->txtDetails, editor->txtDetails->viewport() },
+        { 1, editor->txtRegionEdit[2], editor->txtRegionEdit[2] },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->metaObject()->className());
+        editor->tabEdit->setCurrentIndex(c.page);
+        QTest::mouseClick(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
+        ASSERT_TRUE(c.field->hasFocus());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(c.field, "Z");
+        const QString text = c.field == editor->txtDetails ? editor->txtDetails->toPlainText()
+                                                           : static_cast<QLineEdit*>(c.field)->text();
+        EXPECT_EQ(text.toStdString(), "Z");
+    }
+}
+
+TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelected)
+{
+    // The context menu's Paste: no key is pressed, yet the text changes.
+    QApplication::clipboard()->setText("Pasted");
+    editor->txtDatabaseDetails[1]->setFocus();
+    editor->txtDatabaseDetails[1]->paste();
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    editor->txtDatabaseDetails[2]->setFocus();
+    EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
+                  { QVariant::fromValue(datasetID) }),
+        "Pasted");
+
+    showRegions();
+    window->isChanged = false;
+    editor->txtRegionEdit[3]->setFocus();
+    editor->txtRegionEdit[3]->paste();
+    editor->txtRegionEdit[4]->setFocus();
+    EXPECT_EQ(openGame("SELECT cupShortName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
+        "Pasted");
+
+    // A Ctrl-click on the selected row does not leave the list without a selection.
+    QListWidget* list = editor->lstRegions;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
 }
 
 TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)

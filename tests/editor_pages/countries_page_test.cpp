@@ -6,7 +6,10 @@
 #include "shell/main_window.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,9 +197,13 @@ TEST_F(CountriesPage, ArrowsChangeRankingPoints)
 TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
 {
     selectCountry("Germany");
-    whenModalShown([](QWidget* dialog) {
+    whenModalShown([this](QWidget* dialog) {
         auto* picker = qobject_cast<QColorDialog*>(dialog);
         ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->windowTitle(), "Home Color");
+        // Centred on the editor at the size it shows, from its first showing on.
+        const QSize room = editor->size() - picker->size();
+        EXPECT_EQ(picker->pos(), editor->mapToGlobal(QPoint(room.width() / 2, room.height() / 2)));
         EXPECT_EQ(picker->currentColor(), QColor(20, 20, 20));
         picker->setCurrentColor(QColor(18, 52, 86, 128));
         picker->accept();
@@ -242,4 +249,44 @@ TEST_F(CountriesPage, WhileLoadingArrowsAndColoursShowAndMarkButWriteNothing)
     EXPECT_EQ(editor->recHome->fillColor(), QColor(9, 9, 9));
     EXPECT_TRUE(windows::mainWindow()->isChanged);
     EXPECT_EQ(markedRows("tblCountries"), 0);
+}
+
+TEST_F(CountriesPage, TabVisitsTheFieldsButtonsAndFlagsInPageOrder)
+{
+    const QList<QWidget*> order = { editor->cboRegion[0], list(), field(0), field(1), editor->cmdPreviousCountry,
+        editor->cmdNextCountry, field(2), editor->imgSqr, editor->imgHex, editor->butHomeColor, editor->butAwayColor };
+    EXPECT_EQ(tabVisits(order), order);
+}
+
+TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
+{
+    showActive(2);
+    selectCountry("Germany");
+    struct Case {
+        int field;
+        const char* table;
+        const char* column;
+        const char* language;
+    };
+    for (const Case& c : { Case { 0, "tblLanguageCountries", "countryName", "EN" }, Case { 1, "tblCountries", "fifaCode", "" } }) {
+        SCOPED_TRACE(c.column);
+        windows::mainWindow()->isChanged = false;
+        // The click that gives the focus leaves the whole text selected, so the next key replaces it.
+        QTest::mouseClick(field(c.field), Qt::LeftButton, {}, QPoint(30, 12));
+        ASSERT_TRUE(field(c.field)->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field(c.field)->selectedText(), field(c.field)->text());
+        // The context menu's Paste presses no key, yet it marks the dataset changed and is written.
+        QApplication::clipboard()->setText("Teu");
+        field(c.field)->paste();
+        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        leave(field(c.field));
+        const char* key = c.field == 0 ? "countryID" : "ID";
+        EXPECT_EQ(value(c.table, c.column, key, Germany, c.language), "Teu");
+    }
+    // A Ctrl-click on the selected row leaves it selected.
+    const QRect row = list()->visualItemRect(list()->currentItem());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    EXPECT_TRUE(list()->currentItem()->isSelected());
+    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
 }

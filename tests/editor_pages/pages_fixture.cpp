@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -31,6 +32,18 @@ void exec(SQLite::Database& db, const std::string& sql)
     db.exec(sql);
 }
 } // namespace
+
+QList<QWidget*> tabVisits(const QList<QWidget*>& controls)
+{
+    QList<QWidget*> visited;
+    QWidget* control = controls.value(0);
+    for (int step = 0; control && step < 1000 && visited.size() < controls.size(); ++step) {
+        if (controls.contains(control) && !visited.contains(control) && (control->focusPolicy() & Qt::TabFocus))
+            visited << control;
+        control = control->nextInFocusChain();
+    }
+    return visited;
+}
 
 void PagesData::SetUp()
 {
@@ -154,6 +167,16 @@ void PagesEditor::showGermanyOnPlayersPage()
     editor->cboRegion[1]->setCurrentIndex(1); // Europe: France, Germany
     editor->cboCountries->setCurrentIndex(1);
     ASSERT_EQ(editor->intSelectedCountry[1], Germany);
+}
+
+void PagesEditor::showActive(int page)
+{
+    editor->tabEdit->setCurrentIndex(page);
+    mainWindow* window = windows::mainWindow();
+    // The start menu stays shown once shown: the offscreen platform does not activate it again after a hide.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
 }
 
 void PagesEditor::typeInto(QLineEdit* field, const QString& text)

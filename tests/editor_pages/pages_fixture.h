@@ -5,6 +5,7 @@
 
 #include "editor/edit_container.h"
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -19,6 +20,10 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace pages_test {
+
+// The order in which Tab visits `controls`, walking the focus chain from the first of them;
+// a control that takes no Tab focus is never visited.
+QList<QWidget*> tabVisits(const QList<QWidget*>& controls);
 
 enum Country : int64_t { Germany = 1, France = 2, Nigeria = 3, Ghana = 4 };
 enum Player : int64_t { Neuer = 10, Kroos = 11, Musiala = 12, Goretzka = 13, Rudiger = 14, Havertz = 15,
@@ -53,6 +58,8 @@ protected:
     // Focus in, type (each key reaches the key handler), and optionally Return / focus out.
     void typeInto(QLineEdit* field, const QString& text);
     void leave(QWidget* field);
+    // Shows the start menu with the editor as the active window on tab `page`, for clicks and focus.
+    void showActive(int page);
 
     editContainer* editor = nullptr;
 };

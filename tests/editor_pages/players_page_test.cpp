@@ -7,6 +7,11 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QApplication>
+#include <QClipboard>
+#include <QTableView>
+#include <QToolButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,4 +199,51 @@ TEST_F(PlayersPage, CaptionsAndPositionNamesInTheDatasetLanguage)
     editor->cboCountries->setCurrentIndex(0);
     EXPECT_EQ(editor->cboCountries->currentText(), "Deutschland");
     EXPECT_EQ(cell(0, 0), "TW");
+}
+
+TEST_F(PlayersPage, TabOrderAndACalendarThatShowsWholeDaysAndMonths)
+{
+    const QList<QWidget*> order = { editor->cboRegion[1], editor->cboCountries, list(), editor->txtPlayerEdit[0],
+        editor->txtPlayerEdit[1], editor->imgPlayer, editor->cmdChangePicture, editor->sliderSkill,
+        editor->sliderTalent, editor->DateTimePicker1, editor->cmdNextPlayer, editor->cmdPreviousPlayer };
+    EXPECT_EQ(tabVisits(order), order);
+
+    // The 140 x 150 calendar: seven whole day columns and the longest English month name.
+    showActive(3);
+    editor->DateTimePicker1->setCurrentPage(1986, 9);
+    QApplication::processEvents();
+    auto* days = editor->DateTimePicker1->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    EXPECT_LE(days->horizontalHeader()->length(), days->viewport()->width());
+    const int widest = QFontMetrics(days->font()).horizontalAdvance(QStringLiteral("28"));
+    for (int column = 0; column < days->model()->columnCount(); ++column)
+        EXPECT_GT(days->columnWidth(column), widest) << "column " << column;
+    auto* month = editor->DateTimePicker1->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), "September");
+    EXPECT_LE(QFontMetrics(month->font()).horizontalAdvance(month->text()), month->width());
+}
+
+TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
+{
+    showActive(3);
+    selectRow(2); // Kroos
+    for (int index : { 0, 1 }) {
+        SCOPED_TRACE(index);
+        QLineEdit* name = editor->txtPlayerEdit[index];
+        windows::mainWindow()->isChanged = false;
+        QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(30, 12));
+        ASSERT_TRUE(name->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->selectedText(), name->text());
+        QApplication::clipboard()->setText("Pasted");
+        name->paste();
+        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        leave(name);
+        EXPECT_EQ(value("tblPlayers", index == 0 ? "firstName" : "lastName", "ID", Kroos), "Pasted");
+    }
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        list()->visualRect(list()->model()->index(2, 2)).center());
+    EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
+    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
 }

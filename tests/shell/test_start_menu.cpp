@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace testing_support;
 
@@ -59,6 +60,20 @@ TEST_F(StartMenu, OpensWithTitlesInCapitalsOnTwoLinesAndYellowEntries)
     EXPECT_EQ(mainWindow::colYellow(), QColor(243, 188, 24));
     EXPECT_EQ(mainWindow::colWhite(), QColor(254, 255, 255));
     EXPECT_EQ(mainWindow::colDarkGrey(), QColor(133, 143, 152));
+}
+
+TEST_F(StartMenu, EntryTextsFitTheirLabels)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (QLabel* label : { window->lblHeader[i], window->lblDescription[i] }) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect needed = QFontMetrics(label->font())
+                                     .boundingRect(QRect(0, 0, label->width(), 0),
+                                         Qt::AlignHCenter | Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->width());
+            EXPECT_LE(needed.height(), label->height());
+        }
+    }
 }
 
 TEST_F(StartMenu, PointerEventsColourBothLabelsOfTheEntry)
@@ -135,6 +150,15 @@ TEST_F(StartMenu, ExitEditorEndsTheProgramWithStatusZero)
     });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(StartMenu, AWindowManagerCloseLeavesTheStartMenuShown)
+{
+    // Without a close box only Exit Editor ends the program; a hidden start menu would leave it running unseen.
+    ASSERT_TRUE(window->windowHandle());
+    window->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(StartMenu, DisabledEntriesAreReenabledTogether)
