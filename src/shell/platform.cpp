@@ -72,7 +72,7 @@ QDate parseSqlDate(const QString& text)
 
 QString localeDateTime(const QDateTime& moment)
 {
-    // Medium date and short time, the one locale form shown everywhere.
+    // Short date and time of the user's locale: the one form every window shows.
     const QLocale locale = QLocale::system();
     return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(moment.time(), QLocale::ShortFormat);
@@ -97,7 +97,8 @@ bool isPlainFileName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+    // Without a separator a name cannot leave its folder, so ".." inside a name is harmless.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)

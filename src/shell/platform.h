@@ -30,7 +30,7 @@ void bindText(SQLite::Statement& statement, int index, const QString& text);
 QString columnText(SQLite::Statement& statement, const char* column);
 QString columnText(SQLite::Statement& statement, int column);
 
-// True when a name is a plain file name: no folder part, no "..", no control characters.
+// True when a name is a plain file name: no folder part, not "." or "..", no control characters.
 bool isPlainFileName(const QString& name);
 
 } // namespace platform

@@ -166,3 +166,25 @@ TEST(Startup, WithoutADisplayTheProgramSaysHowToRunIt)
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardError().contains("xvfb-run"));
 }
+
+TEST(Platform, PlainFileNamesStayInTheirFolder)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    };
+    const Case cases[] = {
+        { "game_database_20261212_101010.db", true },
+        { "sv_dataset_jo..smith@example.org.json", true },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { "../editor_database.db", false },
+        { "sub/file.db", false },
+        { "/etc/passwd", false },
+        { "..\\file.db", false },
+        { "line\nbreak.db", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
