@@ -20,7 +20,7 @@ void editContainer::showDatasetTexts(const QString& name, const QString& userNam
 {
     const QString texts[3] = { name, userName, email };
     for (int i = 0; i < 3; ++i) {
-        txtDatabaseDetails[i]->setMaxLength(std::max(datasetFieldLimits[i], static_cast<int>(texts[i].length())));
+        limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], texts[i]);
         txtDatabaseDetails[i]->setText(texts[i]);
     }
     detailsLimit = std::max(descriptionLimit, static_cast<int>(description.length()));

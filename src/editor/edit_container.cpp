@@ -28,19 +28,10 @@ public:
     using QTabWidget::initStyleOption;
 };
 
-
-void setFontOf(QWidget* control, int points, bool bold)
-{
-    QFont font = QApplication::font();
-    font.setPointSize(points);
-    font.setBold(bold);
-    control->setFont(font);
-}
-
 QLabel* makeLabel(int points, bool bold, const QColor& color)
 {
     auto* label = new QLabel(QStringLiteral("Untitled"));
-    setFontOf(label, points, bold);
+    label->setFont(ui::designFont(points, bold));
     ui::setTextColor(label, color);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setFocusPolicy(Qt::NoFocus);
@@ -50,7 +41,7 @@ QLabel* makeLabel(int points, bool bold, const QColor& color)
 QLineEdit* makeField()
 {
     auto* field = new QLineEdit;
-    setFontOf(field, 16, true);
+    field->setFont(ui::designFont(16, true));
     return field;
 }
 
@@ -113,12 +104,12 @@ void editContainer::createFramePages()
         // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
         // too, or leaving the field would silently drop it.
         connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            txtDatabaseDetails[i]->setMaxLength(std::max(datasetFieldLimits[i], static_cast<int>(text.length())));
+            limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], text);
             markChanged();
         }));
     }
     txtDetails = new QPlainTextEdit;
-    setFontOf(txtDetails, 16, true);
+    txtDetails->setFont(ui::designFont(16, true));
     txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -159,7 +150,7 @@ void editContainer::createFramePages()
 
     // ---- Regions page ----
     lstRegions = new QListWidget;
-    setFontOf(lstRegions, 14, false);
+    lstRegions->setFont(ui::designFont(14));
     lstRegions->setSelectionMode(QAbstractItemView::SingleSelection);
     lstRegions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstRegions->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -325,6 +316,11 @@ void editContainer::tabEdit_Change()
     setCursor(Qt::WaitCursor);
     intSelectedValue = 0;
     setCursor(Qt::ArrowCursor);
+}
+
+void editContainer::limitTyping(QLineEdit* field, int limit, const QString& text)
+{
+    field->setMaxLength(std::max(limit, static_cast<int>(text.length())));
 }
 
 void editContainer::markChanged()

@@ -196,6 +196,15 @@ public:
     // Character limits of the Dataset page (as in the new-dataset dialog).
     static constexpr std::array<int, 3> datasetFieldLimits { 20, 30, 50 };
     static constexpr int descriptionLimit = 160;
+    // QLineEdit's own limit, for fields that have none of their own.
+    static constexpr int noFieldLimit = 32767;
+    // The Countries page's limits: only the short name has one.
+    static constexpr std::array<int, 3> countryFieldLimits { noFieldLimit, 3, noFieldLimit };
+
+    // Sets a field's typing limit so that it never cuts `text`: `limit`, or the text's length when
+    // longer. Called before a stored text is shown and after every edit, so typing never lengthens
+    // a text past its limit while a longer stored text is shown and written back whole.
+    static void limitTyping(QLineEdit* field, int limit, const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -39,13 +39,13 @@ void editContainer::createCountriesPage()
     QWidget* parent = pageWidget(page);
 
     cboRegion[0] = new QComboBox(parent);
-    cboRegion[0]->setFont(sizedFont(12));
+    cboRegion[0]->setFont(ui::designFont(12));
     placeOnPage(cboRegion[0], page, 40, 100, 200, 22);
 
     // lblHeader(1), the page's header, is built with the other page headers by the frame.
 
     lstCountries[0] = new QListWidget(parent);
-    lstCountries[0]->setFont(sizedFont(14));
+    lstCountries[0]->setFont(ui::designFont(14));
     lstCountries[0]->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCountries[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstCountries[0]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,7 +69,7 @@ void editContainer::createCountriesPage()
     };
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i) {
         auto* label = new QLabel(QStringLiteral("Untitled"), parent);
-        label->setFont(sizedFont(12));
+        label->setFont(ui::designFont(12));
         ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
         placeOnPage(label, page, p[0], p[1], p[2], p[3]);
@@ -79,7 +79,7 @@ void editContainer::createCountriesPage()
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
     for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
         auto* field = new QLineEdit(parent);
-        field->setFont(sizedFont(16, true));
+        field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         const int* p = fieldPlaces[i];
         placeOnPage(field, page, p[0], p[1], p[2], p[3]);
@@ -89,11 +89,14 @@ void editContainer::createCountriesPage()
         events->onGotFocus = [this, index] { txtCountryEdit_GotFocus(index); };
         events->onLostFocus = [this, index] { txtCountryEdit_LostFocus(index); };
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtCountryEdit_KeyDown(index, key); };
+        field->setMaxLength(countryFieldLimits[i]);
         // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
         // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
+            limitTyping(txtCountryEdit[i], countryFieldLimits[i], text);
+            markChanged();
+        }));
     }
-    txtCountryEdit[1]->setMaxLength(3);
     txtCountryEdit[2]->setReadOnly(true);
     txtCountryEdit[2]->setAlignment(Qt::AlignCenter);
     QPalette pointsPalette = txtCountryEdit[2]->palette();
@@ -260,9 +263,11 @@ void editContainer::showEditCountry()
         showNoCountry();
         return;
     }
-    txtCountryEdit[0]->setText(values->countryName);
-    txtCountryEdit[1]->setText(values->fifaCode);
-    txtCountryEdit[2]->setText(values->fifaPoints);
+    const QString texts[3] = { values->countryName, values->fifaCode, values->fifaPoints };
+    for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
+        limitTyping(txtCountryEdit[i], countryFieldLimits[i], texts[i]);
+        txtCountryEdit[i]->setText(texts[i]);
+    }
     recHome->setFillColor(pages::parseColorTriple(values->colorDark).value_or(Qt::white));
     recAway->setFillColor(pages::parseColorTriple(values->colorLight).value_or(Qt::white));
     showPicture(imgHex, pages::resourcePicture(values->pictureHex));

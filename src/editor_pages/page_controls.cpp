@@ -3,7 +3,6 @@
 #include "shell/ui_support.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,15 +68,6 @@ void showPicture(QLabel* well, const QPixmap& picture)
         well->clear();
     else
         well->setPixmap(picture);
-}
-
-QFont sizedFont(int points, bool bold)
-{
-    QFont font = QApplication::font();
-    if (points > 0)
-        font.setPointSize(points);
-    font.setBold(bold);
-    return font;
 }
 
 void keepRowSelected(QAbstractItemView* list)

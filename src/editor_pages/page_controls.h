@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QWidget>
 
 class QAbstractItemView;
@@ -19,8 +18,6 @@ void keepRowSelected(QAbstractItemView* list);
 // Shows a picture in a well; an empty picture leaves the well empty.
 void showPicture(QLabel* well, const QPixmap& picture);
 
-// The system font at a point size (0 keeps the default size).
-QFont sizedFont(int points, bool bold = false);
 // The text colour of the pages' field captions.
 inline QColor captionColor() { return QColor(17, 33, 46); }
 

@@ -47,7 +47,7 @@ QSlider* makeSlider(QWidget* parent, int maximum)
 QLabel* makeValueLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setFont(sizedFont(16, true));
+    label->setFont(ui::designFont(16, true));
     label->setAlignment(Qt::AlignCenter);
     ui::setTextColor(label, Qt::black);
     return label;
@@ -68,16 +68,16 @@ void editContainer::createPlayersPage()
     QWidget* parent = pageWidget(page);
 
     cboRegion[1] = new QComboBox(parent);
-    cboRegion[1]->setFont(sizedFont(12));
+    cboRegion[1]->setFont(ui::designFont(12));
     placeOnPage(cboRegion[1], page, 40, 100, 200, 22);
     cboCountries = new QComboBox(parent);
-    cboCountries->setFont(sizedFont(12));
+    cboCountries->setFont(ui::designFont(12));
     placeOnPage(cboCountries, page, 40, 127, 200, 22);
 
     // lblHeader(2), the page's header, is built with the other page headers by the frame.
 
     lstPlayers = new QTableWidget(0, 3, parent);
-    lstPlayers->setFont(sizedFont(14));
+    lstPlayers->setFont(ui::designFont(14));
     lstPlayers->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
     lstPlayers->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -105,7 +105,7 @@ void editContainer::createPlayersPage()
     };
     for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
         auto* label = new QLabel(QStringLiteral("Untitled"), parent);
-        label->setFont(sizedFont(12));
+        label->setFont(ui::designFont(12));
         ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
         placeOnPage(label, page, p[0], p[1], p[2], p[3]);
@@ -114,7 +114,7 @@ void editContainer::createPlayersPage()
 
     for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
         auto* field = new QLineEdit(parent);
-        field->setFont(sizedFont(16, true));
+        field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         placeOnPage(field, page, 365, i == 0 ? 120 : 180, 395, 28);
         txtPlayerEdit[i] = field;
@@ -125,7 +125,10 @@ void editContainer::createPlayersPage()
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
         // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
         // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
+            limitTyping(txtPlayerEdit[i], noFieldLimit, text);
+            markChanged();
+        }));
     }
 
     DateTimePicker1 = new QCalendarWidget(parent);
@@ -133,17 +136,19 @@ void editContainer::createPlayersPage()
     DateTimePicker1->setGridVisible(false);
     // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
     DateTimePicker1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    DateTimePicker1->setFont(sizedFont(8));
+    DateTimePicker1->setFont(ui::designFont(11));
     if (auto* days = DateTimePicker1->findChild<QTableView*>()) {
         days->horizontalHeader()->setMinimumSectionSize(0);
         days->verticalHeader()->setMinimumSectionSize(0);
     }
-    // A smaller month and year leave the longest month names room between the arrows.
+    // A smaller month and year and narrower arrows leave the longest month names room between them.
     if (auto* bar = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
-        bar->setFont(sizedFont(7));
+        bar->setFont(ui::designFont(10));
         for (auto* button : bar->findChildren<QToolButton*>())
-            if (!button->icon().isNull())
+            if (!button->icon().isNull()) {
                 button->setIconSize(QSize(12, 12));
+                button->setFixedWidth(14);
+            }
     }
     placeOnPage(DateTimePicker1, page, 365, 240, 140, 150);
 
@@ -296,8 +301,11 @@ void editContainer::showEditPlayer()
     playerShown = true;
     setPlayerFieldsEnabled(true);
     try {
-        txtPlayerEdit[0]->setText(values->firstName);
-        txtPlayerEdit[1]->setText(values->lastName);
+        for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
+            const QString& name = i == 0 ? values->firstName : values->lastName;
+            limitTyping(txtPlayerEdit[i], noFieldLimit, name);
+            txtPlayerEdit[i]->setText(name);
+        }
         const QDate birthday = platform::parseSqlDate(values->birthday);
         if (birthday.isValid())
             DateTimePicker1->setSelectedDate(birthday);

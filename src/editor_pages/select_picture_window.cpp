@@ -9,7 +9,6 @@
 #include "shell/main_window.h"
 #include "shell/ui_support.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -44,10 +43,7 @@ selectPictureWindow::selectPictureWindow(QWidget* parent)
 
     lblHeader = new QLabel(this);
     lblHeader->setGeometry(20, 20, 520, 20);
-    QFont headerFont = QApplication::font();
-    headerFont.setPointSize(16);
-    headerFont.setBold(true);
-    lblHeader->setFont(headerFont);
+    lblHeader->setFont(ui::designFont(16, true));
     QPalette headerPalette = lblHeader->palette();
     headerPalette.setColor(QPalette::WindowText, QColor(254, 255, 255));
     lblHeader->setPalette(headerPalette);

@@ -17,15 +17,6 @@ using namespace languageModule;
 
 namespace {
 
-void applyFont(QWidget* control, int pointSize, bool bold)
-{
-    QFont font = control->font();
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
-    font.setBold(bold);
-    control->setFont(font);
-}
-
 void setColors(QWidget* control, const QColor& text, const QColor& background)
 {
     QPalette palette = control->palette();
@@ -50,7 +41,7 @@ constexpr int statusFontSize = 20;
 constexpr int smallestStatusFontSize = 10;
 
 // The largest size, from the design size down, at which `text` fits the area without scrolling.
-int fittingPointSize(const QPlainTextEdit* area, const QString& text)
+int fittingFontSize(const QPlainTextEdit* area, const QString& text)
 {
     // The area's own size: its viewport is laid out only once the panel is shown.
     const QRect room = area->contentsRect();
@@ -61,10 +52,8 @@ int fittingPointSize(const QPlainTextEdit* area, const QString& text)
     probe.setDefaultTextOption(option);
     probe.setPlainText(text);
     probe.setTextWidth(room.width());
-    QFont font = area->font();
     for (int size = statusFontSize; size > smallestStatusFontSize; --size) {
-        font.setPointSize(size);
-        probe.setDefaultFont(font);
+        probe.setDefaultFont(ui::designFont(size, true));
         if (probe.size().height() <= room.height())
             return size;
     }
@@ -107,7 +96,7 @@ statusPanel::statusPanel()
     txtMessage->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtMessage->setFocusPolicy(Qt::NoFocus);
-    applyFont(txtMessage, statusFontSize, true);
+    txtMessage->setFont(ui::designFont(statusFontSize, true));
     setColors(txtMessage, Qt::black, Qt::white);
 }
 
@@ -119,7 +108,7 @@ QString statusPanel::messageText() const
 void statusPanel::setMessageText(const QString& text)
 {
     // The area has no room to scroll in comfortably: a long error text gets a smaller type instead.
-    applyFont(txtMessage, fittingPointSize(txtMessage, text), true);
+    txtMessage->setFont(ui::designFont(fittingFontSize(txtMessage, text), true));
     txtMessage->setPlainText(text);
 }
 
@@ -135,13 +124,13 @@ enterCodeContainer::enterCodeContainer()
     txtPublishText = readOnlyArea(this, 20, 20, 600, 250);
     txtPublishText->setObjectName(QStringLiteral("txtPublishText"));
     txtPublishText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    applyFont(txtPublishText, 14, false);
+    txtPublishText->setFont(ui::designFont(14));
     setColors(txtPublishText, light, QColor(0x67, 0x71, 0x79));
 
     lblLabelCode = new QLabel(this);
     lblLabelCode->setObjectName(QStringLiteral("lblLabelCode"));
     lblLabelCode->setGeometry(215, 300, 100, 40);
-    applyFont(lblLabelCode, 24, true);
+    lblLabelCode->setFont(ui::designFont(24, true));
     setColors(lblLabelCode, light, Qt::transparent);
 
     txtCode = new QLineEdit(this);
@@ -149,7 +138,7 @@ enterCodeContainer::enterCodeContainer()
     txtCode->setGeometry(315, 300, 100, 40);
     txtCode->setMaxLength(4);
     txtCode->setAlignment(Qt::AlignCenter);
-    applyFont(txtCode, 24, true);
+    txtCode->setFont(ui::designFont(24, true));
     setColors(txtCode, QColor(0xC7, 0x23, 0x0F), Qt::white);
 
     cmdPublish = new QPushButton(this);

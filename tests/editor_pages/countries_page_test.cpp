@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <SQLiteCpp/Statement.h>
+#include <functional>
 
 using namespace pages_test;
 using testing_support::whenModalShown;
@@ -145,6 +147,67 @@ TEST_F(CountriesPage, NameAndShortNameWriteOnReturnOrFocusLossInTheLanguageOnly)
     QTest::keyClick(field(2), Qt::Key_Return);
     leave(field(2));
     EXPECT_EQ(value("tblCountries", "fifaPoints", "ID", Germany), "1705");
+}
+
+TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWhole)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        int64_t key;
+        QString stored;
+        std::function<QLineEdit*()> show;
+    };
+    const Case cases[] = {
+        // The short name field takes at most three characters when typed into.
+        { "tblCountries", "fifaCode", Germany, "GERMA",
+            [this] {
+                selectCountry("Germany");
+                return field(1);
+            } },
+        // Past QLineEdit's own limit, which a name field has in place of none.
+        { "tblPlayers", "lastName", Neuer, QString(editContainer::noFieldLimit + 5, QChar('n')),
+            [this] {
+                showGermanyOnPlayersPage();
+                EXPECT_EQ(editor->intSelectedPlayer, Neuer);
+                return editor->txtPlayerEdit[1];
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        // A short failure message, even for the long name.
+        const auto whole = [&c](const QString& text) {
+            if (text == c.stored)
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << text.left(12).toStdString() << "... (" << text.length()
+                                                 << " characters, stored " << c.stored.length() << ")";
+        };
+        SQLite::Statement store(*appModule::gameDB, std::string("UPDATE ") + c.table + " SET " + c.column + " = ? WHERE ID = ?");
+        store.bind(1, c.stored.toStdString());
+        store.bind(2, c.key);
+        store.exec();
+        QLineEdit* shown = c.show();
+        EXPECT_TRUE(whole(shown->text()));
+
+        // Focus in and out after another edit writes it back whole.
+        editor->markChanged();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(shown, &in);
+        leave(shown);
+        EXPECT_TRUE(whole(value(c.table, c.column, "ID", c.key)));
+        EXPECT_EQ(changedMark(c.table, "ID", c.key), 1);
+
+        // So does Return.
+        appModule::gameDB->exec(std::string("UPDATE ") + c.table + " SET " + c.column + " = 'x' WHERE ID = "
+            + std::to_string(c.key));
+        QTest::keyClick(shown, Qt::Key_Return);
+        EXPECT_TRUE(whole(value(c.table, c.column, "ID", c.key)));
+
+        // Typing cannot lengthen it.
+        QTest::keyClick(shown, Qt::Key_End);
+        QTest::keyClicks(shown, "Z");
+        EXPECT_TRUE(whole(shown->text()));
+    }
 }
 
 TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)

@@ -506,11 +506,13 @@ TEST(StatusPanel, LongTextIsShownWholeAndShortTextAtDesignSize)
         panel.setMessageText(text);
         QApplication::processEvents();
         EXPECT_EQ(panel.txtMessage->verticalScrollBar()->maximum(), 0) << text.toStdString();
-        return panel.txtMessage->font().pointSize();
+        return panel.txtMessage->font().pixelSize();
     };
     // A server's long reply inside the mail-error text ran past the bottom of the area.
     EXPECT_LT(shown("An error occured while trying to send the Email: 550 - 5.7.1 "
-                    "<Jonathan.Alexander.Tester-Longname@Example-Mailhost.org>: Relay access denied. Please try again."),
+                    "<Jonathan.Alexander.Tester-Longname@Example-Mailhost.org>: Relay access denied; the client "
+                    "host [192.0.2.117] may not relay mail for this domain, see "
+                    "https://mail.example-mailhost.org/policies/relaying for details. Please try again."),
         20);
     EXPECT_EQ(shown("Checking for existing datasets..."), 20);
 }
