@@ -424,24 +424,9 @@ void paintSheen(QPainter &p, const QPainterPath &shape)
     p.drawPath(shape);
 }
 
-QImage squareFlag(const QString &design)
+// A rectangular flag with a sheen and a thin dark frame.
+QImage framedFlag(const QString &design, int w, int h, qreal frame)
 {
-    const int s = 118;
-    QImage image = drawDesign(design, {s, s}, QRectF(0, 0, s, s));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath all;
-    all.addRect(0, 0, s, s);
-    paintSheen(p, all);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 0, 0, 110), 2));
-    p.drawRect(QRectF(1, 1, s - 2, s - 2));
-    return image;
-}
-
-QImage rectFlag(const QString &design)
-{
-    const int w = 150, h = 100;
     QImage image = drawDesign(design, {w, h}, QRectF(0, 0, w, h));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -449,9 +434,19 @@ QImage rectFlag(const QString &design)
     all.addRect(0, 0, w, h);
     paintSheen(p, all);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 0, 0, 110), 1.5));
-    p.drawRect(QRectF(0.75, 0.75, w - 1.5, h - 1.5));
+    p.setPen(QPen(QColor(0, 0, 0, 110), frame));
+    p.drawRect(QRectF(frame / 2, frame / 2, w - frame, h - frame));
     return image;
+}
+
+QImage squareFlag(const QString &design)
+{
+    return framedFlag(design, 118, 118, 2);
+}
+
+QImage rectFlag(const QString &design)
+{
+    return framedFlag(design, 150, 100, 1.5);
 }
 
 QImage hexFlag(const QString &design)
