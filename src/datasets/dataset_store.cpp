@@ -1,6 +1,7 @@
 #include "dataset_store.h"
 
 #include "editor/edit_container.h"
+#include "editor/editor_store.h"
 #include "shell/app.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
@@ -13,7 +14,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <optional>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace datasets {
@@ -111,7 +111,7 @@ std::optional<QString> storedFileName(int64_t datasetID)
 
 void rollBackIfOpen(SQLite::Database* db)
 {
-    if (!db || sqlite3_get_autocommit(db->getHandle()) != 0)
+    if (!db || !editorStore::inTransaction(*db))
         return;
     try {
         db->exec("ROLLBACK;");

@@ -1,11 +1,11 @@
 #include "verification.h"
 
+#include "editor/editor_store.h"
 #include "shell/language_module.h"
 #include "shell/platform.h"
 
 #include <QRandomGenerator>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace publishing {
@@ -66,7 +66,7 @@ void recordPublished(SQLite::Database& editorDB, int64_t datasetID, const QDateT
     platform::bindText(update, 1, platform::sqlDateTime(moment));
     update.bind(2, datasetID);
     update.exec();
-    if (!sqlite3_get_autocommit(editorDB.getHandle()))
+    if (editorStore::inTransaction(editorDB))
         editorDB.exec("COMMIT;");
     editorDB.exec("BEGIN;");
 }
