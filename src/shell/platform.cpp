@@ -100,8 +100,26 @@ bool isPlainFileName(const QString& name)
     // Without a separator a name cannot leave its folder, so ".." inside a name is harmless.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
-    for (const QChar c : name)
+    return !hasControlCharacters(name);
+}
+
+bool hasControlCharacters(const QString& text)
+{
+    for (const QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+bool isUsableMailAddress(const QString& address)
+{
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != address.lastIndexOf(QLatin1Char('@')) || at == address.size() - 1)
+        return false;
+    if (hasControlCharacters(address))
+        return false;
+    for (const QChar c : address)
+        if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>'))
             return false;
     return true;
 }

@@ -33,4 +33,10 @@ QString columnText(SQLite::Statement& statement, int column);
 // True when a name is a plain file name: no folder part, not "." or "..", no control characters.
 bool isPlainFileName(const QString& name);
 
+// True when a text contains a C0 control character or DEL.
+bool hasControlCharacters(const QString& text);
+// True when a text can be a mail address: one "@" with text on both sides, and no blank, angle
+// bracket or control character anywhere (any of these would end the address inside a mail command).
+bool isUsableMailAddress(const QString& address);
+
 } // namespace platform
