@@ -409,26 +409,23 @@ TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
     // The file, then the folder, by their modes for an ordinary user.
     const QString folder = editorFolder();
     testing_support::makeReachable(folder, home->path());
-    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
-    const QFileDevice::Permissions searchable = readable | QFileDevice::ExeOwner | QFileDevice::ExeOther;
     struct Case {
         const char* what;
-        QFileDevice::Permissions folderMode, fileMode;
+        bool folderWritable, fileWritable;
         QString named;
         const char* saying;
     };
-    for (const Case& c : { Case { "file", searchable | QFileDevice::WriteOther, readable, game, "is read-only" },
-             Case { "folder", searchable, readable | QFileDevice::WriteOther, folder,
-                 "cannot write to the editor folder" } }) {
+    for (const Case& c : { Case { "file", true, false, game, "is read-only" },
+             Case { "folder", false, true, folder, "cannot write to the editor folder" } }) {
         SCOPED_TRACE(c.what);
-        QFile::setPermissions(folder, c.folderMode);
-        QFile::setPermissions(game, c.fileMode);
+        testing_support::setModeForEveryone(folder, c.folderWritable);
+        testing_support::setModeForEveryone(game, c.fileWritable);
         testing_support::AsOrdinaryUser ordinary;
         if (!ordinary.active())
             GTEST_SKIP() << "cannot run as an ordinary user";
         expectRefused([&] { datasets::openDataset(id); }, c.named, c.saying);
     }
-    QFile::setPermissions(folder, searchable | QFileDevice::WriteOwner);
+    testing_support::setModeForEveryone(folder, true);
 }
 
 TEST_F(DatasetStore, ConnectingFailsForAMissingFileOrRowAndCreatesNothing)

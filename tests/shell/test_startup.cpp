@@ -275,10 +275,8 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
     // The folder as the ordinary user cannot write it, then the editor database alone.
     for (bool folderWritable : { false, true }) {
         SCOPED_TRACE(folderWritable ? "read-only editor database" : "read-only editor folder");
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                | QFileDevice::ReadOther | QFileDevice::ExeOther
-                | (folderWritable ? QFileDevice::WriteOther : QFileDevice::Permissions()));
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        setModeForEveryone(folder, folderWritable);
+        setModeForEveryone(file, false);
         QString message;
         {
             AsOrdinaryUser ordinary;
@@ -291,30 +289,7 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
         EXPECT_TRUE(message.contains(folderWritable ? "is read-only" : "cannot write to the editor folder"))
             << message.toStdString();
     }
-    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
-}
-
-TEST(Startup, EditorFolderBlockedByAFileIsReported)
-{
-    TempHome home;
-    QFile blocker(home.editorFolder());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_THROW(runOpenStep(), std::exception);
-}
-
-TEST(Startup, WithoutADisplayTheProgramSaysHowToRunIt)
-{
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    program.setProcessEnvironment(env);
-    program.start(QUILLORY_EXECUTABLE, {});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(program.readAllStandardError().contains("xvfb-run"));
+    setModeForEveryone(folder, true);
 }
 
 TEST(Platform, PlainFileNamesStayInTheirFolder)

@@ -216,4 +216,14 @@ void makeReachable(const QString& path, const QString& upTo)
     }
 }
 
+void setModeForEveryone(const QString& path, bool writable)
+{
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (QFileInfo(path).isDir())
+        mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (writable)
+        mode |= QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QFile::setPermissions(path, mode);
+}
+
 } // namespace testing_support

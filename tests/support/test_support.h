@@ -84,5 +84,8 @@ private:
 
 // Lets every user search the folders from `path` up to the temporary home (whose folders are private).
 void makeReachable(const QString& path, const QString& upTo);
+// Makes a file or folder readable (and searchable) by everyone, and writable by everyone or by nobody,
+// so that whichever user runs the check meets the mode.
+void setModeForEveryone(const QString& path, bool writable);
 
 } // namespace testing_support
