@@ -32,9 +32,14 @@ int main(int argc, char** argv)
     App app(argc, argv);
     try {
         app.Event_Open();
+    } catch (const AlreadyRunning& running) {
+        // Not a failure: the copy that is running goes on; this one leaves without touching anything.
+        QMessageBox::information(nullptr, languageModule::localText_AppTitle(), QString::fromUtf8(running.what()));
+        return 0;
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, languageModule::localText_AppTitle(),
-            QStringLiteral("Quillory cannot start.\n\n") + QString::fromUtf8(error.what()));
+            languageModule::fillIn(languageModule::localText_CannotStart()) + QStringLiteral("\n\n")
+                + QString::fromUtf8(error.what()));
         return 1;
     }
 

@@ -4,8 +4,10 @@
 #include "editor/editor_store.h"
 #include "shell/app.h"
 #include "shell/app_module.h"
+#include "shell/language_module.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
+#include "shell/ui_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +15,12 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace datasets {
 
@@ -39,18 +45,58 @@ QString templatePath()
     return platform::resourcePath(QStringLiteral("input_database_editor.db"));
 }
 
-// A name for the new game database that no file holds yet. Two datasets made within the same
-// second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
+// A new game database is built under its final name with this ending, which no dataset file has.
+const QLatin1String partialSuffix(".partial");
+
+// A name for the new game database that no file holds yet, finished or not. Two datasets made within
+// the same second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
 QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
 {
     const QString base = QStringLiteral("game_database_") + stamp;
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt))
             + QStringLiteral(".db");
-        if (!QFileInfo::exists(folder.filePath(name)))
+        if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
             return name;
     }
     throw error(QStringLiteral("No free file name for the new game database in %1.").arg(folder.path()));
+}
+
+// Makes a finished file's directory entry (its creation or its move) last through a power cut.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// One step of the file system: the file has either its old name or its new one.
+bool renameFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removeBuildFiles(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+}
+
+// A file name that may be a dataset's game database: a plain name in the editor folder that is none of
+// the editor's own files.
+bool isDatasetFileName(const QString& name)
+{
+    if (!platform::isPlainFileName(name))
+        return false;
+    return !name.startsWith(QStringLiteral("editor_database.db"), Qt::CaseInsensitive)
+        && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
+}
+
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 void copyTemplate(const QString& target)
@@ -136,6 +182,91 @@ void abandonEditor(mainWindow* window, editContainer* container)
     window->setEntriesEnabled(true);
 }
 
+// Copies the template to `partial` and adds the change marks there; the file is closed and complete
+// when this returns. On failure nothing of it is left.
+void buildGameDatabase(const QString& partial)
+{
+    copyTemplate(partial);
+    try {
+        std::unique_ptr<SQLite::Database> db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
+        // The file is not a dataset until it is moved into place, so one transaction serves.
+        SQLite::Transaction transaction(*db);
+        addChangeMarks(*db);
+        transaction.commit();
+    } catch (...) {
+        removeBuildFiles(partial);
+        throw;
+    }
+}
+
+// Moves the finished file to its final name. The editor folder is this copy's alone (its lock), so no
+// other file can take the name between the test and the move.
+void moveIntoPlace(const QString& partial, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        throw error(QStringLiteral("The new game database %1 exists already.").arg(shownPath(target)));
+    if (!renameFile(partial, target))
+        throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(shownPath(target)));
+}
+
+void removeRow(int64_t datasetID)
+{
+    SQLite::Statement remove(editorDatabase(), "DELETE FROM tblDatasets WHERE ID = ?;");
+    remove.bind(1, datasetID);
+    remove.exec();
+}
+
+bool isRegistered(const QString& fileName)
+{
+    SQLite::Statement query(editorDatabase(), "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    return query.executeStep();
+}
+
+// The reason an opening failed, in the user's words; `file` is the game database's path.
+UserError openingFailure(const std::exception& failure, const QString& file)
+{
+    using namespace languageModule;
+    if (const auto* shown = dynamic_cast<const UserError*>(&failure))
+        return *shown;
+    const QString engine = QString::fromUtf8(failure.what());
+    const auto* sql = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!sql) // the editor's own checks already say what is wrong
+        return UserError(engine);
+    switch (sql->getErrorCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    case SQLITE_ERROR:
+        // A game table or column that the editor reads is missing: the file is not a whole dataset.
+        if (engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column")))
+            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return UserError(fillIn(localText_DatasetInUse(), { { "_FILE_", file } }));
+    case SQLITE_READONLY:
+        return UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", file } }));
+    default:
+        break;
+    }
+    return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
+}
+
+// Edits of a dataset that cannot be written would only fail one by one: refuse it before the editor opens.
+void requireWritableDataset(SQLite::Database& game)
+{
+    const QString path = QString::fromStdString(game.getFilename());
+    if (sqlite3_db_readonly(game.getHandle(), "main") == 1)
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetReadOnly(),
+            { { "_FILE_", shownPath(path) } }));
+    // SQLite writes its journal beside the file.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!startup::isWritableFolder(folder))
+        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
+            { { "_FILE_", shownPath(folder) } }));
+}
+
 } // namespace
 
 const std::vector<const char*>& changeTrackedTables()
@@ -203,54 +334,125 @@ int64_t createDataset(const NewDatasetInput& input, const QDateTime& now)
     const QDir folder(editorFolder());
     const QString fileName = freeGameDatabaseName(folder, creationStamp(now));
     const QString target = folder.filePath(fileName);
+    const QString partial = target + partialSuffix;
 
     appModule::gameDB.reset();
-    copyTemplate(target);
+    buildGameDatabase(partial);
+    syncFolder(folder.path());
+    int64_t id = 0;
     try {
-        appModule::gameDB = std::make_unique<SQLite::Database>(target.toStdString(), SQLite::OPEN_READWRITE);
-        addChangeMarks(*appModule::gameDB);
-        const int64_t id = registerDataset(input, fileName, languageCode, platform::sqlDateTime(now));
-        appModule::intSelectedLanguage = input.languageIndex;
-        appModule::intSelectedDataset = id;
-        return id;
+        // The stored row is what makes the file a dataset: from here on a crash is completed at the next start.
+        id = registerDataset(input, fileName, languageCode, platform::sqlDateTime(now));
     } catch (...) {
-        // An unregistered copy is of no use to anyone: take it away again.
-        appModule::gameDB.reset();
-        QFile::remove(target);
+        removeBuildFiles(partial);
         throw;
+    }
+    try {
+        moveIntoPlace(partial, target);
+        syncFolder(folder.path());
+        appModule::gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
+    } catch (...) {
+        // A dataset without its file is of no use to anyone: take both away again.
+        appModule::gameDB.reset();
+        bool rowRemoved = false;
+        try {
+            removeRow(id);
+            rowRemoved = true;
+        } catch (const std::exception&) {
+            // The row stays with its file, and the next start finishes the creation if need be.
+        }
+        if (rowRemoved) {
+            QFile::remove(target);
+            removeBuildFiles(partial);
+        }
+        throw;
+    }
+    appModule::intSelectedLanguage = input.languageIndex;
+    appModule::intSelectedDataset = id;
+    return id;
+}
+
+void finishInterruptedCreations()
+{
+    const QDir folder(editorFolder());
+    try {
+        for (const QString& partial : folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
+            const QString fileName = partial.chopped(partialSuffix.size());
+            if (!isDatasetFileName(fileName))
+                continue;
+            // Registered means complete: a new file's row is stored only after the file was finished, and a
+            // deleted dataset's file is parked only while its row still stands.
+            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(fileName)) {
+                moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
+                syncFolder(folder.path());
+            } else if (fileName.startsWith(QLatin1String("game_database_")) && fileName.endsWith(QLatin1String(".db"))) {
+                removeBuildFiles(folder.filePath(partial));
+            }
+        }
+        for (const QString& journal : folder.entryList(
+                 { QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
+                 QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(journal));
+    } catch (const std::exception&) {
+        // Left as found; the start goes on.
     }
 }
 
 void connectGameDatabase(int64_t datasetID)
 {
+    using namespace languageModule;
     appModule::gameDB.reset();
     const std::optional<QString> fileName = storedFileName(datasetID);
     if (!fileName)
-        throw error(QStringLiteral("The dataset %1 is not registered.").arg(datasetID));
+        throw UserError(localText_DatasetNotRegistered());
     // The game database lies in the editor folder; a stored path would lead elsewhere.
-    if (!platform::isPlainFileName(*fileName))
-        throw error(QStringLiteral("The dataset's database file is not a plain file name."));
+    if (!isDatasetFileName(*fileName))
+        throw UserError(fillIn(localText_DatasetOutsideFolder(), { { "_FILE_", *fileName } }));
     const QString path = QDir(editorFolder()).filePath(*fileName);
-    // Opening without OPEN_CREATE: a missing file fails and creates nothing.
-    appModule::gameDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+    if (!QFileInfo::exists(path))
+        throw UserError(localText_databaseError1());
+    try {
+        // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
+        appModule::gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
+    } catch (const std::exception& failure) {
+        throw openingFailure(failure, shownPath(path));
+    }
 }
 
 editContainer* openEditor()
 {
     mainWindow* window = windows::mainWindow();
     editContainer* container = nullptr;
+    const QString file = appModule::gameDB ? shownPath(QString::fromStdString(appModule::gameDB->getFilename())) : QString();
     try {
+        if (appModule::gameDB)
+            requireWritableDataset(*appModule::gameDB);
         container = new editContainer();
         window->myContainer = container;
-        window->openGameDatabase();
-        container->embedIn(window);
+        {
+            // Filling raises the pages' handlers; an error in any of them is a failed opening, not a
+            // half-filled editor.
+            ui::ErrorCapture capture;
+            window->openGameDatabase();
+            container->embedIn(window);
+            capture.rethrowFirst();
+        }
         window->setEntriesEnabled(false);
         appModule::isJustOpenedDatabase = false;
         return container;
+    } catch (const std::exception& failure) {
+        abandonEditor(window, container);
+        throw openingFailure(failure, file);
     } catch (...) {
         abandonEditor(window, container);
         throw;
     }
+}
+
+editContainer* openDataset(int64_t datasetID)
+{
+    connectGameDatabase(datasetID);
+    return openEditor();
 }
 
 int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now)
@@ -269,7 +471,7 @@ int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now)
     return id;
 }
 
-void deleteDataset(int64_t datasetID)
+QString deleteDataset(int64_t datasetID)
 {
     std::optional<QString> fileName;
     bool lookedUp = false;
@@ -280,19 +482,36 @@ void deleteDataset(int64_t datasetID)
         // The row's removal below reports a broken editor database.
     }
     if (lookedUp && !fileName)
-        return; // no such dataset: nothing to remove
+        return QString(); // no such dataset: nothing to remove
+    if (fileName && !fileName->isEmpty() && !isDatasetFileName(*fileName)) {
+        // Only a dataset file of the editor folder is ever removed; the row goes regardless.
+        removeRow(datasetID);
+        return *fileName;
+    }
+    QString path;
+    QString parked;
     if (fileName && !fileName->isEmpty()) {
-        // Only a file of the editor folder is ever removed.
-        if (!platform::isPlainFileName(*fileName))
-            throw error(QStringLiteral("The dataset was not deleted: its database file is not a plain file "
-                                       "name inside the editor folder."));
-        const QString path = QDir(editorFolder()).filePath(*fileName);
-        if (QFileInfo::exists(path))
+        path = QDir(editorFolder()).filePath(*fileName);
+        // The file waits under its temporary name until the row is gone: a crash in between gives the
+        // dataset back whole at the next start, and one after it leaves only a file the start clears.
+        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix) && renameFile(path, path + partialSuffix))
+            parked = path + partialSuffix;
+        else if (QFileInfo::exists(path))
             QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
     }
-    SQLite::Statement remove(editorDatabase(), "DELETE FROM tblDatasets WHERE ID = ?;");
-    remove.bind(1, datasetID);
-    remove.exec();
+    try {
+        removeRow(datasetID);
+    } catch (...) {
+        if (!parked.isEmpty())
+            renameFile(parked, path);
+        throw;
+    }
+    if (!parked.isEmpty()) {
+        QFile::remove(parked);
+        // A journal left by a crash while the dataset was open belongs to the file just removed.
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+    return QString();
 }
 
 std::vector<DatasetEntry> listDatasets()

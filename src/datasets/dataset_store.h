@@ -35,29 +35,47 @@ struct DatasetDetails {
 // The fifteen game tables that receive the change mark, in the order the columns are added.
 const std::vector<const char*>& changeTrackedTables();
 
-// Copies the template into a new game database in the editor folder, adds the change marks,
-// registers the dataset in tblDatasets, connects gameDB to the new file and sets
-// intSelectedDataset and intSelectedLanguage. Returns the new ID.
-// On failure nothing is left behind (no file, no row, gameDB closed) and the error is rethrown.
+// Builds a new game database from the template under a temporary name (the copy with its change
+// marks), registers the dataset in tblDatasets, then moves the file into place under its final name,
+// connects gameDB to it and sets intSelectedDataset and intSelectedLanguage. Returns the new ID.
+// A crash leaves either nothing that looks like a dataset or a registered dataset that the next start
+// completes (finishInterruptedCreations). On failure nothing is left behind (no file, no row, gameDB
+// closed) and the error is rethrown.
 int64_t createDataset(const NewDatasetInput& input, const QDateTime& now = QDateTime::currentDateTime());
 
-// Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor folder).
+// Run at start-up while this copy holds the editor folder. A file left under its temporary name is
+// given its own name back while its dataset is registered (a creation whose row was stored, or a
+// deletion that did not get as far as the row); otherwise a new game database's temporary file is
+// removed. Failures leave the files as they are.
+void finishInterruptedCreations();
+
+// Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
+// folder). Throws a UserError that names the reason: no such dataset, a stored name that is no dataset
+// file of the editor folder, a missing file ("Cannot find the database. Please try again."), or the
+// engine's refusal in the user's words.
 void connectGameDatabase(int64_t datasetID);
 
-// Makes a new editor, stores it in mainWindow.myContainer, loads the open dataset into it, embeds it over
-// the start menu and disables the start menu entries; clears isJustOpenedDatabase.
-// On failure no transaction stays open, gameDB is closed, isJustOpenedDatabase is false,
-// the start menu stays usable, and the error is rethrown.
+// Makes a new editor, stores it in mainWindow.myContainer, loads the open dataset into it, embeds it
+// over the start menu and disables the start menu entries; clears isJustOpenedDatabase.
+// A dataset whose file or folder cannot be written is refused, and an error raised by any handler
+// while the editor is filled fails the opening. On failure no transaction stays open, gameDB is
+// closed, no editor is left, isJustOpenedDatabase is false, the start menu stays usable, and a
+// UserError that names the reason is thrown.
 editContainer* openEditor();
+
+// connectGameDatabase, then openEditor.
+editContainer* openDataset(int64_t datasetID);
 
 // createDataset, then openEditor; when the editor cannot be opened the new dataset is removed again
 // (row and file), so a failed attempt leaves nothing behind. Rethrows the first error.
 int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now = QDateTime::currentDateTime());
 
-// Removes the dataset's game database file (a plain file name inside the editor folder only) and its row.
-// A dataset without a row is left alone. A stored name that is not a plain file name is refused with an
-// error and nothing is deleted; a file that exists but cannot be removed does not stop the row's removal.
-void deleteDataset(int64_t datasetID);
+// Removes the dataset's row and its game database file; the file is set aside under its temporary
+// name until the row is gone, so a crash leaves the dataset either whole or gone. Only a dataset file
+// of the editor folder is ever removed: a stored name that is a path (or one of the editor's own files)
+// is left untouched and returned, so the caller can say so; otherwise the result is empty. A dataset
+// without a row is left alone; a file that exists but cannot be removed does not stop the row's removal.
+QString deleteDataset(int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.
 std::vector<DatasetEntry> listDatasets();

@@ -210,10 +210,10 @@ void loadDatasetWindow::showNoDataset()
 void loadDatasetWindow::cmdOK_Action()
 {
     try {
-        datasets::connectGameDatabase(appModule::intSelectedDataset);
-        datasets::openEditor();
-    } catch (const std::exception&) {
-        ui::showMessage(languageModule::localText_databaseError1(), this);
+        datasets::openDataset(appModule::intSelectedDataset);
+    } catch (const std::exception& error) {
+        // The reason in the user's words; a missing file keeps "Cannot find the database".
+        ui::showMessage(QString::fromUtf8(error.what()), this);
         return;
     }
     accept();
@@ -223,8 +223,12 @@ void loadDatasetWindow::cmdDelete_Action()
 {
     if (!ui::askYesNo(languageModule::localText_AreYouSure1(), this))
         return;
-    datasets::deleteDataset(appModule::intSelectedDataset);
+    const QString leftUntouched = datasets::deleteDataset(appModule::intSelectedDataset);
     fillTable();
     for (QLabel* value : lblDetails)
         value->hide();
+    if (!leftUntouched.isEmpty())
+        ui::showMessage(languageModule::fillIn(languageModule::localText_DatasetDeletedFileKept(),
+                            { { "_FILE_", leftUntouched } }),
+            this);
 }

@@ -4,6 +4,7 @@
 
 #include "editor_store.h"
 #include "publishing/publish_database_window.h"
+#include "shell/app.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
@@ -35,10 +36,8 @@ void mainWindow::openGameDatabase()
     // A dataset whose language is unknown here would be edited against another language's rows.
     const int64_t language = editorStore::findLanguage(appModule::languageItem, row.languageCode);
     if (language < 0)
-        throw std::runtime_error(QStringLiteral("The dataset cannot be opened: its language \"%1\" is not one of "
-                                                "the editor's languages.")
-                                     .arg(row.languageCode)
-                                     .toStdString());
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
+            { { "_LANGUAGE_", row.languageCode } }));
 
     editor->showDatasetTexts(row.name, row.userName, row.email, row.description);
     editor->lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));

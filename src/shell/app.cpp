@@ -1,23 +1,92 @@
 #include "app.h"
 
 #include "app_module.h"
+#include "datasets/dataset_store.h"
 #include "language_module.h"
 #include "platform.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <SQLiteCpp/Database.h>
+#include <QLockFile>
+#include <QSet>
 #include <SQLiteCpp/Statement.h>
-#include <stdexcept>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 App* theInstance = nullptr;
 
-std::runtime_error failure(const QString& what, const std::exception& cause)
+const char* const createDatasetsTable =
+    "CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
+    "datasetDescription text, datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, "
+    "datasetLanguageCode text, datasetCreated datetime, datasetUpdated datetime, datasetPublishCode "
+    "integer, datasetPublished datetime);";
+
+const char* const datasetColumns[] = { "ID", "datasetName", "datasetDescription", "datasetUserName",
+    "datasetUserEmail", "datasetDatabaseFile", "datasetLanguageCode", "datasetCreated", "datasetUpdated",
+    "datasetPublishCode", "datasetPublished" };
+
+QString shownPath(const QString& path)
 {
-    return std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(cause.what())).toStdString());
+    return QDir::toNativeSeparators(path);
+}
+
+// A file that cannot serve as the editor database, and how to get a working one back.
+UserError unusableEditorDatabase(const QString& whatIsWrong)
+{
+    return UserError(whatIsWrong + QStringLiteral("\n\n") + languageModule::fillIn(
+        languageModule::localText_MoveEditorDatabaseAside()));
+}
+
+// Refuses an editor database whose tblDatasets is missing or lacks columns that the editor reads or writes.
+void checkDatasetsTable(SQLite::Database& db, const QString& file)
+{
+    SQLite::Statement query(db, "SELECT name FROM pragma_table_info('tblDatasets');");
+    QSet<QString> present;
+    while (query.executeStep())
+        present.insert(platform::columnText(query, 0).toLower());
+    QString whatIsWrong;
+    if (present.isEmpty()) {
+        whatIsWrong = languageModule::localText_EditorTableMissing();
+    } else {
+        QStringList missing;
+        for (const char* column : datasetColumns)
+            if (!present.contains(QString::fromLatin1(column).toLower()))
+                missing << QString::fromLatin1(column);
+        if (missing.isEmpty())
+            return;
+        whatIsWrong = languageModule::fillIn(languageModule::localText_EditorColumnsMissing(),
+            { { "_ERRORTEXT_", missing.join(QStringLiteral(", ")) } });
+    }
+    throw unusableEditorDatabase(languageModule::fillIn(languageModule::localText_EditorDatabaseWrongForm(),
+        { { "_FILE_", file }, { "_ERRORTEXT_", whatIsWrong } }));
+}
+
+UserError editorDatabaseFailure(const SQLite::Exception& error, const QString& file)
+{
+    using namespace languageModule;
+    const QString engine = QString::fromUtf8(error.what());
+    switch (error.getErrorCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return unusableEditorDatabase(
+            fillIn(localText_EditorDatabaseNotADatabase(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return UserError(fillIn(localText_EditorDatabaseInUse(), { { "_FILE_", file } }));
+    case SQLITE_READONLY:
+        return UserError(fillIn(localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
+    default:
+        return UserError(fillIn(localText_EditorDatabaseNotOpened(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    }
 }
 } // namespace
+
+UserError::UserError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -25,6 +94,12 @@ App::App(int& argc, char** argv)
     setApplicationName(QStringLiteral("Quillory"));
     setApplicationVersion(QStringLiteral("1.0.0.1"));
     theInstance = this;
+}
+
+App::~App()
+{
+    if (theInstance == this)
+        theInstance = nullptr;
 }
 
 App* theApp()
@@ -37,19 +112,45 @@ QString App::editorFolder() const
     return QDir(platform::documentsFolder()).filePath(folderString);
 }
 
+void App::releaseEditorFolder()
+{
+    folderLock.reset();
+}
+
 void App::Event_Open()
 {
     folderString = startup::folderName();
 
     const QString folder = editorFolder();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
-        throw std::runtime_error(("The editor folder cannot be created: " + folder).toStdString());
+        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotCreated(),
+            { { "_FILE_", shownPath(folder) } }));
 
+    releaseEditorFolder();
+    folderLock = startup::lockEditorFolder(folder);
     startup::openEditorDatabase(folder);
+    // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
+    datasets::finishInterruptedCreations();
     startup::readLanguages(platform::resourcePath(QStringLiteral("input_database_editor.db")));
 }
 
 namespace startup {
+
+std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
+{
+    return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QString lockFileName()
+{
+    return QStringLiteral("editor.lock");
+}
 
 QString folderName()
 {
@@ -60,25 +161,39 @@ QString folderName()
     return game + app;
 }
 
+std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(editorFolder).filePath(lockFileName()));
+    // Only a dead owner makes the lock stale, never its age: a copy may run for days.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    const QString folder = shownPath(editorFolder);
+    if (lock->error() == QLockFile::LockFailedError)
+        throw AlreadyRunning(
+            languageModule::fillIn(languageModule::localText_AlreadyRunning(), { { "_FILE_", folder } }));
+    throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(), { { "_FILE_", folder } }));
+}
+
 void openEditorDatabase(const QString& editorFolder)
 {
     const QString path = QDir(editorFolder).filePath(QStringLiteral("editor_database.db"));
+    const QString file = shownPath(path);
     try {
-        if (QFileInfo::exists(path)) {
-            appModule::editorDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
-            // Touch the file so that an unreadable one fails here, not later.
-            appModule::editorDB->execAndGet("SELECT count(*) FROM sqlite_master;");
-        } else {
-            appModule::editorDB = std::make_unique<SQLite::Database>(
-                path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            appModule::editorDB->exec(
-                "CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
-                "datasetDescription text, datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, "
-                "datasetLanguageCode text, datasetCreated datetime, datasetUpdated datetime, datasetPublishCode "
-                "integer, datasetPublished datetime);");
-        }
-    } catch (const std::exception& error) {
-        throw failure(QStringLiteral("The editor database cannot be opened (") + path + QLatin1Char(')'), error);
+        std::unique_ptr<SQLite::Database> db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // The first read: a file that is no database fails here.
+        const int objects = db->execAndGet("SELECT count(*) FROM sqlite_master;").getInt();
+        if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
+            throw UserError(
+                languageModule::fillIn(languageModule::localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
+        // A database without any table is a new one, or one whose first start was cut short.
+        if (objects == 0)
+            db->exec(createDatasetsTable);
+        else
+            checkDatasetsTable(*db, file);
+        appModule::editorDB = std::move(db);
+    } catch (const SQLite::Exception& error) {
+        throw editorDatabaseFailure(error, file);
     }
 }
 
@@ -96,10 +211,9 @@ void readLanguages(const QString& templatePath)
             if (entry.languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
                 appModule::intSelectedLanguage = static_cast<int64_t>(appModule::languageItem.size()) - 1;
         }
-    } catch (const std::exception& error) {
-        throw failure(QStringLiteral("The language list cannot be read from the template database (")
-                + templatePath + QLatin1Char(')'),
-            error);
+    } catch (const SQLite::Exception& error) {
+        throw UserError(languageModule::fillIn(languageModule::localText_LanguagesNotRead(),
+            { { "_FILE_", shownPath(templatePath) }, { "_ERRORTEXT_", QString::fromUtf8(error.what()) } }));
     }
 }
 

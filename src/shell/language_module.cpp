@@ -3,6 +3,7 @@
 #include "app_module.h"
 
 #include <QCoreApplication>
+#include <vector>
 
 namespace languageModule {
 
@@ -66,6 +67,27 @@ LOCAL_TEXT(DatasetDetails, "Dataset Details")
 LOCAL_TEXT(createdDate, "Created on")
 LOCAL_TEXT(changedDate, "Changed on")
 LOCAL_TEXT(databaseError1, "Cannot find the database. Please try again.")
+LOCAL_TEXT(CannotStart, "_APPTITLE_ cannot start.")
+LOCAL_TEXT(AlreadyRunning, "_APPTITLE_ is already running with the editor folder _FILE_. Please go on in the window that is open already.")
+LOCAL_TEXT(EditorFolderNotCreated, "The editor folder _FILE_ cannot be created.")
+LOCAL_TEXT(EditorFolderReadOnly, "_APPTITLE_ cannot write to the editor folder _FILE_, where it keeps the list of datasets and every dataset, so no change could be stored. Please make the folder writable and try again.")
+LOCAL_TEXT(EditorDatabaseNotADatabase, "The file _FILE_ is not a database that _APPTITLE_ can read (_ERRORTEXT_).")
+LOCAL_TEXT(EditorDatabaseWrongForm, "The editor database _FILE_ does not hold the list of datasets in the form _APPTITLE_ needs: _ERRORTEXT_.")
+LOCAL_TEXT(EditorTableMissing, "the table tblDatasets is missing")
+LOCAL_TEXT(EditorColumnsMissing, "the table tblDatasets has no column _ERRORTEXT_")
+LOCAL_TEXT(MoveEditorDatabaseAside, "Move this file to another folder and start _APPTITLE_ again: it then begins a fresh, empty list of datasets. The datasets’ own files stay untouched in the editor folder, but the fresh list does not show them.")
+LOCAL_TEXT(EditorDatabaseReadOnly, "The editor database _FILE_ is read-only, so no dataset could be created, changed or deleted. Please make the file writable and start _APPTITLE_ again.")
+LOCAL_TEXT(EditorDatabaseInUse, "The editor database _FILE_ is in use by another program. Please close that program and start _APPTITLE_ again.")
+LOCAL_TEXT(EditorDatabaseNotOpened, "The editor database _FILE_ cannot be opened: _ERRORTEXT_.")
+LOCAL_TEXT(LanguagesNotRead, "The language list cannot be read from _FILE_: _ERRORTEXT_.")
+LOCAL_TEXT(DatasetNotRegistered, "This dataset is no longer in the list of datasets.")
+LOCAL_TEXT(DatasetOutsideFolder, "The dataset’s file _FILE_ is not a file of the editor folder, so _APPTITLE_ does not open it.")
+LOCAL_TEXT(DatasetDamaged, "The dataset’s file _FILE_ is damaged and cannot be opened: _ERRORTEXT_.")
+LOCAL_TEXT(DatasetInUse, "The dataset’s file _FILE_ is in use by another program. Please close that program and try again.")
+LOCAL_TEXT(DatasetReadOnly, "The dataset’s file _FILE_ is read-only, so no change could be stored. Please make the file writable and open the dataset again.")
+LOCAL_TEXT(DatasetLanguageUnknown, "The dataset’s language \"_LANGUAGE_\" is not one of the languages of _APPTITLE_, so the dataset cannot be opened.")
+LOCAL_TEXT(DatasetNotOpened, "The dataset cannot be opened: _ERRORTEXT_.")
+LOCAL_TEXT(DatasetDeletedFileKept, "The dataset was deleted from the list. Its stored file name _FILE_ does not name a dataset file of the editor folder, so no file was removed.")
 LOCAL_TEXT(DatasetPublished, "Dataset Published")
 LOCAL_TEXT(DeleteDataset, "Delete Dataset")
 LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")
@@ -123,5 +145,32 @@ LOCAL_TEXT(DatasetNotPublished, "The dataset could not be published: _ERRORMSG_.
 LOCAL_TEXT(PleaseTryAgain, "The dataset’s file could not be uploaded. Please try again.")
 
 #undef LOCAL_TEXT
+
+QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    // One pass over the text, so that a value (a file name, an engine message) is never read again
+    // for placeholders of its own.
+    std::vector<std::pair<QLatin1String, QString>> all {
+        { QLatin1String("_APPTITLE_"), localText_AppTitle() },
+        { QLatin1String("_NEWLINE_"), QString(QLatin1Char('\n')) },
+    };
+    for (const auto& [placeholder, value] : values)
+        all.emplace_back(QLatin1String(placeholder), value);
+    QString result;
+    for (qsizetype i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& [placeholder, value] : all) {
+            if (QStringView(text).mid(i).startsWith(placeholder)) {
+                result += value;
+                i += placeholder.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            result += text[i++];
+    }
+    return result;
+}
 
 } // namespace languageModule

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 namespace languageModule {
 
@@ -44,6 +46,31 @@ QString localText_DatasetDetails(const QString& languageCode = QString());
 QString localText_createdDate(const QString& languageCode = QString());
 QString localText_changedDate(const QString& languageCode = QString());
 QString localText_databaseError1(const QString& languageCode = QString());
+// Start-up, opening and deleting: what went wrong, in the user's words, with the file named.
+QString localText_CannotStart(const QString& languageCode = QString());
+QString localText_AlreadyRunning(const QString& languageCode = QString());
+QString localText_EditorFolderNotCreated(const QString& languageCode = QString());
+QString localText_EditorFolderReadOnly(const QString& languageCode = QString());
+QString localText_EditorDatabaseNotADatabase(const QString& languageCode = QString());
+QString localText_EditorDatabaseWrongForm(const QString& languageCode = QString());
+QString localText_EditorTableMissing(const QString& languageCode = QString());
+QString localText_EditorColumnsMissing(const QString& languageCode = QString());
+QString localText_MoveEditorDatabaseAside(const QString& languageCode = QString());
+QString localText_EditorDatabaseReadOnly(const QString& languageCode = QString());
+QString localText_EditorDatabaseInUse(const QString& languageCode = QString());
+QString localText_EditorDatabaseNotOpened(const QString& languageCode = QString());
+QString localText_LanguagesNotRead(const QString& languageCode = QString());
+QString localText_DatasetNotRegistered(const QString& languageCode = QString());
+QString localText_DatasetOutsideFolder(const QString& languageCode = QString());
+QString localText_DatasetDamaged(const QString& languageCode = QString());
+QString localText_DatasetInUse(const QString& languageCode = QString());
+QString localText_DatasetReadOnly(const QString& languageCode = QString());
+QString localText_DatasetLanguageUnknown(const QString& languageCode = QString());
+QString localText_DatasetNotOpened(const QString& languageCode = QString());
+QString localText_DatasetDeletedFileKept(const QString& languageCode = QString());
+// Replaces each placeholder of `values` ("_FILE_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
+// "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
+QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values = {});
 QString localText_DatasetPublished(const QString& languageCode = QString());
 QString localText_DeleteDataset(const QString& languageCode = QString());
 QString localText_AreYouSure1(const QString& languageCode = QString());

@@ -21,6 +21,25 @@ namespace ui {
 void reportError(const std::exception& error);
 void reportError(const QString& message);
 
+// While one lives, errors that reach handlers are kept instead of shown, so that a step which raises
+// handlers (filling the editor) can fail as a whole with one message. Captures nest; the innermost
+// one keeps the errors.
+class ErrorCapture {
+public:
+    ErrorCapture();
+    ~ErrorCapture();
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+    // Throws the first error kept, if any.
+    void rethrowFirst() const;
+    // Keeps the error being handled (or the message); false when no capture lives.
+    static bool keep(const QString& message);
+
+private:
+    std::exception_ptr first;
+    ErrorCapture* outer;
+};
+
 // Runs a handler so that no exception crosses the event loop.
 template <class F>
 void runGuarded(F&& handler)

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <memory>
 
 using namespace datasetTests;
 
@@ -385,49 +387,107 @@ TEST_F(DatasetDialogs, LoadOpensTheSelectedDatasetInTheEditor)
     expectEditorOpenOn(id);
 }
 
-TEST_F(DatasetDialogs, LoadFailuresShowTheMessageAndKeepTheStartMenuUsable)
+TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUsable)
 {
     const QString outside = QDir(home->path()).filePath("outside.db");
     QFile::copy(platform::resourcePath("input_database_editor.db"), outside);
-    {
-        SQLite::Database empty(QDir(editorFolder()).filePath("empty.db").toStdString(),
-            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        empty.exec("CREATE TABLE unrelated (x integer);");
-    }
+    // A dataset made the normal way, then changed by `damage` (SQL on its game database) when given.
+    const auto dataset = [this](const char* damage = nullptr) {
+        const int64_t id = datasets::createDataset({ "Broken", "", "Ann", "ann@example.org", 0 },
+            QDateTime::currentDateTime().addSecs(datasetRows()));
+        if (damage)
+            appModule::gameDB->exec(damage);
+        appModule::gameDB.reset();
+        return id;
+    };
+    const auto gamePath = [this](int64_t id) {
+        return QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    };
+    std::unique_ptr<testing_support::OutsideLock> outsideLock;
     struct Case {
         const char* what;
-        QString file;
-        bool needsEditor;
+        std::function<int64_t()> make;
+        std::function<QStringList(int64_t id)> saying;
+        std::function<void(int64_t id)> beforeOK = nullptr;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             { "missing game database", "game_database_20000101_000000.db", false },
-             { "path outside the editor folder", "../../outside.db", false },
-             { "absolute path", outside, false },
-             { "file without game tables", "empty.db", true },
-         }) {
+    const std::vector<Case> cases {
+        { "missing game database", [&] { return insertDataset("Broken", "game_database_20000101_000000.db"); },
+            [](int64_t) { return QStringList { "Cannot find the database. Please try again." }; } },
+        { "path outside the editor folder", [&] { return insertDataset("Broken", "../../outside.db"); },
+            [](int64_t) { return QStringList { "../../outside.db", "is not a file of the editor folder" }; } },
+        { "absolute path", [&] { return insertDataset("Broken", outside); },
+            [&](int64_t) { return QStringList { outside, "is not a file of the editor folder" }; } },
+        { "file that is no database",
+            [&] {
+                const int64_t id = dataset();
+                QFile file(gamePath(id));
+                file.open(QIODevice::WriteOnly);
+                file.write(QByteArray(8192, 'x'));
+                return id;
+            },
+            [&](int64_t id) { return QStringList { gamePath(id), "is damaged", "file is not a database" }; } },
+        { "game tables missing", [&] { return dataset("DROP TABLE tblLanguageRegions;"); },
+            [&](int64_t id) { return QStringList { gamePath(id), "is damaged", "no such table" }; } },
+        // Found only by the pages' handlers while the editor is filled.
+        { "players missing", [&] { return dataset("DROP TABLE tblPlayers;"); },
+            [&](int64_t id) { return QStringList { gamePath(id), "is damaged", "tblPlayers" }; } },
+        { "language the editor does not have",
+            [&] {
+                const int64_t id = dataset();
+                appModule::editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX';");
+                return id;
+            },
+            [](int64_t) { return QStringList { "\"XX\"", "is not one of the languages" }; } },
+        { "row deleted after the selection", [&] { return dataset(); },
+            [](int64_t) { return QStringList { "no longer in the list of datasets" }; },
+            [&](int64_t id) {
+                appModule::editorDB->exec("DELETE FROM tblDatasets WHERE ID = " + std::to_string(id) + ";");
+            } },
+        // Held longer than the busy time-out.
+        { "file locked by another program", [&] { return dataset(); },
+            [&](int64_t id) { return QStringList { gamePath(id), "in use by another program" }; },
+            [&](int64_t id) { outsideLock = std::make_unique<testing_support::OutsideLock>(gamePath(id)); } },
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsEditor && !editorBuilt())
-            continue;
-        const int64_t id = insertDataset("Broken", c.file);
+        const int64_t id = c.make();
+        const QStringList expected = c.saying(id);
         const QStringList filesBefore = QDir(editorFolder()).entryList(QDir::Files);
 
         QPointer<QDialog> dialog = shownLoadDataset();
         auto* window = static_cast<loadDatasetWindow*>(dialog.data());
         window->lstDatasets->setCurrentRow(0);
         ASSERT_EQ(appModule::intSelectedDataset, id);
-        QString message;
-        answerMessageBox("OK", &message);
-        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        if (c.beforeOK)
+            c.beforeOK(id);
+        {
+            MessageBoxes boxes;
+            QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+            waitFor([&] { return !boxes.seen.isEmpty(); });
+            QTest::qWait(50);
+            ASSERT_EQ(boxes.seen.size(), 1) << boxes.seen.join(" | ").toStdString();
+            for (const QString& words : expected)
+                EXPECT_TRUE(boxes.seen.first().contains(words)) << boxes.seen.first().toStdString();
+        }
+        outsideLock.reset();
 
-        EXPECT_EQ(message, "Cannot find the database. Please try again.");
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(window->cmdOK->isEnabled());
         EXPECT_EQ(QDir(editorFolder()).entryList(QDir::Files), filesBefore);
         expectStartMenuAsBefore();
+        EXPECT_FALSE(inTransaction(false));
         window->close();
         appModule::editorDB->exec("DELETE FROM tblDatasets;");
     }
+
+    // After all of them a sound dataset still opens.
+    const int64_t sound = dataset();
+    QPointer<QDialog> dialog = shownLoadDataset();
+    static_cast<loadDatasetWindow*>(dialog.data())->lstDatasets->setCurrentRow(0);
+    QTest::mouseClick(static_cast<loadDatasetWindow*>(dialog.data())->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gone(dialog));
+    expectEditorOpenOn(sound);
 }
 
 TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
@@ -466,7 +526,7 @@ TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
     window->close();
 }
 
-TEST_F(DatasetDialogs, DeleteRefusesAStoredPathAndKeepsEverything)
+TEST_F(DatasetDialogs, DeletingADatasetStoredAsAPathRemovesOnlyTheRowAndSaysSo)
 {
     const QString victim = QDir(home->path()).filePath("victim.db");
     QFile::copy(platform::resourcePath("input_database_editor.db"), victim);
@@ -479,9 +539,11 @@ TEST_F(DatasetDialogs, DeleteRefusesAStoredPathAndKeepsEverything)
     answerMessageBox("OK", &message);
     QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
 
-    EXPECT_TRUE(message.contains("not deleted")) << message.toStdString();
+    EXPECT_TRUE(message.contains("deleted from the list")) << message.toStdString();
+    EXPECT_TRUE(message.contains(victim)) << message.toStdString();
+    EXPECT_TRUE(message.contains("no file was removed")) << message.toStdString();
     EXPECT_TRUE(QFile::exists(victim));
-    EXPECT_EQ(datasetColumn(id, "datasetDatabaseFile"), victim);
-    EXPECT_EQ(rows(window->lstDatasets), QStringList { "Sneaky" });
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(rows(window->lstDatasets).isEmpty());
     window->close();
 }

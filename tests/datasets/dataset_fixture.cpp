@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
@@ -154,6 +155,23 @@ void answerMessageBox(const QString& caption, QString* seenText)
         box->reject();
     });
     timer->start();
+}
+
+MessageBoxes::MessageBoxes()
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        seen << box->text();
+        if (QAbstractButton* button = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton()) : box->buttons().value(0))
+            button->click();
+        else
+            box->reject();
+    });
+    timer.start();
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)

@@ -7,10 +7,18 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 
 class QWidget;
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace datasetTests {
 
@@ -54,6 +62,17 @@ private:
 // Waits for the next message box (only a QMessageBox counts), hands its text to `seenText`
 // and presses the button with `caption`.
 void answerMessageBox(const QString& caption, QString* seenText = nullptr);
+
+// Answers every message box that appears while it lives with its default button and keeps the texts,
+// so that a test sees how many boxes a step showed.
+class MessageBoxes {
+public:
+    MessageBoxes();
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
 
 // Processes events until `done` holds or the time runs out; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000);

@@ -5,10 +5,16 @@
 #include "editor/edit_container.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cstdio>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -223,24 +229,203 @@ TEST_F(DatasetStore, DeleteRemovesOnlyTheDatasetsOwnFileAndRow)
     EXPECT_NO_THROW(datasets::deleteDataset(kept));
 }
 
-TEST_F(DatasetStore, StoredPathsAreRefusedForDeletingAndOpening)
+TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
 {
     const QString victim = makeVictim(QDir(home->path()).filePath("victim.db"));
     QDir(editorFolder()).mkpath("sub");
     makeVictim(QDir(editorFolder()).filePath("sub/victim.db"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    const QByteArray editorDatabaseBefore = fileHash(editorDatabase);
     for (const QString& stored : { QString("../../victim.db"), victim, QString("sub/victim.db"),
-             QString("..\\victim.db"), QString("..") }) {
+             QString("..\\victim.db"), QString(".."), QString("editor_database.db"), QString("editor.lock") }) {
         SCOPED_TRACE(stored.toStdString());
         const int64_t id = insertDataset("Sneaky", stored);
 
-        EXPECT_ANY_THROW(datasets::deleteDataset(id));
-        EXPECT_EQ(datasetColumn(id, "datasetDatabaseFile"), stored);
-
-        EXPECT_ANY_THROW(datasets::connectGameDatabase(id));
+        try {
+            datasets::connectGameDatabase(id);
+            ADD_FAILURE() << "a stored path was opened";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString(error.what()).contains("is not a file of the editor folder")) << error.what();
+        }
         EXPECT_FALSE(appModule::gameDB);
+
+        // The row goes, the outside file stays, and the caller learns which name was left alone.
+        EXPECT_EQ(datasets::deleteDataset(id), stored);
+        EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
     }
     EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_EQ(columnsOf(victim, "keep"), QStringList { "x" });
     EXPECT_TRUE(QFile::exists(QDir(editorFolder()).filePath("sub/victim.db")));
+    EXPECT_EQ(fileHash(editorDatabase).isEmpty(), editorDatabaseBefore.isEmpty());
+    EXPECT_TRUE(QFile::exists(QDir(editorFolder()).filePath("editor.lock")));
+
+    // A dataset of the folder itself still loses its file, and nothing is reported.
+    const int64_t own = datasets::createDataset(someInput(), moment);
+    appModule::gameDB.reset();
+    EXPECT_EQ(datasets::deleteDataset(own), QString());
+    EXPECT_TRUE(gameFiles().isEmpty());
+}
+
+TEST_F(DatasetStore, ShortOutsideLocksAreWaitedOutOnBothConnections)
+{
+    datasets::createDataset(someInput(), moment);
+    const QString game = QString::fromStdString(appModule::gameDB->getFilename());
+    const QString editor = QDir(editorFolder()).filePath("editor_database.db");
+    for (const auto& [file, db] : { std::pair { game, appModule::gameDB.get() }, std::pair { editor, appModule::editorDB.get() } }) {
+        SCOPED_TRACE(file.toStdString());
+        testing_support::OutsideLock shortLock(file, std::chrono::milliseconds(400));
+        EXPECT_NO_THROW(db->exec("CREATE TABLE waited (x integer);"));
+    }
+}
+
+TEST_F(DatasetStore, AStartFinishesARegisteredCreationAndClearsUnregisteredHalfMadeFiles)
+{
+    // What a kill leaves at each point: a half-made file with its journal before the row was stored,
+    // and a complete file still under its temporary name after.
+    const int64_t finished = datasets::createDataset(someInput(), moment);
+    appModule::gameDB.reset();
+    const QString finishedName = datasetColumn(finished, "datasetDatabaseFile");
+    const QString finishedPath = QDir(editorFolder()).filePath(finishedName);
+    const QByteArray finishedHash = fileHash(finishedPath);
+    ASSERT_TRUE(QFile::rename(finishedPath, finishedPath + ".partial"));
+    const QString orphan = QDir(editorFolder()).filePath("game_database_20240305_090504.db.partial");
+    for (const QString& leftover : { orphan, orphan + "-journal" }) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half made");
+    }
+    QFile notes(QDir(editorFolder()).filePath("notes.partial"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    testing_support::resetAppState();
+    testing_support::runOpenStep();
+
+    EXPECT_EQ(gameFiles(), QStringList { finishedName });
+    EXPECT_EQ(fileHash(finishedPath), finishedHash);
+    EXPECT_TRUE(notes.exists()) << "a file that is not the editor's own was touched";
+    datasets::connectGameDatabase(finished);
+    EXPECT_TRUE(appModule::gameDB);
+}
+
+namespace {
+constexpr char creatorHomeVariable[] = "QUILLORY_CREATION_CHILD_HOME";
+} // namespace
+
+// Runs only as the child of the test below: starts on the parent's folder, then creates datasets and
+// deletes every other one until killed.
+TEST(CreationChild, CreatesUntilKilled)
+{
+    const QByteArray childHome = qgetenv(creatorHomeVariable);
+    if (childHome.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KilledWhileCreatingOrDeleting";
+    qputenv("HOME", childHome);
+    qputenv("XDG_CONFIG_HOME", childHome + "/.config");
+    testing_support::resetAppState();
+    testing_support::runOpenStep();
+    std::printf("started\n");
+    std::fflush(stdout);
+    QDateTime when(QDate(2030, 1, 1), QTime(0, 0, 0));
+    for (int i = 0;; ++i) {
+        const int64_t id = datasets::createDataset(someInput(), when.addSecs(i));
+        appModule::gameDB.reset();
+        if (i % 2 == 1)
+            datasets::deleteDataset(id);
+    }
+}
+
+TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatasets)
+{
+    testing_support::resetAppState(); // the child takes the folder
+    QRandomGenerator random(20240305);
+    int64_t rowsSeen = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(creatorHomeVariable, home->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=CreationChild.CreatesUntilKilled" });
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.readAllStandardOutput().contains("started") && child.state() == QProcess::Running)
+            child.waitForReadyRead(100);
+        ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
+        QThread::msleep(random.bounded(5, 120));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished());
+
+        // The next start sees only datasets: every file registered and whole, every row with its file.
+        testing_support::runOpenStep();
+        QStringList registered;
+        {
+            SQLite::Statement files(*appModule::editorDB, "SELECT datasetDatabaseFile FROM tblDatasets ORDER BY 1;");
+            while (files.executeStep())
+                registered << platform::columnText(files, 0);
+        }
+        EXPECT_EQ(gameFiles(), registered);
+        for (const QString& file : gameFiles()) {
+            const QString path = QDir(editorFolder()).filePath(file);
+            EXPECT_EQ(columnsOf(path, "tblVenues").last(), "isChanged") << file.toStdString();
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            EXPECT_EQ(db.execAndGet("PRAGMA integrity_check;").getString(), "ok") << file.toStdString();
+        }
+        EXPECT_EQ(appModule::editorDB->execAndGet("PRAGMA integrity_check;").getString(), "ok");
+        rowsSeen = registered.size();
+        testing_support::resetAppState();
+    }
+    EXPECT_GT(rowsSeen, 0) << "the child never got as far as creating a dataset";
+}
+
+TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
+{
+    if (!editorBuilt())
+        GTEST_SKIP() << "the editor is not built yet";
+    const int64_t id = datasets::createDataset(someInput(), moment);
+    const QString game = QString::fromStdString(appModule::gameDB->getFilename());
+    appModule::gameDB.reset();
+
+    const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const char* saying) {
+        try {
+            open();
+            ADD_FAILURE() << "opened for editing";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString(error.what()).contains(named)) << error.what();
+            EXPECT_TRUE(QString(error.what()).contains(saying)) << error.what();
+        }
+        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(inTransaction(false));
+        EXPECT_FALSE(windows::mainWindow()->myContainer);
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    };
+
+    // A connection that SQLite could only open for reading.
+    expectRefused(
+        [&] {
+            appModule::gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
+            datasets::openEditor();
+        },
+        game, "is read-only");
+
+    // The file, then the folder, by their modes for an ordinary user.
+    const QString folder = editorFolder();
+    testing_support::makeReachable(folder, home->path());
+    struct Case {
+        const char* what;
+        bool folderWritable, fileWritable;
+        QString named;
+        const char* saying;
+    };
+    for (const Case& c : { Case { "file", true, false, game, "is read-only" },
+             Case { "folder", false, true, folder, "cannot write to the editor folder" } }) {
+        SCOPED_TRACE(c.what);
+        testing_support::setModeForEveryone(folder, c.folderWritable);
+        testing_support::setModeForEveryone(game, c.fileWritable);
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active())
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        expectRefused([&] { datasets::openDataset(id); }, c.named, c.saying);
+    }
+    testing_support::setModeForEveryone(folder, true);
 }
 
 TEST_F(DatasetStore, ConnectingFailsForAMissingFileOrRowAndCreatesNothing)

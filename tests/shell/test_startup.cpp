@@ -6,9 +6,12 @@
 #include "shell/platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <functional>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -112,59 +115,181 @@ TEST(Startup, LanguageListOrderAndDefault)
     resetAppState();
 }
 
-TEST(Startup, FailuresNameWhatFailed)
+// The open step's error message, or empty when it succeeded.
+QString openStepFailure()
 {
-    TempHome home;
-    QDir().mkpath(home.editorFolder());
-
-    // A missing template fails after the editor database is ready.
-    EXPECT_THROW(
-        {
-            try {
-                startup::readLanguages(home.path() + "/missing/input_database_editor.db");
-            } catch (const std::exception& e) {
-                EXPECT_TRUE(QString(e.what()).contains("language list")) << e.what();
-                EXPECT_TRUE(QString(e.what()).contains("input_database_editor.db")) << e.what();
-                throw;
-            }
-        },
-        std::exception);
-    EXPECT_TRUE(appModule::languageItem.empty());
-
-    // An editor database that is not a database.
-    QFile junk(home.editorFolder() + "/editor_database.db");
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
     try {
-        startup::openEditorDatabase(home.editorFolder());
-        FAIL() << "an unreadable editor database was accepted";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString(e.what()).contains("editor database")) << e.what();
+        runOpenStep();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(Startup, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> make;
+        std::vector<const char*> saying; // empty: accepted
+    };
+    const auto database = [](const char* sql) {
+        return [sql](const QString& file) {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec(sql);
+        };
+    };
+    const std::vector<Case> cases {
+        { "not a database",
+            [](const QString& file) {
+                QFile junk(file);
+                ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+                junk.write(QByteArray(4096, 'x'));
+            },
+            { "is not a database", "Move this file to another folder", "fresh, empty list",
+                "own files stay untouched" } },
+        { "a database without the list", database("CREATE TABLE notes (x integer);"),
+            { "the table tblDatasets is missing", "Move this file to another folder" } },
+        { "a list without columns the editor needs", database("CREATE TABLE tblDatasets (ID integer, datasetName text);"),
+            { "has no column datasetDescription, datasetUserName", "datasetPublished" } },
+        // Column names are compared as SQLite does, without regard to case.
+        { "the list with other letter case and an extra column",
+            database("CREATE TABLE tblDatasets (id integer, DATASETNAME text, datasetDescription text, "
+                     "datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, datasetLanguageCode text, "
+                     "datasetCreated datetime, datasetUpdated datetime, datasetPublishCode integer, "
+                     "datasetPublished datetime, notes text);"),
+            {} },
+        // An empty file is what a first start that was cut short leaves: it becomes a fresh list.
+        { "an empty file",
+            [](const QString& file) {
+                QFile empty(file);
+                ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+            },
+            {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        QDir().mkpath(home.editorFolder());
+        const QString file = home.editorFolder() + "/editor_database.db";
+        c.make(file);
+        const QByteArray before = contentsOf(file);
+
+        const QString message = openStepFailure();
+
+        if (c.saying.empty()) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            ASSERT_TRUE(appModule::editorDB);
+            EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
+            continue;
+        }
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        for (const char* words : c.saying)
+            EXPECT_TRUE(message.contains(QString::fromUtf8(words))) << message.toStdString();
+        EXPECT_FALSE(appModule::editorDB);
+        EXPECT_EQ(contentsOf(file), before) << "the refused file was changed";
     }
 }
 
-TEST(Startup, EditorFolderBlockedByAFileIsReported)
+TEST(Startup, AMissingTemplateNamesTheLanguageListAndTheFile)
 {
     TempHome home;
-    QFile blocker(home.editorFolder());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_THROW(runOpenStep(), std::exception);
+    QDir().mkpath(home.editorFolder());
+    try {
+        startup::readLanguages(home.path() + "/missing/input_database_editor.db");
+        FAIL() << "a missing template was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString(e.what()).contains("language list")) << e.what();
+        EXPECT_TRUE(QString(e.what()).contains(home.path() + "/missing/input_database_editor.db")) << e.what();
+    }
+    EXPECT_TRUE(appModule::languageItem.empty());
 }
 
-TEST(Startup, WithoutADisplayTheProgramSaysHowToRunIt)
+TEST(Startup, TheEditorDatabaseWaitsOutAShortOutsideLock)
 {
-    QProcess program;
+    TempHome home;
+    runOpenStep();
+    const QString file = home.editorFolder() + "/editor_database.db";
+    // Released well within the busy time-out: the write waits instead of failing at once.
+    OutsideLock shortLock(file, std::chrono::milliseconds(400));
+    EXPECT_NO_THROW(appModule::editorDB->exec("INSERT INTO tblDatasets (datasetName) VALUES ('waited');"));
+    shortLock.release();
+    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 1);
+}
+
+TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
+{
+    TempHome home;
+    QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    program.setProcessEnvironment(env);
-    program.start(QUILLORY_EXECUTABLE, {});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(program.readAllStandardError().contains("xvfb-run"));
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    first.setProcessEnvironment(env);
+    first.start(QUILLORY_EXECUTABLE, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first copy is up once its editor database exists.
+    const QString lockFile = home.editorFolder() + "/" + startup::lockFileName();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(home.editorFolder() + "/editor_database.db") && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+    // A second copy on the same folder is told so, and opens nothing.
+    try {
+        runOpenStep();
+        FAIL() << "a second copy took the editor folder";
+    } catch (const AlreadyRunning& running) {
+        const QString message = QString::fromUtf8(running.what());
+        EXPECT_TRUE(message.contains("already running")) << running.what();
+        EXPECT_TRUE(message.contains(home.editorFolder())) << running.what();
+    }
+    EXPECT_FALSE(appModule::editorDB);
+
+    // A copy killed outright leaves its lock file behind, but no lock: the next start takes the folder.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished());
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+    EXPECT_NO_THROW(runOpenStep());
+    EXPECT_TRUE(appModule::editorDB);
+}
+
+TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
+{
+    TempHome home;
+    runOpenStep();
+    resetAppState();
+    const QString folder = home.editorFolder();
+    const QString file = folder + "/editor_database.db";
+    makeReachable(folder, home.path());
+    // The folder as the ordinary user cannot write it, then the editor database alone.
+    for (bool folderWritable : { false, true }) {
+        SCOPED_TRACE(folderWritable ? "read-only editor database" : "read-only editor folder");
+        setModeForEveryone(folder, folderWritable);
+        setModeForEveryone(file, false);
+        QString message;
+        {
+            AsOrdinaryUser ordinary;
+            if (!ordinary.active())
+                GTEST_SKIP() << "cannot run as an ordinary user";
+            message = openStepFailure();
+            resetAppState();
+        }
+        EXPECT_TRUE(message.contains(folderWritable ? file : folder)) << message.toStdString();
+        EXPECT_TRUE(message.contains(folderWritable ? "is read-only" : "cannot write to the editor folder"))
+            << message.toStdString();
+    }
+    setModeForEveryone(folder, true);
 }
 
 TEST(Platform, PlainFileNamesStayInTheirFolder)

@@ -70,3 +70,12 @@ TEST(Texts, LanguageNameLookup)
     EXPECT_EQ(getLanguageName(""), "None");
     testing_support::resetAppState();
 }
+
+TEST(Texts, PlaceholdersAreFilledInOnceAndValuesStayAsTheyAre)
+{
+    // A file name may hold what looks like a placeholder; it is shown as it is.
+    EXPECT_EQ(fillIn("_APPTITLE_: _FILE__NEWLINE__ERRORTEXT_ (_FILE_)",
+                  { { "_FILE_", "a_ERRORTEXT__NEWLINE_b.db" }, { "_ERRORTEXT_", "locked _FILE_" } }),
+        "Quillory: a_ERRORTEXT__NEWLINE_b.db\nlocked _FILE_ (a_ERRORTEXT__NEWLINE_b.db)");
+    EXPECT_EQ(fillIn("no placeholder"), "no placeholder");
+}

@@ -7,10 +7,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -41,6 +47,9 @@ QString TempHome::editorFolder() const
 
 void resetAppState()
 {
+    // A program started again on the same folder (a child process, a later open step) may take it.
+    if (App* app = theApp())
+        app->releaseEditorFolder();
     appModule::gameDB.reset();
     appModule::editorDB.reset();
     appModule::intSelectedDataset = 0;
@@ -125,6 +134,96 @@ void escapeNextModal(QString* seenText)
             *seenText = box->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
+}
+
+struct OutsideLock::Shared {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+};
+
+OutsideLock::OutsideLock(const QString& databaseFile, std::chrono::milliseconds hold)
+    : shared(std::make_shared<Shared>())
+{
+    std::promise<void> locked;
+    std::future<void> lockedFuture = locked.get_future();
+    holder = std::thread([file = databaseFile.toStdString(), hold, shared = shared, locked = std::move(locked)]() mutable {
+        bool signalled = false;
+        try {
+            SQLite::Database db(file, SQLite::OPEN_READWRITE);
+            db.exec("BEGIN EXCLUSIVE;");
+            locked.set_value();
+            signalled = true;
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->released.wait_for(lock, hold, [&] { return shared->done; });
+            db.exec("ROLLBACK;");
+        } catch (...) {
+            if (!signalled)
+                locked.set_exception(std::current_exception());
+        }
+    });
+    try {
+        lockedFuture.get();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "the outside lock was not taken: " << error.what();
+    }
+}
+
+OutsideLock::~OutsideLock()
+{
+    release();
+}
+
+void OutsideLock::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->done = true;
+    }
+    shared->released.notify_all();
+    if (holder.joinable())
+        holder.join();
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (geteuid() != 0)
+        return;
+    ok = setegid(ordinaryUser) == 0 && seteuid(ordinaryUser) == 0;
+    switched = ok;
+    if (!ok)
+        setegid(0);
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (switched) {
+        seteuid(0);
+        setegid(0);
+    }
+}
+
+void makeReachable(const QString& path, const QString& upTo)
+{
+    QString folder = QFileInfo(path).isDir() ? path : QFileInfo(path).absolutePath();
+    const QString top = QFileInfo(upTo).absoluteFilePath();
+    while (true) {
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ExeOther | QFileDevice::ReadOther
+                | QFileDevice::ExeGroup | QFileDevice::ReadGroup);
+        if (QFileInfo(folder).absoluteFilePath() == top || folder == QFileInfo(folder).absolutePath())
+            break;
+        folder = QFileInfo(folder).absolutePath();
+    }
+}
+
+void setModeForEveryone(const QString& path, bool writable)
+{
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (QFileInfo(path).isDir())
+        mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (writable)
+        mode |= QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QFile::setPermissions(path, mode);
 }
 
 } // namespace testing_support

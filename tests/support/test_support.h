@@ -4,9 +4,12 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/types.h>
+#include <thread>
 
 class QWidget;
 
@@ -48,5 +51,41 @@ void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 50
 void answerNextMessageBox(const QString& buttonCaption, QString* seenText = nullptr);
 // Presses Escape in the next modal dialog.
 void escapeNextModal(QString* seenText = nullptr);
+
+// Another program's exclusive lock on a database file: a second connection on its own thread holds
+// "BEGIN EXCLUSIVE" from construction until `hold` has passed or release() is called.
+class OutsideLock {
+public:
+    explicit OutsideLock(const QString& databaseFile, std::chrono::milliseconds hold = std::chrono::hours(1));
+    ~OutsideLock();
+    void release();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+    std::thread holder;
+};
+
+// Runs as an ordinary user while it lives, so that file modes apply (tests run as root in CI, and root
+// writes any file). Without root it changes nothing: the caller's own user is ordinary already.
+// The folders on the way to a test's files must be searchable by that user (see makeReachable).
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    // False when the user could not be changed; the test should then skip.
+    bool active() const { return ok; }
+    static constexpr uid_t ordinaryUser = 65534;
+
+private:
+    bool ok = true;
+    bool switched = false;
+};
+
+// Lets every user search the folders from `path` up to the temporary home (whose folders are private).
+void makeReachable(const QString& path, const QString& upTo);
+// Makes a file or folder readable (and searchable) by everyone, and writable by everyone or by nobody,
+// so that whichever user runs the check meets the mode.
+void setModeForEveryone(const QString& path, bool writable);
 
 } // namespace testing_support
