@@ -1,9 +1,12 @@
 // Failures in the middle of an editing session, on a real dataset in the real editor (offscreen):
 // a full disk that makes SQLite drop the transaction, writes refused while another program holds a
-// lock, and reads that fail while the selection moves. The user then goes on (Save, Exit), and the
+// lock or the file may only be read, and reads that fail while the selection moves. The user then goes on (Save, Exit), and the
 // files and the screen must agree.
 #include "editor/edit_container.h"
 #include "editor/editor_store.h"
+#include "editor_pages/icon_grid.h"
+#include "editor_pages/pages_store.h"
+#include "editor_pages/select_picture_window.h"
 #include "editor_fixture.h"
 #include "shell/app_module.h"
 #include "shell/language_module.h"
@@ -14,11 +17,12 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -26,8 +30,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace editor_tests;
@@ -76,6 +82,16 @@ public:
 private:
     QTimer timer;
 };
+
+// What a picture shows, comparable as text.
+QString pictureKey(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                                                            image.sizeInBytes()),
+        QCryptographicHash::Md5)
+                                   .toHex());
+}
 
 class EditorFailures : public OpenEditor {
 protected:
@@ -225,31 +241,49 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
 
-TEST_F(EditorFailures, AWriteRefusedByALockStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
+TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
 {
+    enum Refusal { GameLocked, EditorLocked, GameReadOnly };
     struct Case {
         const char* name;
         int page;
-        bool editorFile;
+        Refusal refusal;
+        // What the first error box says.
+        const char* says;
         std::function<void()> edit;
         // What the control shows against what the file holds.
         std::function<QString()> shown;
         std::function<QString()> stored;
     };
+    // The game connection refuses every write, as on a file it may only read.
+    struct ReadOnly {
+        explicit ReadOnly(bool on)
+            : on(on)
+        {
+            if (on)
+                appModule::gameDB->exec("PRAGMA query_only = ON");
+        }
+        ~ReadOnly()
+        {
+            if (on)
+                appModule::gameDB->exec("PRAGMA query_only = OFF");
+        }
+        bool on;
+    };
     QTableWidget* players = editor->lstPlayers;
     const Case cases[] = {
-        { "region field", 1, false,
+        { "region field", 1, GameLocked, "not stored: another program",
             [&] {
                 typeAndLeave(editor->txtRegionEdit[2], "Blocked Cup", editor->txtRegionEdit[3]);
             },
             [&] { return editor->txtRegionEdit[2]->text(); }, [&] { return committedRegion("cupName", 0); } },
-        { "dataset field", 0, true,
+        { "dataset field", 0, EditorLocked, "not stored: another program",
             [&] {
                 typeAndLeave(editor->txtDatabaseDetails[1], "Blocked Name", editor->txtDatabaseDetails[2]);
             },
             [&] { return editor->txtDatabaseDetails[1]->text(); },
             [&] { return committedEditor("datasetUserName").toString(); } },
-        { "country short name", 2, false,
+        { "country short name", 2, GameLocked, "not stored: another program",
             [&] {
                 typeAndLeave(editor->txtCountryEdit[1], "BLK", editor->txtCountryEdit[0]);
             },
@@ -259,7 +293,7 @@ TEST_F(EditorFailures, AWriteRefusedByALockStoresNothingShowsTheStoredValueAndSa
                     { QVariant::fromValue(editor->intSelectedCountry[0]) })
                     .toString();
             } },
-        { "skill slider", 3, false,
+        { "skill slider", 3, GameLocked, "not stored: another program",
             [&] {
                 editor->sliderSkill->setFocus();
                 QTest::keyClick(editor->sliderSkill, Qt::Key_Left);
@@ -275,7 +309,11 @@ TEST_F(EditorFailures, AWriteRefusedByALockStoresNothingShowsTheStoredValueAndSa
                                           .toString();
                 return QStringLiteral("%1 %1 %1").arg(skill);
             } },
-        { "birthday", 3, false,
+        { "region field of a read-only dataset", 1, GameReadOnly, "not stored: the dataset's database file cannot",
+            [&] { typeAndLeave(editor->txtRegionEdit[1], "Read Only", editor->txtRegionEdit[0]); },
+            [&] { return editor->txtRegionEdit[1]->text(); },
+            [&] { return committedGame("SELECT fifaCode FROM tblRegions WHERE ID = 0").toString(); } },
+        { "birthday", 3, GameLocked, "not stored: another program",
             [&] {
                 auto* days = editor->DateTimePicker1->findChild<QTableView*>();
                 days->setFocus();
@@ -287,17 +325,47 @@ TEST_F(EditorFailures, AWriteRefusedByALockStoresNothingShowsTheStoredValueAndSa
                     { QVariant::fromValue(editor->intSelectedPlayer) })
                     .toString();
             } },
+        // The picker reports its own error; the page then shows the stored picture again.
+        { "player picture", 3, GameLocked, "locked",
+            [&] {
+                testing_support::whenModalShown([this](QWidget* dialog) {
+                    auto* picker = qobject_cast<selectPictureWindow*>(dialog);
+                    ASSERT_NE(picker, nullptr);
+                    // Another picture than the stored one: the first, or the second when the first is stored.
+                    const bool firstStored = valueOn(*appModule::gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
+                                                 { QVariant::fromValue(editor->intSelectedPlayer) })
+                        == "player01.png";
+                    IconGrid* grid = picker->lstPictures;
+                    const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
+                    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
+                    QCoreApplication::processEvents();
+                    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
+                    picker->cmdOK->click();
+                    // The refused write leaves the picker open; the user cancels it.
+                    if (picker->isVisible())
+                        picker->cmdCancel->click();
+                });
+                editor->cmdChangePicture->click();
+            },
+            [&] { return pictureKey(editor->imgPlayer->pixmap()); },
+            [&] {
+                return pictureKey(pages::resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
+                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                                                             .toString()));
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Off any text field first, so only the edit under test writes while the lock is held.
         editor->tabEdit->setCurrentIndex(c.page);
         editor->cmdExit->setFocus();
-        OtherProgram other(c.editorFile ? editorFile() : gameFile(), "IMMEDIATE");
+        std::optional<OtherProgram> other;
+        if (c.refusal != GameReadOnly)
+            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), "IMMEDIATE");
+        ReadOnly readOnly(c.refusal == GameReadOnly);
         ErrorBoxes errors;
         c.edit();
-        EXPECT_TRUE(errors.first().contains("not stored") && errors.first().contains("another program"))
-            << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(c.says)) << errors.first().toStdString();
         EXPECT_EQ(c.shown(), c.stored());
         EXPECT_TRUE(editor->cmdSave->isEnabled());
     }
