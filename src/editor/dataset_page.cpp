@@ -19,10 +19,8 @@ void editContainer::showDatasetTexts(const QString& name, const QString& userNam
     const QString& description)
 {
     const QString texts[3] = { name, userName, email };
-    for (int i = 0; i < 3; ++i) {
-        limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], texts[i]);
-        txtDatabaseDetails[i]->setText(texts[i]);
-    }
+    for (int i = 0; i < 3; ++i)
+        showStoredText(txtDatabaseDetails[i], datasetFieldLimits[i], texts[i]);
     detailsLimit = std::max(descriptionLimit, static_cast<int>(description.length()));
     // Text put there by the program is no edit: it marks nothing changed.
     const QSignalBlocker quiet(txtDetails);
@@ -56,7 +54,10 @@ void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
     if (!windows::mainWindow()->isChanged || !appModule::editorDB)
         return;
     const QString text = txtDatabaseDetails[static_cast<size_t>(index)]->text().trimmed();
-    editorStore::writeDatasetField(*appModule::editorDB, static_cast<int>(index), appModule::intSelectedDataset, text);
+    storeEdit(Page::Dataset, [&] {
+        editorStore::writeDatasetField(*appModule::editorDB, static_cast<int>(index), appModule::intSelectedDataset,
+            text);
+    });
 }
 
 void editContainer::txtDetails_GotFocus()
@@ -90,6 +91,17 @@ void editContainer::txtDetails_LostFocus()
     if (!windows::mainWindow()->isChanged || !appModule::editorDB)
         return;
     // The description is stored exactly as typed, line breaks and blanks included.
-    editorStore::writeDatasetField(*appModule::editorDB, editorStore::DatasetDescription, appModule::intSelectedDataset,
-        txtDetails->toPlainText());
+    const QString text = txtDetails->toPlainText();
+    storeEdit(Page::Dataset, [&] {
+        editorStore::writeDatasetField(*appModule::editorDB, editorStore::DatasetDescription,
+            appModule::intSelectedDataset, text);
+    });
+}
+
+void editContainer::reloadDatasetPage()
+{
+    if (!appModule::editorDB)
+        return;
+    const editorStore::DatasetRow row = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset);
+    showDatasetTexts(row.name, row.userName, row.email, row.description);
 }

@@ -2,6 +2,7 @@
 // embedding and closing, and the layout of the Dataset and Regions pages.
 #include "edit_container.h"
 
+#include "editor_store.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
 #include "shell/ui_support.h"
@@ -328,4 +329,115 @@ void editContainer::markChanged()
     windows::mainWindow()->isChanged = true;
     cmdPublish->setEnabled(false);
     cmdSave->setEnabled(true);
+}
+
+void editContainer::showStoredText(QLineEdit* field, int limit, const QString& text)
+{
+    limitTyping(field, limit, text);
+    field->setText(text);
+    // setText leaves the cursor at the end, which scrolls a long text to its end.
+    field->setCursorPosition(0);
+}
+
+// ---- Failed reads and writes ----
+
+void editContainer::storeEdit(Page page, const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const editorStore::TransactionLost& lost) {
+        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    } catch (const std::exception& error) {
+        // Nothing was stored: the page shows what is stored again, so what is on screen is what
+        // Save keeps.
+        reloadPage(page);
+        throw std::runtime_error(QStringLiteral("The change was not stored: %1. The page shows the stored values "
+                                                "again; make the change again once that is solved.")
+                                     .arg(editorStore::failureReason(error))
+                                     .toStdString());
+    }
+}
+
+void editContainer::readOrShowNothing(const QString& what, const std::function<void()>& read,
+    const std::function<void()>& showNothing)
+{
+    try {
+        if (appModule::gameDB)
+            editorStore::transactionStep(*appModule::gameDB, read);
+        else
+            read();
+    } catch (const editorStore::TransactionLost& lost) {
+        showNothing();
+        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    } catch (const std::exception& error) {
+        showNothing();
+        throw std::runtime_error(QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
+                                                "choose it again to try once more.")
+                                     .arg(what, editorStore::failureReason(error))
+                                     .toStdString());
+    }
+}
+
+QString editContainer::recoverLostEdits(const std::exception& cause)
+{
+    SQLite::Database* game = appModule::gameDB.get();
+    SQLite::Database* editorDatabase = appModule::editorDB.get();
+    const bool gameLost = game && !editorStore::inTransaction(*game);
+    const bool editorLost = editorDatabase && !editorStore::inTransaction(*editorDatabase);
+    if (!recovering) {
+        recovering = true;
+        const struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done { recovering };
+        for (Page page : { Page::Dataset, Page::Regions, Page::Countries, Page::Players })
+            reloadPage(page);
+        // Only now, with the user told below, do new transactions begin.
+        for (SQLite::Database* db : { game, editorDatabase }) {
+            try {
+                if (db && !editorStore::inTransaction(*db))
+                    db->exec("BEGIN");
+            } catch (const std::exception&) {
+                // The next edit finds no transaction and says so.
+            }
+        }
+        const bool pending = (game && editorStore::holdsWrites(*game))
+            || (editorDatabase && editorStore::holdsWrites(*editorDatabase));
+        windows::mainWindow()->isChanged = pending;
+        cmdSave->setEnabled(pending);
+        cmdPublish->setEnabled(!pending);
+    }
+    QStringList lost;
+    if (gameLost)
+        lost << QStringLiteral("the regions, countries and players");
+    if (editorLost)
+        lost << QStringLiteral("the dataset's name, description, user name and e-mail address");
+    if (lost.isEmpty())
+        lost << QStringLiteral("the dataset");
+    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. The pages now show "
+                          "the dataset as it is stored: make those changes again.")
+        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause));
+}
+
+void editContainer::checkTransactions()
+{
+    for (SQLite::Database* db : { appModule::gameDB.get(), appModule::editorDB.get() })
+        if (db && !editorStore::inTransaction(*db))
+            throw std::runtime_error(
+                recoverLostEdits(editorStore::TransactionLost("an error ended the transaction that held them"))
+                    .toStdString());
+}
+
+void editContainer::reloadPage(Page page)
+{
+    try {
+        switch (page) {
+        case Page::Dataset: reloadDatasetPage(); break;
+        case Page::Regions: reloadRegionsPage(); break;
+        case Page::Countries: reloadCountriesPage(); break;
+        case Page::Players: reloadPlayersPage(); break;
+        }
+    } catch (const std::exception&) {
+        // A record that cannot be read is no longer shown; choosing it again reads it again.
+    }
 }

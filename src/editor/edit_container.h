@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <vector>
 
 class QCalendarWidget;
@@ -205,6 +207,8 @@ public:
     // longer. Called before a stored text is shown and after every edit, so typing never lengthens
     // a text past its limit while a longer stored text is shown and written back whole.
     static void limitTyping(QLineEdit* field, int limit, const QString& text);
+    // Shows a stored text in a field from its beginning, with limitTyping's limit.
+    static void showStoredText(QLineEdit* field, int limit, const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -220,6 +224,30 @@ private:
     // The page origin the controls were placed for; corrected once the panel has its real layout.
     QPoint placedOrigin;
     void correctPagePlacement();
+
+    // ---- Failed reads and writes ----
+    enum class Page { Dataset, Regions, Countries, Players };
+    // Runs one write of an edit on `page`. A failed write stores nothing: the page shows its stored
+    // values again and the error says so. A lost transaction is recovered (recoverLostEdits).
+    void storeEdit(Page page, const std::function<void()>& write);
+    // Runs one read that a page shows. When it fails, `showNothing` leaves the page without a record
+    // (and without a selected row), so no edit can reach a record other than the one on screen.
+    void readOrShowNothing(const QString& what, const std::function<void()>& read,
+        const std::function<void()>& showNothing);
+    // After SQLite dropped a transaction by itself: the pages show what is stored, new transactions
+    // are begun where none is open, and the returned message tells the user what was lost.
+    QString recoverLostEdits(const std::exception& cause);
+    // Recovers when a connection is found outside its transaction (after a dialog that writes).
+    void checkTransactions();
+    // Commits the edits (Save, Exit answered Yes), recovering a lost transaction.
+    void commitEdits(bool beginAgain);
+    // Shows the stored values of a page's record and list rows again; never throws.
+    void reloadPage(Page page);
+    void reloadDatasetPage();
+    void reloadRegionsPage();
+    void reloadCountriesPage();
+    void reloadPlayersPage();
+    bool recovering = false;
 
     // True while a region's texts stand in the Regions page's fields (none on an empty list).
     bool regionShown = false;
@@ -252,5 +280,9 @@ private:
     void changeRankingPoints(int64_t points);
     // Shows `value` on a slider; when it already stands there, its handler still refreshes the labels.
     void showSliderValue(QSlider* slider, int value);
+    // Shows the selected player again while the dataset counts as loading, so nothing is written.
+    void reshowPlayer();
+    // A player without a stored birthday: no day is marked and the calendar shows the current month.
+    void showNoBirthday();
     // ---- end of the Countries and Players block ----
 };

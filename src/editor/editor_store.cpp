@@ -2,6 +2,7 @@
 
 #include "shell/platform.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <array>
 #include <exception>
@@ -48,22 +49,14 @@ const char* regionColumn(int field)
     return columns[static_cast<size_t>(field)];
 }
 
-// Begins a transaction where none is open; used to get back to a consistent state after a failure.
-void ensureTransaction(SQLite::Database& db)
+// Begins a new transaction after a commit; a failure here is left to the next write, which
+// reports the missing transaction.
+void beginQuietly(SQLite::Database& db)
 {
-    if (!inTransaction(db))
-        db.exec("BEGIN");
-}
-
-// Brings both connections back inside a transaction without hiding the original error.
-void restoreTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)
-{
-    for (SQLite::Database* db : { &gameDB, &editorDB }) {
-        try {
-            ensureTransaction(*db);
-        } catch (const std::exception&) {
-            // The original failure is the one reported; writes are refused while no transaction is open.
-        }
+    try {
+        if (!inTransaction(db))
+            db.exec("BEGIN");
+    } catch (const std::exception&) {
     }
 }
 
@@ -101,11 +94,12 @@ int64_t findLanguage(const std::vector<languageClass>& languages, const QString&
 void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text)
 {
     const std::string sql = std::string("UPDATE tblDatasets SET ") + datasetColumn(field) + " = ? WHERE ID = ?;";
-    requireTransaction(editorDB);
-    SQLite::Statement update(editorDB, sql);
-    platform::bindText(update, 1, text);
-    update.bind(2, datasetID);
-    update.exec();
+    editStep(editorDB, [&] {
+        SQLite::Statement update(editorDB, sql);
+        platform::bindText(update, 1, text);
+        update.bind(2, datasetID);
+        update.exec();
+    });
 }
 
 void stampUpdated(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment)
@@ -156,21 +150,22 @@ void writeRegionField(SQLite::Database& gameDB, int field, int64_t regionID, con
     const QString& text)
 {
     const char* column = regionColumn(field);
-    requireTransaction(gameDB);
-    if (field == 1) {
-        SQLite::Statement update(gameDB, "UPDATE tblRegions SET fifaCode = ?, isChanged = 1 WHERE ID = ?;");
+    editStep(gameDB, [&] {
+        if (field == 1) {
+            SQLite::Statement update(gameDB, "UPDATE tblRegions SET fifaCode = ?, isChanged = 1 WHERE ID = ?;");
+            platform::bindText(update, 1, text);
+            update.bind(2, regionID);
+            update.exec();
+            return;
+        }
+        const std::string sql = std::string("UPDATE tblLanguageRegions SET ") + column
+            + " = ?, isChanged = 1 WHERE regionID = ? AND languageCode = ?";
+        SQLite::Statement update(gameDB, sql);
         platform::bindText(update, 1, text);
         update.bind(2, regionID);
+        platform::bindText(update, 3, languageCode);
         update.exec();
-        return;
-    }
-    const std::string sql = std::string("UPDATE tblLanguageRegions SET ") + column
-        + " = ?, isChanged = 1 WHERE regionID = ? AND languageCode = ?";
-    SQLite::Statement update(gameDB, sql);
-    platform::bindText(update, 1, text);
-    update.bind(2, regionID);
-    platform::bindText(update, 3, languageCode);
-    update.exec();
+    });
 }
 
 bool inTransaction(SQLite::Database& db)
@@ -178,12 +173,42 @@ bool inTransaction(SQLite::Database& db)
     return sqlite3_get_autocommit(db.getHandle()) == 0;
 }
 
+bool holdsWrites(SQLite::Database& db)
+{
+    return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
+}
+
+QString failureReason(const std::exception& error)
+{
+    if (dynamic_cast<const TransactionLost*>(&error))
+        return QString::fromUtf8(error.what());
+    if (const auto* database = dynamic_cast<const SQLite::Exception*>(&error)) {
+        switch (database->getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("another program is using the dataset's database");
+        case SQLITE_FULL:
+            return QStringLiteral("the disk is full");
+        case SQLITE_READONLY:
+            return QStringLiteral("the dataset's database file cannot be written");
+        case SQLITE_IOERR:
+            return QStringLiteral("the disk could not be read or written");
+        case SQLITE_NOMEM:
+            return QStringLiteral("the computer ran out of memory");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("the dataset's database file is damaged");
+        default:
+            break;
+        }
+    }
+    return QString::fromUtf8(error.what());
+}
+
 void requireTransaction(SQLite::Database& db)
 {
     if (!inTransaction(db))
-        throw failure(QStringLiteral(
-            "The change was not written: the database has no open transaction. Save or exit the dataset and "
-            "open it again."));
+        throw TransactionLost("an earlier error ended the transaction that held them");
 }
 
 void beginTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)
@@ -204,19 +229,20 @@ void beginTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)
 void commitTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB, int64_t datasetID,
     const QDateTime& moment, bool beginAgain)
 {
+    requireTransaction(gameDB);
+    requireTransaction(editorDB);
+    // The stamp goes first: when it fails nothing has been committed yet.
+    transactionStep(editorDB, [&] { stampUpdated(editorDB, datasetID, moment); });
+    transactionStep(gameDB, [&] { gameDB.exec("COMMIT"); });
     try {
-        ensureTransaction(gameDB);
-        ensureTransaction(editorDB);
-        // The stamp goes first: when it fails nothing has been committed yet.
-        stampUpdated(editorDB, datasetID, moment);
-        gameDB.exec("COMMIT");
-        editorDB.exec("COMMIT");
-        if (beginAgain)
-            beginTransactions(gameDB, editorDB);
+        transactionStep(editorDB, [&] { editorDB.exec("COMMIT"); });
     } catch (const std::exception&) {
-        restoreTransactions(gameDB, editorDB);
+        // The game database's edits are stored; a new transaction there hides nothing.
+        beginQuietly(gameDB);
         throw;
     }
+    if (beginAgain)
+        beginTransactions(gameDB, editorDB);
 }
 
 void rollbackTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)

@@ -8,7 +8,10 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace editorStore {
@@ -63,16 +66,58 @@ void writeRegionField(SQLite::Database& gameDB, int field, int64_t regionID, con
 // ---- Transactions ----
 
 bool inTransaction(SQLite::Database& db);
-// Throws unless a transaction is open, so that no edit is ever written outside one.
+// True while the connection's transaction holds a write that is not committed yet.
+bool holdsWrites(SQLite::Database& db);
+
+// A connection was found outside the transaction that held the open dataset's unsaved edits:
+// SQLite rolled it back by itself after an error (disk full, I/O error, out of memory...), so
+// those edits are gone. what() gives the cause in words a user understands.
+class TransactionLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failure's cause in words a user understands.
+QString failureReason(const std::exception& error);
+
+// Throws TransactionLost unless a transaction is open, so that no edit is ever written outside one
+// and a lost transaction is never replaced silently.
 void requireTransaction(SQLite::Database& db);
+
+// Runs one step (statements, a commit) on `db`. When it fails and the connection has left the
+// transaction it was in, TransactionLost replaces the error; any other error passes unchanged.
+template <class Step>
+decltype(auto) transactionStep(SQLite::Database& db, Step&& step)
+{
+    const bool inside = inTransaction(db);
+    try {
+        return std::forward<Step>(step)();
+    } catch (const TransactionLost&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (inside && !inTransaction(db))
+            throw TransactionLost(failureReason(error).toStdString());
+        throw;
+    }
+}
+
+// An edit's write: requires the open transaction, and reports its loss.
+template <class Step>
+decltype(auto) editStep(SQLite::Database& db, Step&& step)
+{
+    requireTransaction(db);
+    return transactionStep(db, std::forward<Step>(step));
+}
 
 // Begins on the game database, then on the editor database. When the second fails the first is
 // rolled back, so no transaction stays open, and the error is rethrown.
 void beginTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB);
 
 // Save: stamps datasetUpdated, commits the game database, then the editor database, and (when
-// `beginAgain`) begins new transactions on both. On any failure both databases are left inside a
-// transaction again (what was committed stays committed) and the error is rethrown.
+// `beginAgain`) begins new transactions on both. Throws TransactionLost when a connection is found
+// outside its transaction, before or after a failing step; nothing is begun over a lost one. Any
+// other failure leaves both databases inside a transaction (a game database committed already is
+// inside a new, empty one) and is rethrown.
 void commitTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB, int64_t datasetID,
     const QDateTime& moment, bool beginAgain);
 

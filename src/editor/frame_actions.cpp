@@ -72,6 +72,20 @@ void editContainer::cmdExit_Open()
 void editContainer::cmdPublish_Action()
 {
     windows::publishDatabaseWindow()->exec();
+    // Publishing commits and begins on the editor database itself; a failure there must not leave the
+    // editor writing outside a transaction.
+    checkTransactions();
+}
+
+void editContainer::commitEdits(bool beginAgain)
+{
+    try {
+        editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
+            QDateTime::currentDateTime(), beginAgain);
+    } catch (const editorStore::TransactionLost& lost) {
+        // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
+        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    }
 }
 
 void editContainer::cmdSave_Action()
@@ -80,10 +94,9 @@ void editContainer::cmdSave_Action()
     requireOpenDataset();
     if (!ui::askYesNo(languageModule::localText_SaveChanges()))
         return;
-    // On failure both databases are back inside a transaction, the dataset stays marked changed and the
-    // buttons keep their state, so the user can save again, drop the edits or leave.
-    editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
-        QDateTime::currentDateTime(), true);
+    // On any other failure both databases are still inside their transactions, the dataset stays
+    // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
+    commitEdits(true);
     ui::showMessage(languageModule::localText_ChangesSaved());
     ::mainWindow* window = windows::mainWindow();
     window->isChanged = false;
@@ -99,14 +112,21 @@ void editContainer::cmdExit_Action()
     if (!window->isChanged) {
         // Only a verification code stored since the last commit can be pending here.
         editorStore::rollbackEditorTransaction(*appModule::editorDB);
-    } else if (ui::askYesNo(languageModule::localText_SaveChanges())) {
-        // A failure leaves the editor open with both transactions in place.
-        editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
-            QDateTime::currentDateTime(), false);
-        window->isChanged = false;
-        ui::showMessage(languageModule::localText_ChangesSaved());
     } else {
-        editorStore::rollbackTransactions(*appModule::gameDB, *appModule::editorDB);
+        // Escape or closing the question means "wait": only No drops the edits.
+        switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {
+        case ui::Answer::Dismissed:
+            return;
+        case ui::Answer::Yes:
+            // A failure leaves the editor open with both transactions in place.
+            commitEdits(false);
+            window->isChanged = false;
+            ui::showMessage(languageModule::localText_ChangesSaved());
+            break;
+        case ui::Answer::No:
+            editorStore::rollbackTransactions(*appModule::gameDB, *appModule::editorDB);
+            break;
+        }
     }
     // Closing ends whatever is still open on the game database without committing it.
     appModule::gameDB.reset();

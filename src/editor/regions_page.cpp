@@ -4,6 +4,7 @@
 
 #include "captions.h"
 #include "editor_store.h"
+#include "stored_names.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
 #include "shell/ui_support.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <stdexcept>
 
 namespace {
@@ -74,20 +76,39 @@ void editContainer::showNoRegion()
 
 void editContainer::showEditRegion()
 {
-    const std::optional<editorStore::RegionTexts> texts
-        = editorStore::readRegion(openGame(), appModule::selectedLanguageCode(), intSelectedRegion);
+    std::optional<editorStore::RegionTexts> texts;
+    readOrShowNothing(
+        QStringLiteral("region"),
+        [&] { texts = editorStore::readRegion(openGame(), appModule::selectedLanguageCode(), intSelectedRegion); },
+        [this] {
+            const QSignalBlocker quiet(lstRegions);
+            lstRegions->setCurrentRow(-1);
+            showNoRegion();
+        });
     if (!texts) {
         showNoRegion();
         return;
     }
     for (QLineEdit* field : txtRegionEdit)
         field->setEnabled(true);
-    txtRegionEdit[0]->setText(texts->regionName);
-    txtRegionEdit[1]->setText(texts->associationName);
-    txtRegionEdit[2]->setText(texts->cupName);
-    txtRegionEdit[3]->setText(texts->cupShortName);
-    txtRegionEdit[4]->setText(texts->titleHolderName);
+    const QString shown[5] = { texts->regionName, texts->associationName, texts->cupName, texts->cupShortName,
+        texts->titleHolderName };
+    for (size_t i = 0; i < txtRegionEdit.size(); ++i)
+        showStoredText(txtRegionEdit[i], noFieldLimit, shown[i]);
     regionShown = true;
+}
+
+void editContainer::reloadRegionsPage()
+{
+    try {
+        // A rename that was not stored, or was lost, already stands in the list.
+        showStoredNames(lstRegions, Region, editorStore::readRegions(openGame(), appModule::selectedLanguageCode()),
+            &regionClass::regionID, &regionClass::regionName);
+    } catch (const std::exception&) {
+        // The record below is what edits reach; the list's names follow with the next reload.
+    }
+    if (regionShown)
+        showEditRegion();
 }
 
 void editContainer::saveRegion(int64_t index)
@@ -103,8 +124,10 @@ void editContainer::saveRegion(int64_t index)
     }
     if (appModule::isJustOpenedDatabase)
         return;
-    editorStore::writeRegionField(openGame(), static_cast<int>(index), intSelectedRegion,
-        appModule::selectedLanguageCode(), text.trimmed());
+    storeEdit(Page::Regions, [&] {
+        editorStore::writeRegionField(openGame(), static_cast<int>(index), intSelectedRegion,
+            appModule::selectedLanguageCode(), text.trimmed());
+    });
 }
 
 void editContainer::txtRegionEdit_GotFocus(int64_t index)

@@ -1,6 +1,7 @@
 // The Countries page: region pop-up, country list, names, ranking points, team colours and flags.
 // The region pop-up set and loadCountries serve the Players page too.
 #include "editor/edit_container.h"
+#include "editor/stored_names.h"
 
 #include "page_controls.h"
 #include "pages_store.h"
@@ -99,8 +100,10 @@ void editContainer::createCountriesPage()
     }
     txtCountryEdit[2]->setReadOnly(true);
     txtCountryEdit[2]->setAlignment(Qt::AlignCenter);
+    // The near-white background only while enabled: disabled, the field looks as disabled as the others.
     QPalette pointsPalette = txtCountryEdit[2]->palette();
-    pointsPalette.setColor(QPalette::Base, QColor(254, 255, 255));
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        pointsPalette.setColor(group, QPalette::Base, QColor(254, 255, 255));
     txtCountryEdit[2]->setPalette(pointsPalette);
 
     UpDownArrows1 = new UpDownArrows(parent);
@@ -213,20 +216,36 @@ void editContainer::loadCountries(int64_t index)
     const bool countriesPageList = index == 0;
     std::vector<countryClass>& records = countriesPageList ? Country : playersCountry;
     QListWidget* list = lstCountries[0];
+    QComboBox* regionPopup = cboRegion[countriesPageList ? 0 : 1];
+    // The rows are read first, so the list is refilled once per region choice.
     const auto refill = [&] {
         if (countriesPageList)
             refillQuietly(list, records, [](QListWidget* target) { target->setCurrentRow(-1); });
         else
             refillQuietly(cboCountries, records, [](QComboBox* target) { target->setCurrentIndex(-1); });
     };
-    records.clear();
-    refill();
-    const QComboBox* regionPopup = cboRegion[countriesPageList ? 0 : 1];
     const int regionRow = regionPopup ? regionPopup->currentIndex() : -1;
-    if (regionRow >= 0) {
-        records = pages::countriesOfRegion(game(), appModule::selectedLanguageCode(), regionRow);
-        refill();
-    }
+    std::vector<countryClass> found;
+    readOrShowNothing(
+        QStringLiteral("list of countries"),
+        [&] {
+            if (regionRow >= 0)
+                found = pages::countriesOfRegion(game(), appModule::selectedLanguageCode(), regionRow);
+        },
+        [&] {
+            records.clear();
+            refill();
+            if (regionPopup) {
+                const QSignalBlocker quiet(regionPopup);
+                regionPopup->setCurrentIndex(-1);
+            }
+            if (countriesPageList)
+                showNoCountry();
+            else
+                cboCountries_Change();
+        });
+    records = std::move(found);
+    refill();
     // Selecting row 0 shows the first country (or loads its players) through the change handler, once.
     if (countriesPageList) {
         if (records.empty())
@@ -258,22 +277,42 @@ void editContainer::lstCountries_Change(int64_t)
 
 void editContainer::showEditCountry()
 {
-    const auto values = pages::countryValues(game(), appModule::selectedLanguageCode(), intSelectedCountry[0]);
+    std::optional<pages::CountryValues> values;
+    readOrShowNothing(
+        QStringLiteral("country"),
+        [&] { values = pages::countryValues(game(), appModule::selectedLanguageCode(), intSelectedCountry[0]); },
+        [this] {
+            const QSignalBlocker quiet(lstCountries[0]);
+            lstCountries[0]->setCurrentRow(-1);
+            showNoCountry();
+        });
     if (!values) {
         showNoCountry();
         return;
     }
     const QString texts[3] = { values->countryName, values->fifaCode, values->fifaPoints };
-    for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
-        limitTyping(txtCountryEdit[i], countryFieldLimits[i], texts[i]);
-        txtCountryEdit[i]->setText(texts[i]);
-    }
+    for (size_t i = 0; i < txtCountryEdit.size(); ++i)
+        showStoredText(txtCountryEdit[i], countryFieldLimits[i], texts[i]);
     recHome->setFillColor(pages::parseColorTriple(values->colorDark).value_or(Qt::white));
     recAway->setFillColor(pages::parseColorTriple(values->colorLight).value_or(Qt::white));
     showPicture(imgHex, pages::resourcePicture(values->pictureHex));
     showPicture(imgSqr, pages::resourcePicture(values->pictureSqr));
     countryShown = true;
     setCountryFieldsEnabled(true);
+}
+
+void editContainer::reloadCountriesPage()
+{
+    try {
+        // A rename that was not stored, or was lost, already stands in the list.
+        showStoredNames(lstCountries[0], Country,
+            pages::countriesOfRegion(game(), appModule::selectedLanguageCode(), cboRegion[0]->currentIndex()),
+            &countryClass::countryID, &countryClass::countryName);
+    } catch (const std::exception&) {
+        // The record below is what edits reach; the list's names follow with the next reload.
+    }
+    if (countryShown)
+        showEditCountry();
 }
 
 void editContainer::showNoCountry()
@@ -312,9 +351,15 @@ void editContainer::saveCountry(int64_t index)
             && Country[static_cast<size_t>(row)].countryID == intSelectedCountry[0])
             list->item(row)->setText(typed);
         if (!appModule::isJustOpenedDatabase)
-            pages::writeCountryName(pages::gameForEdit(), intSelectedCountry[0], appModule::selectedLanguageCode(), typed.trimmed());
+            storeEdit(Page::Countries, [&] {
+                pages::writeCountryName(pages::gameForEdit(), intSelectedCountry[0], appModule::selectedLanguageCode(),
+                    typed.trimmed());
+            });
     } else if (!appModule::isJustOpenedDatabase) {
-        pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaCode, intSelectedCountry[0], typed.trimmed());
+        storeEdit(Page::Countries, [&] {
+            pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaCode, intSelectedCountry[0],
+                typed.trimmed());
+        });
     }
 }
 
@@ -402,9 +447,12 @@ void editContainer::changeRankingPoints(int64_t points)
 {
     txtCountryEdit[2]->setText(pages::rankingPointsText(points));
     markChanged();
-    if (!appModule::isJustOpenedDatabase)
-        pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaPoints, intSelectedCountry[0],
-            txtCountryEdit[2]->text().trimmed());
+    if (!appModule::isJustOpenedDatabase) {
+        const QString stored = txtCountryEdit[2]->text().trimmed();
+        storeEdit(Page::Countries, [&] {
+            pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaPoints, intSelectedCountry[0], stored);
+        });
+    }
 }
 
 namespace {
@@ -453,7 +501,10 @@ void editContainer::ColorPicker1_ColorSelected(const QColor& color)
     const bool home = pickedColor == 0;
     (home ? recHome : recAway)->setFillColor(color);
     if (!appModule::isJustOpenedDatabase)
-        pages::writeCountryText(pages::gameForEdit(), home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight,
-            intSelectedCountry[0], pages::colorTriple(color));
+        storeEdit(Page::Countries, [&] {
+            pages::writeCountryText(pages::gameForEdit(),
+                home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight, intSelectedCountry[0],
+                pages::colorTriple(color));
+        });
     markChanged();
 }

@@ -81,12 +81,14 @@ std::optional<CountryValues> countryValues(SQLite::Database& db, const QString& 
 
 void writeCountryName(SQLite::Database& db, int64_t countryID, const QString& languageCode, const QString& name)
 {
-    SQLite::Statement update(db,
-        "UPDATE tblLanguageCountries SET countryName = ?, isChanged = 1 WHERE countryID = ? AND languageCode = ?");
-    bindText(update, 1, name);
-    update.bind(2, countryID);
-    bindText(update, 3, languageCode);
-    update.exec();
+    editorStore::transactionStep(db, [&] {
+        SQLite::Statement update(db,
+            "UPDATE tblLanguageCountries SET countryName = ?, isChanged = 1 WHERE countryID = ? AND languageCode = ?");
+        bindText(update, 1, name);
+        update.bind(2, countryID);
+        bindText(update, 3, languageCode);
+        update.exec();
+    });
 }
 
 namespace {
@@ -126,14 +128,23 @@ std::string updateById(const char* table, const char* column)
 {
     return std::string("UPDATE ") + table + " SET " + column + " = ?, isChanged = 1 WHERE ID = ?;";
 }
+
+// Writes one text column of one row, marked for publishing.
+void writeTextById(SQLite::Database& db, const char* table, const char* column, int64_t id, const QString& value)
+{
+    const std::string sql = updateById(table, column);
+    editorStore::transactionStep(db, [&] {
+        SQLite::Statement update(db, sql);
+        bindText(update, 1, value);
+        update.bind(2, id);
+        update.exec();
+    });
+}
 } // namespace
 
 void writeCountryText(SQLite::Database& db, CountryColumn column, int64_t countryID, const QString& value)
 {
-    SQLite::Statement update(db, updateById("tblCountries", columnName(column)));
-    bindText(update, 1, value);
-    update.bind(2, countryID);
-    update.exec();
+    writeTextById(db, "tblCountries", columnName(column), countryID, value);
 }
 
 std::vector<playerClass> playersOfCountry(SQLite::Database& db, const QString& languageCode, int64_t countryID)
@@ -175,18 +186,18 @@ std::optional<PlayerValues> playerValues(SQLite::Database& db, int64_t playerID)
 
 void writePlayerText(SQLite::Database& db, PlayerTextColumn column, int64_t playerID, const QString& value)
 {
-    SQLite::Statement update(db, updateById("tblPlayers", columnName(column)));
-    bindText(update, 1, value);
-    update.bind(2, playerID);
-    update.exec();
+    writeTextById(db, "tblPlayers", columnName(column), playerID, value);
 }
 
 void writePlayerNumber(SQLite::Database& db, PlayerNumberColumn column, int64_t playerID, int64_t value)
 {
-    SQLite::Statement update(db, updateById("tblPlayers", columnName(column)));
-    update.bind(1, value);
-    update.bind(2, playerID);
-    update.exec();
+    const std::string sql = updateById("tblPlayers", columnName(column));
+    editorStore::transactionStep(db, [&] {
+        SQLite::Statement update(db, sql);
+        update.bind(1, value);
+        update.bind(2, playerID);
+        update.exec();
+    });
 }
 
 QString colorTriple(const QColor& color)

@@ -45,7 +45,8 @@ struct CountryValues {
 // One country in one language; nothing when it has no row in that language.
 std::optional<CountryValues> countryValues(SQLite::Database& db, const QString& languageCode, int64_t countryID);
 
-// Each write also marks the row for publishing (isChanged = 1).
+// Each write also marks the row for publishing (isChanged = 1); a write that leaves the connection
+// outside the transaction it was in throws editorStore::TransactionLost.
 void writeCountryName(SQLite::Database& db, int64_t countryID, const QString& languageCode, const QString& name);
 enum class CountryColumn { fifaCode, fifaPoints, colorDark, colorLight };
 void writeCountryText(SQLite::Database& db, CountryColumn column, int64_t countryID, const QString& value);

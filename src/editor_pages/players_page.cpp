@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
 namespace {
 constexpr int playersPage = 3;
@@ -226,7 +228,15 @@ void editContainer::loadPlayers()
         const QSignalBlocker quiet(lstPlayers->selectionModel());
         lstPlayers->setRowCount(0);
     }
-    Player = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]);
+    readOrShowNothing(
+        QStringLiteral("list of players"),
+        [&] { Player = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]); },
+        [this] {
+            Player.clear();
+            const QSignalBlocker quiet(cboCountries);
+            cboCountries->setCurrentIndex(-1);
+            showNoPlayer();
+        });
     {
         const QSignalBlocker quiet(lstPlayers->selectionModel());
         lstPlayers->setRowCount(static_cast<int>(Player.size()));
@@ -291,9 +301,26 @@ void editContainer::showSliderValue(QSlider* slider, int value)
         sliderSkill_ValueChanged();
 }
 
+void editContainer::reshowPlayer()
+{
+    const struct EndLoading {
+        ~EndLoading() { appModule::isJustOpenedDatabase = false; }
+    } endLoading;
+    appModule::isJustOpenedDatabase = true;
+    showEditPlayer();
+}
+
 void editContainer::showEditPlayer()
 {
-    const auto values = pages::playerValues(game(), intSelectedPlayer);
+    std::optional<pages::PlayerValues> values;
+    readOrShowNothing(
+        QStringLiteral("player"), [&] { values = pages::playerValues(game(), intSelectedPlayer); },
+        [this] {
+            const QSignalBlocker quiet(lstPlayers->selectionModel());
+            lstPlayers->setCurrentIndex(QModelIndex());
+            lstPlayers->clearSelection();
+            showNoPlayer();
+        });
     if (!values) {
         showNoPlayer();
         return;
@@ -301,21 +328,37 @@ void editContainer::showEditPlayer()
     playerShown = true;
     setPlayerFieldsEnabled(true);
     try {
-        for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
-            const QString& name = i == 0 ? values->firstName : values->lastName;
-            limitTyping(txtPlayerEdit[i], noFieldLimit, name);
-            txtPlayerEdit[i]->setText(name);
-        }
+        for (size_t i = 0; i < txtPlayerEdit.size(); ++i)
+            showStoredText(txtPlayerEdit[i], noFieldLimit, i == 0 ? values->firstName : values->lastName);
         const QDate birthday = platform::parseSqlDate(values->birthday);
+        // Never another player's date: a missing or invalid birthday marks no day.
         if (birthday.isValid())
             DateTimePicker1->setSelectedDate(birthday);
+        else
+            showNoBirthday();
         showPicture(imgPlayer, pages::resourcePicture(values->picture));
-        // The potential first: it sets the skill's upper bound before the skill is shown.
-        showSliderValue(sliderTalent, static_cast<int>(values->talent));
-        showSliderValue(sliderSkill, static_cast<int>(values->skill));
+        // The pair is shown as stored, also outside the usual bounds (a skill above potential + 6),
+        // so the sliders, labels and list show what the file holds. The potential goes first: it sets
+        // the skill's upper bound before the skill is shown.
+        const int talent = static_cast<int>(values->talent);
+        const int skill = static_cast<int>(values->skill);
+        sliderTalent->setRange(std::min(1, talent), std::max(6, talent));
+        showSliderValue(sliderTalent, talent);
+        sliderSkill->setMinimum(std::min(1, skill));
+        sliderSkill->setMaximum(std::max(sliderSkill->maximum(), skill));
+        showSliderValue(sliderSkill, skill);
     } catch (const std::exception&) {
         // A value that cannot be shown is left out without a message.
     }
+}
+
+void editContainer::showNoBirthday()
+{
+    // The selection moves to the calendar's first day, outside any month a user browses to, and the
+    // calendar shows the current month: no day is marked, and the day the user clicks is stored.
+    DateTimePicker1->setSelectedDate(DateTimePicker1->minimumDate());
+    const QDate today = QDate::currentDate();
+    DateTimePicker1->setCurrentPage(today.year(), today.month());
 }
 
 void editContainer::showNoPlayer()
@@ -327,6 +370,7 @@ void editContainer::showNoPlayer()
     imgPlayer->clear();
     lblSkill->clear();
     lblTalent->clear();
+    showNoBirthday();
     setPlayerFieldsEnabled(false);
 }
 
@@ -337,6 +381,30 @@ void editContainer::setPlayerFieldsEnabled(bool enabled)
     for (QWidget* control : std::initializer_list<QWidget*> { DateTimePicker1, cmdChangePicture, sliderSkill,
              sliderTalent, cmdPreviousPlayer, cmdNextPlayer })
         control->setEnabled(enabled);
+    // A slider always points at a value: without a player there is none to show.
+    sliderSkill->setVisible(enabled);
+    sliderTalent->setVisible(enabled);
+}
+
+void editContainer::reloadPlayersPage()
+{
+    try {
+        // Names and skills of the list as stored.
+        const std::vector<playerClass> stored
+            = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]);
+        for (int row = 0; row < lstPlayers->rowCount() && inRange(row, Player.size()); ++row)
+            for (const playerClass& player : stored)
+                if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
+                    if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
+                        cell->setText(QString::number(player.skill));
+                    if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
+                        cell->setText(player.fullName);
+                }
+    } catch (const std::exception&) {
+        // The player below is what edits reach; the list follows with the next reload.
+    }
+    if (playerShown)
+        reshowPlayer();
 }
 
 // ---- Names ----
@@ -356,8 +424,11 @@ void editContainer::savePlayer(int64_t index)
     }
     if (appModule::isJustOpenedDatabase)
         return;
-    pages::writePlayerText(pages::gameForEdit(), index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName,
-        intSelectedPlayer, txtPlayerEdit[index]->text().trimmed());
+    const QString stored = txtPlayerEdit[index]->text().trimmed();
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerText(pages::gameForEdit(),
+            index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName, intSelectedPlayer, stored);
+    });
 }
 
 void editContainer::txtPlayerEdit_GotFocus(int64_t index)
@@ -409,7 +480,9 @@ void editContainer::sliderSkill_ValueChanged()
     }
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
-    pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+    });
     markChanged();
 }
 
@@ -422,7 +495,10 @@ void editContainer::sliderTalent_ValueChanged()
     lblTalent->setText(shownNumber(sliderTalent->value()));
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
-    pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::talent, intSelectedPlayer, sliderTalent->value());
+    const int talent = sliderTalent->value();
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
+    });
     markChanged();
 }
 
@@ -431,8 +507,10 @@ void editContainer::DateTimePicker1_DateChanged(const QDate&)
     if (appModule::isJustOpenedDatabase || !playerShown)
         return;
     markChanged();
-    pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::birthday, intSelectedPlayer,
-        platform::sqlDate(DateTimePicker1->selectedDate()));
+    const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
+    });
 }
 
 // ---- Picture, previous and next ----
@@ -441,6 +519,17 @@ void editContainer::cmdChangePicture_Action()
 {
     // The picker belongs to the start menu window and is modal within it; it does the rest itself.
     windows::selectPictureWindow()->exec();
+    // The picker shows its choice before writing it (it writes nothing while loading): when the write
+    // failed, the stored picture goes back.
+    if (playerShown && !appModule::isJustOpenedDatabase) {
+        std::optional<pages::PlayerValues> values;
+        readOrShowNothing(
+            QStringLiteral("player"), [&] { values = pages::playerValues(game(), intSelectedPlayer); },
+            [this] { showNoPlayer(); });
+        if (values)
+            showPicture(imgPlayer, pages::resourcePicture(values->picture));
+    }
+    checkTransactions();
 }
 
 void editContainer::cmdChangePicture_Open()

@@ -94,6 +94,43 @@ bool askYesNo(const QString& question, QWidget* parent)
     return box.clickedButton() == yes;
 }
 
+namespace {
+// A question whose Escape key and close box dismiss it instead of pressing No.
+class DismissableQuestion : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        // QMessageBox would count a close as its escape button, No.
+        QDialog::closeEvent(event);
+    }
+};
+} // namespace
+
+Answer askYesNoOrDismiss(const QString& question, QWidget* parent)
+{
+    DismissableQuestion box(dialogParent(parent));
+    box.setWindowTitle(languageModule::localText_AppTitle());
+    box.setText(question);
+    QPushButton* yes = box.addButton(languageModule::localText_Yes(), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(languageModule::localText_No(), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Dismissed;
+}
+
 bool isReturnKey(const QKeyEvent* key)
 {
     return key

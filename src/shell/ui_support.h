@@ -71,6 +71,12 @@ void showMessage(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question titled with the editor's title; Escape answers No. True for Yes.
 bool askYesNo(const QString& question, QWidget* parent = nullptr);
 
+// The answers of a Yes/No question that the user may also dismiss.
+enum class Answer { Yes, No, Dismissed };
+// A Yes/No question titled with the editor's title for a choice that must not be made by accident:
+// Escape or closing the question answers Dismissed; only the No button answers No.
+Answer askYesNoOrDismiss(const QString& question, QWidget* parent = nullptr);
+
 // True for the Return and Enter keys, which end the typing in an edit field.
 bool isReturnKey(const QKeyEvent* key);
 

@@ -187,31 +187,61 @@ TEST_F(StoreTest, AFailingStampCommitsNothingAndKeepsBothTransactions)
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "Renamed");
 }
 
-TEST_F(StoreTest, AFailingEditorCommitLeavesBothInsideANewOrKeptTransaction)
+TEST_F(StoreTest, AFailingEditorCommitReportsTheLossAndBeginsNothingOverIt)
 {
     editorStore::beginTransactions(*game, *editor);
     editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
     editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Renamed");
+    // A refused commit becomes a rollback: the editor database's edits are gone.
     sqlite3_commit_hook(editor->getHandle(), refuseCommit, nullptr);
 
     EXPECT_THROW(editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), false),
-        std::exception);
+        editorStore::TransactionLost);
 
-    // The game database was committed before; both are inside a transaction again, so later
-    // edits are neither lost to autocommit nor written outside one.
+    // The game database was committed before and goes on in a new, empty transaction; the editor
+    // database is left outside one, so the next write reports the loss instead of hiding it.
     EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), " Padded ");
     EXPECT_TRUE(inTransaction(*game));
-    EXPECT_TRUE(inTransaction(*editor));
-    editorStore::writeRegionField(*game, 0, 2, "EN", "Later");
-    EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
-
-    // Dropping still works afterwards.
-    sqlite3_commit_hook(editor->getHandle(), nullptr, nullptr);
-    editorStore::rollbackTransactions(*game, *editor);
-    EXPECT_FALSE(inTransaction(*game));
+    EXPECT_FALSE(editorStore::holdsWrites(*game));
     EXPECT_FALSE(inTransaction(*editor));
-    EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
+    sqlite3_commit_hook(editor->getHandle(), nullptr, nullptr);
+    EXPECT_THROW(editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Later"),
+        editorStore::TransactionLost);
+    EXPECT_THROW(editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), true),
+        editorStore::TransactionLost);
+    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), " Padded ");
+}
+
+TEST_F(StoreTest, AWriteThatMakesSQLiteDropTheTransactionIsReportedAsLost)
+{
+    editorStore::beginTransactions(*game, *editor);
+    editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
+    EXPECT_TRUE(editorStore::holdsWrites(*game));
+    // A full disk: the file may not grow, and SQLite rolls the whole transaction back.
+    const int64_t pages = game->execAndGet("PRAGMA page_count").getInt64();
+    game->exec("PRAGMA max_page_count = " + std::to_string(pages));
+    try {
+        editorStore::writeRegionField(*game, 2, 2, "EN", QString(100000, QChar('x')));
+        FAIL() << "the write succeeded";
+    } catch (const editorStore::TransactionLost& lost) {
+        EXPECT_STREQ(lost.what(), "the disk is full");
+    }
+    EXPECT_FALSE(inTransaction(*game));
+    EXPECT_EQ(valueOn(*game, "SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Asia");
+
+    // A failure that leaves the transaction in place is no loss.
+    game->exec("BEGIN");
+    game->exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tblRegions BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    try {
+        editorStore::writeRegionField(*game, 1, 2, "EN", "AFC 2");
+        FAIL() << "the write succeeded";
+    } catch (const editorStore::TransactionLost&) {
+        FAIL() << "reported as lost";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "refused");
+    }
+    EXPECT_TRUE(inTransaction(*game));
 }
 
 TEST_F(StoreTest, DroppingRollsBackBothAndAFailedBeginLeavesNoTransaction)

@@ -17,7 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <SQLiteCpp/Statement.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -236,37 +239,93 @@ TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWh
     EXPECT_EQ(editor->txtDetails->toPlainText().length(), 160);
 }
 
-TEST_F(EditorWindow, ExitAnsweredNoOrEscapeDropsEveryEditInBothDatabases)
+TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
 {
-    for (bool escape : { false, true }) {
-        SCOPED_TRACE(escape ? "Escape" : "No");
-        const QString nameBefore = regionText("regionName", 1);
-        showRegions();
-        editor->lstRegions->setCurrentRow(1);
-        typeAndLeave(editor->txtRegionEdit[0], "Dropped", editor->txtRegionEdit[1]);
-        editor->tabEdit->setCurrentIndex(0);
-        typeAndLeave(editor->txtDatabaseDetails[1], "Dropped", editor->txtDatabaseDetails[2]);
-
-        QStringList seen;
-        if (escape)
-            testing_support::escapeNextModal();
-        else
-            answerDialogs({ languageModule::localText_No() }, &seen);
-        press(editor->cmdExit);
-
-        EXPECT_TRUE(editorGone());
-        EXPECT_FALSE(appModule::gameDB);
-        EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
-        EXPECT_TRUE(window->lblDescription[2]->isEnabled());
-        EXPECT_EQ(regionText("regionName", 1), nameBefore);
-        EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
-        EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
-        if (!escape) {
-            EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
-        }
-
-        reopen();
+    const QString stored = QStringLiteral("Beginning ") + QString(300, QChar('x')) + QStringLiteral(" end");
+    // Stores the long text in one row through the editor's own connection.
+    const auto store = [&stored](const char* sql, int64_t key) {
+        SQLite::Statement update(*appModule::gameDB, sql);
+        update.bind(1, stored.toStdString());
+        update.bind(2, key);
+        update.exec();
+    };
+    struct Case {
+        const char* name;
+        int page;
+        QLineEdit* field;
+        std::function<void()> storeAndShow;
+    };
+    const Case cases[] = {
+        { "dataset name", 0, editor->txtDatabaseDetails[0],
+            [&] { editor->showDatasetTexts(stored, "Alex Doe", "alex@example.org", "Spring edition"); } },
+        { "region name", 1, editor->txtRegionEdit[0],
+            [&] {
+                store("UPDATE tblLanguageRegions SET regionName = ? WHERE regionID = ?", 2);
+                editor->lstRegions->setCurrentRow(2);
+            } },
+        { "country name", 2, editor->txtCountryEdit[0],
+            [&] {
+                store("UPDATE tblLanguageCountries SET countryName = ? WHERE countryID = ?", editor->Country[1].countryID);
+                editor->lstCountries[0]->setCurrentRow(1);
+            } },
+        { "player's last name", 3, editor->txtPlayerEdit[1],
+            [&] {
+                store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->Player[1].playerID);
+                editor->lstPlayers->setCurrentCell(1, 0);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->tabEdit->setCurrentIndex(c.page);
+        c.storeAndShow();
+        EXPECT_EQ(c.field->text(), stored);
+        EXPECT_EQ(c.field->cursorPosition(), 0);
     }
+}
+
+TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKeepsThem)
+{
+    const QString nameBefore = regionText("regionName", 1);
+    showRegions();
+    editor->lstRegions->setCurrentRow(1);
+    typeAndLeave(editor->txtRegionEdit[0], "Kept", editor->txtRegionEdit[1]);
+    editor->tabEdit->setCurrentIndex(0);
+    typeAndLeave(editor->txtDatabaseDetails[1], "Kept", editor->txtDatabaseDetails[2]);
+
+    // Escape or the question's close box: the user stays in the editor with every edit.
+    const std::function<void()> dismissals[] = {
+        [] { testing_support::escapeNextModal(); },
+        [] { testing_support::whenModalShown([](QWidget* question) { question->close(); }); },
+    };
+    for (const auto& dismiss : dismissals) {
+        dismiss();
+        press(editor->cmdExit);
+        ASSERT_FALSE(editorGone());
+        EXPECT_TRUE(window->isChanged);
+        EXPECT_TRUE(editor->cmdSave->isEnabled());
+        EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
+            "Kept");
+        EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
+                      { QVariant::fromValue(datasetID) }),
+            "Kept");
+    }
+    // Escape on the Save question still answers No: nothing happens.
+    testing_support::escapeNextModal();
+    press(editor->cmdSave);
+    EXPECT_TRUE(window->isChanged);
+    EXPECT_NE(regionText("regionName", 1), "Kept");
+
+    QStringList seen;
+    answerDialogs({ languageModule::localText_No() }, &seen);
+    press(editor->cmdExit);
+    EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
+    EXPECT_TRUE(editorGone());
+    EXPECT_FALSE(appModule::gameDB);
+    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_TRUE(window->lblDescription[2]->isEnabled());
+    EXPECT_EQ(regionText("regionName", 1), nameBefore);
+    EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
+    EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
 }
 
 TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
@@ -356,12 +415,15 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
 TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideATransaction)
 {
     typeAndLeave(editor->txtDatabaseDetails[0], "Never", editor->txtDetails);
+    // A refused commit becomes a rollback: the Dataset page's edit is lost, and the user is told.
     sqlite3_commit_hook(appModule::editorDB->getHandle(), [](void*) { return 1; }, nullptr);
     QStringList seen;
     answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
     press(editor->cmdSave);
-    EXPECT_EQ(seen.size(), 2);
-    EXPECT_TRUE(window->isChanged);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("dataset's name")) << seen[1].toStdString();
+    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
+    EXPECT_FALSE(window->isChanged);
     EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
     sqlite3_commit_hook(appModule::editorDB->getHandle(), nullptr, nullptr);
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <SQLiteCpp/Statement.h>
@@ -71,6 +72,10 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
         EXPECT_FALSE(f->isEnabled());
     }
     EXPECT_FALSE(editor->UpDownArrows1->isEnabled());
+    // The disabled ranking points look as disabled as the other fields.
+    EXPECT_EQ(field(2)->palette().color(QPalette::Disabled, QPalette::Base),
+        field(1)->palette().color(QPalette::Disabled, QPalette::Base));
+    EXPECT_EQ(field(2)->palette().color(QPalette::Active, QPalette::Base), QColor(254, 255, 255));
     EXPECT_EQ(editor->recHome->fillColor(), QColor(Qt::white));
     // Nothing to edit: previous, next and the arrows do nothing, no edit reaches a hidden country.
     editor->cmdNextCountry_Action();
@@ -352,4 +357,12 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
     EXPECT_TRUE(list()->currentItem()->isSelected());
     EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+}
+
+TEST_F(CountriesPage, ARegionChoiceRefillsTheCountryListOnce)
+{
+    QSignalSpy emptied(list()->model(), &QAbstractItemModel::modelReset);
+    QTest::keyClick(editor->cboRegion[0], Qt::Key_Down); // World to Europe
+    EXPECT_EQ(emptied.count(), 1);
+    EXPECT_EQ(rows(list()), QStringList({ "France", "Germany" }));
 }

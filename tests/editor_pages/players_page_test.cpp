@@ -18,8 +18,48 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <SQLiteCpp/Statement.h>
 
 using namespace pages_test;
+
+namespace {
+QTableView* calendarDays(QCalendarWidget* calendar)
+{
+    return calendar->findChild<QTableView*>();
+}
+
+// True when the calendar marks a day as the selected one.
+bool marksADay(QCalendarWidget* calendar)
+{
+    return !calendarDays(calendar)->selectionModel()->selectedIndexes().isEmpty();
+}
+
+bool showsThisMonth(QCalendarWidget* calendar)
+{
+    const QDate today = QDate::currentDate();
+    return calendar->yearShown() == today.year() && calendar->monthShown() == today.month();
+}
+
+// Clicks a day of the month the calendar shows, as a display does: press, events, release.
+void clickDay(QCalendarWidget* calendar, int day)
+{
+    QTableView* view = calendarDays(calendar);
+    const QAbstractItemModel* model = view->model();
+    for (int row = 1; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            // The neighbouring months' days are shown too, but 15 stands once in any month's grid.
+            if (model->data(cell).toString() != QString::number(day))
+                continue;
+            const QPoint centre = view->visualRect(cell).center();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre);
+            QCoreApplication::processEvents();
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre);
+            return;
+        }
+    ADD_FAILURE() << "no day " << day << " in the calendar";
+}
+} // namespace
 
 class PlayersPage : public PagesEditor {
 protected:
@@ -247,3 +287,86 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_EQ(editor->intSelectedPlayer, Kroos);
 }
+
+TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClicked)
+{
+    showActive(3);
+    for (const char* stored : { "", "not a date", "1990-02-30" }) {
+        SCOPED_TRACE(stored);
+        SQLite::Statement update(*appModule::gameDB, "UPDATE tblPlayers SET birthday = ? WHERE ID = ?");
+        update.bind(1, stored);
+        update.bind(2, Musiala);
+        update.exec();
+        selectRow(2); // Kroos, born 1990-01-04
+        selectRow(3); // Musiala
+        EXPECT_NE(editor->DateTimePicker1->selectedDate(), QDate(1990, 1, 4));
+        EXPECT_FALSE(marksADay(editor->DateTimePicker1));
+        EXPECT_TRUE(showsThisMonth(editor->DateTimePicker1));
+        EXPECT_TRUE(editor->DateTimePicker1->isEnabled());
+        EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), stored);
+    }
+    EXPECT_FALSE(windows::mainWindow()->isChanged);
+
+    clickDay(editor->DateTimePicker1, 15);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), QDate(today.year(), today.month(), 15).toString(Qt::ISODate));
+    EXPECT_TRUE(marksADay(editor->DateTimePicker1));
+    EXPECT_TRUE(windows::mainWindow()->isChanged);
+}
+
+TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChangeStoresWhatIsShown)
+{
+    struct Case {
+        int skill;
+        int talent;
+    };
+    // Above the potential's bound, at it, below the sliders' ranges and above them.
+    const Case cases[] = { { 12, 3 }, { 9, 3 }, { 0, 1 }, { 13, 6 }, { 5, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "skill " << c.skill << ", potential " << c.talent);
+        appModule::gameDB->exec("UPDATE tblPlayers SET skill = " + std::to_string(c.skill)
+            + ", talent = " + std::to_string(c.talent) + " WHERE ID = 13");
+        selectRow(0);
+        selectRow(4); // Goretzka
+        EXPECT_EQ(editor->sliderSkill->value(), c.skill);
+        EXPECT_EQ(editor->lblSkill->text(), QString::number(c.skill));
+        EXPECT_EQ(cell(4, 1), QString::number(c.skill));
+        EXPECT_EQ(editor->sliderTalent->value(), c.talent);
+        EXPECT_EQ(editor->lblTalent->text(), QString::number(c.talent));
+        EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(c.skill));
+        EXPECT_EQ(markedRows("tblPlayers"), 0);
+
+        // The user moves the potential: the pair stored is the pair shown.
+        QSlider* potential = editor->sliderTalent;
+        QTest::keyClick(potential, potential->value() < potential->maximum() ? Qt::Key_Right : Qt::Key_Left);
+        EXPECT_NE(potential->value(), c.talent);
+        EXPECT_EQ(value("tblPlayers", "talent", "ID", Goretzka), QString::number(potential->value()));
+        EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(editor->sliderSkill->value()));
+        EXPECT_EQ(editor->lblSkill->text(), QString::number(editor->sliderSkill->value()));
+        EXPECT_LE(editor->sliderSkill->value(), potential->value() + 6);
+        appModule::gameDB->exec("UPDATE tblPlayers SET isChanged = NULL");
+    }
+}
+
+TEST_F(PlayersPage, APageWithoutAPlayerShowsNoValues)
+{
+    showActive(3);
+    selectRow(2); // Kroos: born 1990-01-04, skill 11, potential 6
+    editor->cboRegion[1]->setCurrentIndex(2); // Africa: Ghana, without players
+    ASSERT_EQ(list()->rowCount(), 0);
+    EXPECT_FALSE(marksADay(editor->DateTimePicker1));
+    EXPECT_TRUE(showsThisMonth(editor->DateTimePicker1));
+    EXPECT_FALSE(editor->DateTimePicker1->isEnabled());
+    EXPECT_TRUE(editor->sliderSkill->isHidden());
+    EXPECT_TRUE(editor->sliderTalent->isHidden());
+    EXPECT_TRUE(editor->lblSkill->text().isEmpty());
+    EXPECT_TRUE(editor->lblTalent->text().isEmpty());
+    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
+
+    editor->cboCountries->setCurrentIndex(1); // Nigeria
+    EXPECT_FALSE(editor->sliderSkill->isHidden());
+    EXPECT_EQ(editor->sliderSkill->value(), 7);
+    EXPECT_EQ(editor->DateTimePicker1->selectedDate(), QDate(1998, 12, 29));
+    EXPECT_TRUE(marksADay(editor->DateTimePicker1));
+}
+

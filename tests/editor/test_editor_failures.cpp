@@ -1,0 +1,453 @@
+// Failures in the middle of an editing session, on a real dataset in the real editor (offscreen):
+// a full disk that makes SQLite drop the transaction, writes refused while another program holds a
+// lock or the file may only be read, and reads that fail while the selection moves. The user then goes on (Save, Exit), and the
+// files and the screen must agree.
+#include "editor/edit_container.h"
+#include "editor/editor_store.h"
+#include "editor_pages/icon_grid.h"
+#include "editor_pages/pages_store.h"
+#include "editor_pages/select_picture_window.h"
+#include "editor_fixture.h"
+#include "shell/app_module.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
+
+using namespace editor_tests;
+
+namespace {
+
+// Another program on one of the dataset's files, holding a lock until released.
+class OtherProgram {
+public:
+    OtherProgram(const QString& file, const char* lockKind)
+        : db(file.toStdString(), SQLite::OPEN_READWRITE)
+    {
+        db.exec(std::string("BEGIN ") + lockKind);
+        // An EXCLUSIVE lock is only as strong as a write makes it in every journal mode.
+        db.exec("CREATE TEMP TABLE held (x)");
+    }
+    ~OtherProgram() { release(); }
+    void release()
+    {
+        if (editorStore::inTransaction(db))
+            db.exec("ROLLBACK");
+    }
+
+private:
+    SQLite::Database db;
+};
+
+// While alive, dismisses every error box (a message box with one button) and keeps its text. How
+// many boxes one failure shows depends on how focus moves when a box opens; the first says why.
+class ErrorBoxes {
+public:
+    ErrorBoxes()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->buttons().size() != 1)
+                return;
+            seen << box->text();
+            box->buttons().first()->click();
+        });
+        timer.start(10);
+    }
+    QString first() const { return seen.value(0); }
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
+
+// What a picture shows, comparable as text.
+QString pictureKey(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                                                            image.sizeInBytes()),
+        QCryptographicHash::Md5)
+                                   .toHex());
+}
+
+class EditorFailures : public OpenEditor {
+protected:
+    void SetUp() override
+    {
+        OpenEditor::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The lock tests hold their locks across each step; waiting for them would only slow the test.
+        appModule::gameDB->setBusyTimeout(0);
+        appModule::editorDB->setBusyTimeout(0);
+    }
+
+    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
+    {
+        return committedValue(gameFile(), sql, params);
+    }
+    QString committedRegion(const char* column, int64_t regionID) const
+    {
+        return committedGame(
+            QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'").arg(column),
+            { QVariant::fromValue(regionID) })
+            .toString();
+    }
+    QVariant committedEditor(const char* column) const
+    {
+        return committedValue(editorFile(), QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+            { QVariant::fromValue(datasetID) });
+    }
+    // Rows of the game database that edits have marked, as the open connection sees them.
+    int64_t markedRows() const
+    {
+        return valueOn(*appModule::gameDB,
+            "SELECT (SELECT count(*) FROM tblRegions WHERE isChanged = 1)"
+            " + (SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1)"
+            " + (SELECT count(*) FROM tblCountries WHERE isChanged = 1)"
+            " + (SELECT count(*) FROM tblLanguageCountries WHERE isChanged = 1)"
+            " + (SELECT count(*) FROM tblPlayers WHERE isChanged = 1)")
+            .toLongLong();
+    }
+    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    bool editorGone() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->myContainer.isNull();
+    }
+    // Saves, so that the game connection holds no lock until its next read (a transaction keeps the
+    // read lock of its first read).
+    void save()
+    {
+        editor->markChanged();
+        QStringList seen;
+        answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+        press(editor->cmdSave);
+        ASSERT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    }
+};
+
+} // namespace
+
+TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThemSaved)
+{
+    typeAndLeave(editor->txtDatabaseDetails[0], "Kept Name", editor->txtDetails);
+    editor->tabEdit->setCurrentIndex(1);
+    const QString europe = committedRegion("regionName", 1);
+    const QString asiaCup = committedRegion("cupName", 5);
+    editor->lstRegions->setCurrentRow(1);
+    typeAndLeave(editor->txtRegionEdit[0], "Renamed Europe", editor->txtRegionEdit[1]);
+    editor->lstRegions->setCurrentRow(5);
+    typeAndLeave(editor->txtRegionEdit[0], "Renamed Asia", editor->txtRegionEdit[1]);
+
+    // The disk fills up: the file may not grow any more, and the next edit needs room.
+    const int64_t pages = valueOn(*appModule::gameDB, "PRAGMA page_count").toLongLong();
+    appModule::gameDB->exec("PRAGMA max_page_count = " + std::to_string(pages));
+    QApplication::clipboard()->setText(QString(30000, QChar('C')));
+    {
+        ErrorBoxes errors;
+        editor->txtRegionEdit[2]->setFocus();
+        QTest::keyClick(editor->txtRegionEdit[2], Qt::Key_V, Qt::ControlModifier);
+        editor->txtRegionEdit[3]->setFocus();
+        const QString lost = errors.first();
+        EXPECT_TRUE(lost.contains("lost") && lost.contains("regions, countries and players")
+            && lost.contains("the disk is full"))
+            << lost.toStdString();
+        EXPECT_FALSE(lost.contains("dataset's name")) << "the Dataset page's edit is still in its transaction";
+    }
+    // The pages show what is stored, inside a new transaction.
+    EXPECT_EQ(editor->lstRegions->item(1)->text(), europe);
+    EXPECT_EQ(editor->txtRegionEdit[0]->text(), committedRegion("regionName", 5));
+    EXPECT_EQ(editor->txtRegionEdit[2]->text(), asiaCup);
+    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+    EXPECT_EQ(valueOn(*appModule::gameDB,
+                  "SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
+        europe);
+    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "Kept Name");
+    EXPECT_TRUE(editor->cmdSave->isEnabled()) << "the Dataset page's edit is still unsaved";
+
+    // Room again: Save keeps what the screen shows, and says "saved" only for that.
+    appModule::gameDB->exec("PRAGMA max_page_count = 1073741823");
+    QStringList seen;
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdSave);
+    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(committedRegion("regionName", 1), europe);
+    EXPECT_EQ(committedRegion("cupName", 5), asiaCup);
+    EXPECT_EQ(committedEditor("datasetName"), "Kept Name");
+
+    // And the session goes on: a new edit is stored and saved.
+    typeAndLeave(editor->txtRegionEdit[0], "Asia Again", editor->txtRegionEdit[1]);
+    answerDialogs({ languageModule::localText_Yes(), "" });
+    press(editor->cmdExit);
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedRegion("regionName", 5), "Asia Again");
+}
+
+TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved)
+{
+    struct Case {
+        const char* name;
+        QPushButton* editContainer::*button;
+    };
+    for (const Case& c : { Case { "Save", &editContainer::cmdSave }, Case { "Exit", &editContainer::cmdExit } }) {
+        SCOPED_TRACE(c.name);
+        editor->tabEdit->setCurrentIndex(1);
+        const QString stored = committedRegion("titleHolderName", 0);
+        typeAndLeave(editor->txtRegionEdit[4], "Never Stored", editor->txtRegionEdit[3]);
+        sqlite3_commit_hook(appModule::gameDB->getHandle(), [](void*) { return 1; }, nullptr);
+
+        QStringList seen;
+        answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+        press(editor->*c.button);
+        sqlite3_commit_hook(appModule::gameDB->getHandle(), nullptr, nullptr);
+
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+        EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("regions, countries and players"))
+            << seen[1].toStdString();
+        ASSERT_FALSE(editorGone());
+        EXPECT_EQ(editor->txtRegionEdit[4]->text(), stored);
+        EXPECT_EQ(committedRegion("titleHolderName", 0), stored);
+        EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+    }
+    // The session goes on and saves.
+    typeAndLeave(editor->txtRegionEdit[4], "Stored", editor->txtRegionEdit[3]);
+    answerDialogs({ languageModule::localText_Yes(), "" });
+    press(editor->cmdSave);
+    EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
+}
+
+TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
+{
+    enum Refusal { GameLocked, EditorLocked, GameReadOnly };
+    struct Case {
+        const char* name;
+        int page;
+        Refusal refusal;
+        // What the first error box says.
+        const char* says;
+        std::function<void()> edit;
+        // What the control shows against what the file holds.
+        std::function<QString()> shown;
+        std::function<QString()> stored;
+    };
+    // The game connection refuses every write, as on a file it may only read.
+    struct ReadOnly {
+        explicit ReadOnly(bool on)
+            : on(on)
+        {
+            if (on)
+                appModule::gameDB->exec("PRAGMA query_only = ON");
+        }
+        ~ReadOnly()
+        {
+            if (on)
+                appModule::gameDB->exec("PRAGMA query_only = OFF");
+        }
+        bool on;
+    };
+    QTableWidget* players = editor->lstPlayers;
+    const Case cases[] = {
+        { "region field", 1, GameLocked, "not stored: another program",
+            [&] {
+                typeAndLeave(editor->txtRegionEdit[2], "Blocked Cup", editor->txtRegionEdit[3]);
+            },
+            [&] { return editor->txtRegionEdit[2]->text(); }, [&] { return committedRegion("cupName", 0); } },
+        { "dataset field", 0, EditorLocked, "not stored: another program",
+            [&] {
+                typeAndLeave(editor->txtDatabaseDetails[1], "Blocked Name", editor->txtDatabaseDetails[2]);
+            },
+            [&] { return editor->txtDatabaseDetails[1]->text(); },
+            [&] { return committedEditor("datasetUserName").toString(); } },
+        { "country short name", 2, GameLocked, "not stored: another program",
+            [&] {
+                typeAndLeave(editor->txtCountryEdit[1], "BLK", editor->txtCountryEdit[0]);
+            },
+            [&] { return editor->txtCountryEdit[1]->text(); },
+            [&] {
+                return committedGame("SELECT fifaCode FROM tblCountries WHERE ID = ?",
+                    { QVariant::fromValue(editor->intSelectedCountry[0]) })
+                    .toString();
+            } },
+        { "skill slider", 3, GameLocked, "not stored: another program",
+            [&] {
+                editor->sliderSkill->setFocus();
+                QTest::keyClick(editor->sliderSkill, Qt::Key_Left);
+            },
+            [&] {
+                return QStringLiteral("%1 %2 %3")
+                    .arg(editor->sliderSkill->value())
+                    .arg(editor->lblSkill->text(), players->item(players->currentRow(), 1)->text());
+            },
+            [&] {
+                const QString skill = committedGame("SELECT skill FROM tblPlayers WHERE ID = ?",
+                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                                          .toString();
+                return QStringLiteral("%1 %1 %1").arg(skill);
+            } },
+        { "region field of a read-only dataset", 1, GameReadOnly, "not stored: the dataset's database file cannot",
+            [&] { typeAndLeave(editor->txtRegionEdit[1], "Read Only", editor->txtRegionEdit[0]); },
+            [&] { return editor->txtRegionEdit[1]->text(); },
+            [&] { return committedGame("SELECT fifaCode FROM tblRegions WHERE ID = 0").toString(); } },
+        { "birthday", 3, GameLocked, "not stored: another program",
+            [&] {
+                auto* days = editor->DateTimePicker1->findChild<QTableView*>();
+                days->setFocus();
+                QTest::keyClick(days, Qt::Key_Right);
+            },
+            [&] { return platform::sqlDate(editor->DateTimePicker1->selectedDate()); },
+            [&] {
+                return committedGame("SELECT birthday FROM tblPlayers WHERE ID = ?",
+                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    .toString();
+            } },
+        // The picker reports its own error; the page then shows the stored picture again.
+        { "player picture", 3, GameLocked, "locked",
+            [&] {
+                testing_support::whenModalShown([this](QWidget* dialog) {
+                    auto* picker = qobject_cast<selectPictureWindow*>(dialog);
+                    ASSERT_NE(picker, nullptr);
+                    // Another picture than the stored one: the first, or the second when the first is stored.
+                    const bool firstStored = valueOn(*appModule::gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
+                                                 { QVariant::fromValue(editor->intSelectedPlayer) })
+                        == "player01.png";
+                    IconGrid* grid = picker->lstPictures;
+                    const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
+                    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
+                    QCoreApplication::processEvents();
+                    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
+                    picker->cmdOK->click();
+                    // The refused write leaves the picker open; the user cancels it.
+                    if (picker->isVisible())
+                        picker->cmdCancel->click();
+                });
+                editor->cmdChangePicture->click();
+            },
+            [&] { return pictureKey(editor->imgPlayer->pixmap()); },
+            [&] {
+                return pictureKey(pages::resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
+                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                                                             .toString()));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Off any text field first, so only the edit under test writes while the lock is held.
+        editor->tabEdit->setCurrentIndex(c.page);
+        editor->cmdExit->setFocus();
+        std::optional<OtherProgram> other;
+        if (c.refusal != GameReadOnly)
+            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), "IMMEDIATE");
+        ReadOnly readOnly(c.refusal == GameReadOnly);
+        ErrorBoxes errors;
+        c.edit();
+        EXPECT_TRUE(errors.first().contains(c.says)) << errors.first().toStdString();
+        EXPECT_EQ(c.shown(), c.stored());
+        EXPECT_TRUE(editor->cmdSave->isEnabled());
+    }
+
+    // The lock is gone: Save says "saved", and the file holds exactly what every control shows.
+    QStringList seen;
+    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
+    press(editor->cmdSave);
+    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown(), c.stored()) << c.name;
+}
+
+TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
+{
+    struct Case {
+        const char* name;
+        int page;
+        QWidget* moved; // the list or pop-up the user moves with the Down key
+        std::function<bool()> recordShown;
+        std::function<void()> tryEdits;
+        std::function<void()> chooseAgain;
+    };
+    const auto regionShown = [this] { return editor->txtRegionEdit[0]->isEnabled() && !editor->txtRegionEdit[0]->text().isEmpty(); };
+    const auto countryShown = [this] { return editor->isCountryShown() && editor->txtCountryEdit[0]->isEnabled(); };
+    const auto playerShown = [this] { return editor->isPlayerShown() && editor->txtPlayerEdit[0]->isEnabled(); };
+    const auto regionEdits = [this] {
+        for (int i = 0; i < 5; ++i)
+            editor->saveRegion(i);
+    };
+    const auto countryEdits = [this] {
+        editor->saveCountry(0);
+        editor->saveCountry(1);
+        editor->UpDownArrows1_Up();
+        editor->ColorPicker1_ColorSelected(QColor(1, 2, 3));
+    };
+    const auto playerEdits = [this] {
+        editor->savePlayer(0);
+        editor->savePlayer(1);
+        editor->sliderSkill_ValueChanged();
+        editor->sliderTalent_ValueChanged();
+        editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+    };
+    const Case cases[] = {
+        { "region list", 1, editor->lstRegions, regionShown, regionEdits,
+            [this] { editor->lstRegions->setCurrentRow(1); } },
+        { "country list", 2, editor->lstCountries[0], countryShown, countryEdits,
+            [this] { editor->lstCountries[0]->setCurrentRow(1); } },
+        { "Countries page's region pop-up", 2, editor->cboRegion[0], countryShown, countryEdits,
+            [this] { editor->cboRegion[0]->setCurrentIndex(1); } },
+        { "Players page's region pop-up", 3, editor->cboRegion[1], playerShown, playerEdits,
+            [this] { editor->cboRegion[1]->setCurrentIndex(1); } },
+        { "country pop-up", 3, editor->cboCountries, playerShown, playerEdits,
+            [this] { editor->cboCountries->setCurrentIndex(1); } },
+        { "player list", 3, editor->lstPlayers, playerShown, playerEdits,
+            [this] { editor->lstPlayers->setCurrentCell(1, 0); } },
+    };
+    const QString europe = committedRegion("regionName", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->tabEdit->setCurrentIndex(c.page);
+        c.moved->setFocus();
+        ASSERT_TRUE(c.recordShown());
+        save();
+        {
+            OtherProgram other(gameFile(), "EXCLUSIVE");
+            ErrorBoxes errors;
+            QTest::keyClick(c.moved, Qt::Key_Down);
+            EXPECT_TRUE(errors.first().contains("could not be read") && errors.first().contains("another program"))
+                << errors.first().toStdString();
+            EXPECT_FALSE(c.recordShown());
+        }
+        // Once the lock is gone, nothing the page does reaches a record it does not show.
+        editor->markChanged();
+        const int64_t marked = markedRows();
+        c.tryEdits();
+        EXPECT_EQ(markedRows(), marked);
+        c.chooseAgain();
+        EXPECT_TRUE(c.recordShown());
+    }
+    answerDialogs({ languageModule::localText_Yes(), "" });
+    press(editor->cmdExit);
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedRegion("regionName", 1), europe);
+}
