@@ -229,6 +229,16 @@ UserError openingFailure(const std::exception& failure, const QString& file)
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&failure))
         return *shown;
+    // A page's handler wraps the engine's error in its own words: the engine's error says what is wrong
+    // with the file.
+    if (const auto* wrapper = dynamic_cast<const std::nested_exception*>(&failure)) {
+        try {
+            wrapper->rethrow_nested();
+        } catch (const std::exception& cause) {
+            return openingFailure(cause, file);
+        } catch (...) {
+        }
+    }
     const QString engine = QString::fromUtf8(failure.what());
     const auto* sql = dynamic_cast<const SQLite::Exception*>(&failure);
     if (!sql) // the editor's own checks already say what is wrong

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -351,10 +352,12 @@ void editContainer::storeEdit(Page page, const std::function<void()>& write)
         // Nothing was stored: the page shows what is stored again, so what is on screen is what
         // Save keeps.
         reloadPage(page);
-        throw std::runtime_error(QStringLiteral("The change was not stored: %1. The page shows the stored values "
-                                                "again; make the change again once that is solved.")
-                                     .arg(editorStore::failureReason(error))
-                                     .toStdString());
+        // Nested, so that whoever needs the engine's code (a failed opening) still finds it.
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The change was not stored: %1. The page shows the stored values "
+                           "again; make the change again once that is solved.")
+                .arg(editorStore::failureReason(error))
+                .toStdString()));
     }
 }
 
@@ -371,10 +374,11 @@ void editContainer::readOrShowNothing(const QString& what, const std::function<v
         throw std::runtime_error(recoverLostEdits(lost).toStdString());
     } catch (const std::exception& error) {
         showNothing();
-        throw std::runtime_error(QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
-                                                "choose it again to try once more.")
-                                     .arg(what, editorStore::failureReason(error))
-                                     .toStdString());
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
+                           "choose it again to try once more.")
+                .arg(what, editorStore::failureReason(error))
+                .toStdString()));
     }
 }
 
