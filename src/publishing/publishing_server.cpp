@@ -2,7 +2,7 @@
 
 #include "shell/platform.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 namespace publishing {
 
@@ -74,24 +74,25 @@ QUrl registrationUrl(const Settings& settings, const datasetClass& dataset, bool
 
 std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
 {
-    const nlohmann::json reply = nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
-    if (reply.is_discarded() || !reply.is_object())
+    rapidjson::Document reply;
+    reply.Parse(content.constData(), static_cast<size_t>(content.size()));
+    if (reply.HasParseError() || !reply.IsObject())
         throw UnreadableReply("the publishing server's answer could not be read");
-    try {
-        const nlohmann::json& first = reply.at("datasets").at(0);
-        if (!first.is_object())
-            return std::nullopt;
-        // The reader would turn true or 7.5 into a number; only a whole number names a dataset.
-        if (!first.at("ID").is_number_integer())
-            return std::nullopt;
-        ListedDataset found;
-        found.id = first.at("ID").get<int64_t>();
-        found.fileName = QString::fromStdString(first.at("datasetFileName").get<std::string>());
-        return found;
-    } catch (const nlohmann::json::exception&) {
-        // Any missing or mistyped part means no dataset.
+    // Any missing or mistyped part means no dataset; true or 7.5 is no ID, only a whole number is.
+    const auto datasets = reply.FindMember("datasets");
+    if (datasets == reply.MemberEnd() || !datasets->value.IsArray() || datasets->value.Empty())
         return std::nullopt;
-    }
+    const rapidjson::Value& first = datasets->value[0];
+    if (!first.IsObject())
+        return std::nullopt;
+    const auto id = first.FindMember("ID");
+    const auto fileName = first.FindMember("datasetFileName");
+    if (id == first.MemberEnd() || !id->value.IsInt64() || fileName == first.MemberEnd() || !fileName->value.IsString())
+        return std::nullopt;
+    ListedDataset found;
+    found.id = id->value.GetInt64();
+    found.fileName = QString::fromUtf8(fileName->value.GetString(), fileName->value.GetStringLength());
+    return found;
 }
 
 } // namespace publishing

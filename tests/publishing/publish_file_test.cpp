@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 namespace {
 
@@ -77,14 +77,16 @@ TEST_F(PublishFile, TextsAreEscapedEmptyAndNullValuesStayTyped)
     insert.exec();
     db->exec("INSERT INTO tblLanguageCountries VALUES (NULL, 3, 'DE', 'Land', 1);");
 
-    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(publishing::createPublishFile(*db));
-    const auto& region = parsed.at("tblLanguageRegions").at(0);
-    EXPECT_EQ(region.at("regionName"), "Quote \" back\\slash\nnew line");
-    EXPECT_EQ(region.at("cupName"), "");
-    EXPECT_EQ(region.at("cupShortName"), ""); // NULL text: an empty string, never null
-    EXPECT_EQ(region.at("titleHolderName"), "Ünïcödé");
-    EXPECT_EQ(parsed.at("tblLanguageCountries").at(0).at("ID"), 0); // NULL number: 0, never null
-    EXPECT_EQ(parsed.begin().key(), "tblLanguageCountries");
+    rapidjson::Document parsed;
+    parsed.Parse(publishing::createPublishFile(*db).c_str());
+    ASSERT_FALSE(parsed.HasParseError());
+    const rapidjson::Value& region = parsed["tblLanguageRegions"][0];
+    EXPECT_STREQ(region["regionName"].GetString(), "Quote \" back\\slash\nnew line");
+    EXPECT_STREQ(region["cupName"].GetString(), "");
+    EXPECT_STREQ(region["cupShortName"].GetString(), ""); // NULL text: an empty string, never null
+    EXPECT_STREQ(region["titleHolderName"].GetString(), "Ünïcödé");
+    EXPECT_EQ(parsed["tblLanguageCountries"][0]["ID"].GetInt64(), 0); // NULL number: 0, never null
+    EXPECT_STREQ(parsed.MemberBegin()->name.GetString(), "tblLanguageCountries");
 }
 
 // Every kind of stored value a marked row can hold, written byte for byte as the publish file has
