@@ -41,6 +41,11 @@ QString generatedFileName(const QString& email)
     return QStringLiteral("sv_dataset_") + email + QStringLiteral(".json");
 }
 
+bool isPublishFileName(const QString& name)
+{
+    return platform::isPlainFileName(name) && name.endsWith(QLatin1String(".json")) && !name.startsWith(QLatin1Char('.'));
+}
+
 QUrl showDatasetsUrl(const Settings& settings, const QString& email)
 {
     return QueryBuilder(settings, "/api/showDatasets").add("datasetUserEMail", email).url();
@@ -103,6 +108,11 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
 
 namespace publishing {
 
+namespace {
+// A dataset list is a few hundred bytes; nothing the program asks for comes near this.
+constexpr qint64 maxReplyBytes = 64 * 1024;
+} // namespace
+
 HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
     , manager(manager)
@@ -122,6 +132,14 @@ void HttpConnection::send(const QUrl& url, int timeout)
     request.setTransferTimeout(timeout * 1000);
     reply = manager->get(request);
     connect(reply, &QNetworkReply::finished, this, &HttpConnection::finished);
+    // The announced size, or what has arrived so far, past the limit ends the request.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (received > maxReplyBytes || total > maxReplyBytes) {
+            abort();
+            emit error(QNetworkReply::UnknownContentError,
+                QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        }
+    });
 }
 
 void HttpConnection::abort()
@@ -146,9 +164,11 @@ void HttpConnection::finished()
     const QVariant statusAttribute = done->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (status != 0 && (status < 200 || status > 299)) {
-        const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        // The status goes with the number; the message names it in words only.
+        const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
         emit error(status,
-            QStringLiteral("the publishing server answered with HTTP status %1 %2").arg(status).arg(reason).trimmed());
+            reason.isEmpty() ? QStringLiteral("the publishing server answered with an error")
+                             : QStringLiteral("the publishing server answered with an error: %1").arg(reason));
         return;
     }
     if (done->error() == QNetworkReply::OperationCanceledError || done->error() == QNetworkReply::TimeoutError) {
@@ -161,7 +181,13 @@ void HttpConnection::finished()
         emit error(done->error(), done->errorString());
         return;
     }
-    emit contentReceived(done->url(), status, done->readAll());
+    const QByteArray content = done->readAll();
+    if (content.size() > maxReplyBytes) {
+        emit error(QNetworkReply::UnknownContentError,
+            QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        return;
+    }
+    emit contentReceived(done->url(), status, content);
 }
 
 } // namespace publishing
