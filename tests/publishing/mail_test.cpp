@@ -273,7 +273,7 @@ TEST(MailSocket, RefusedCommandIsReportedWithTheRefusal)
         const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
         EXPECT_TRUE(outcome.serverError) << c.option;
         EXPECT_EQ(outcome.number, c.code) << c.option;
-        EXPECT_EQ(outcome.message, c.text) << c.option;
+        EXPECT_EQ(outcome.message.toStdString(), c.text) << c.option;
         EXPECT_TRUE(peer.records("mails.jsonl").empty()) << c.option;
     }
 }

@@ -124,7 +124,7 @@ TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
         c.spoil(spoiled, peer);
         const Outcome outcome = runUpload(spoiled, "refused.json", "{}");
         EXPECT_NE(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.cause, c.cause) << c.what;
+        EXPECT_EQ(outcome.cause.toStdString(), c.cause) << c.what;
         EXPECT_FALSE(outcome.cause.contains("Harbor-pass")) << c.what;
         EXPECT_FALSE(QFile::exists(peer.file("root/upload/refused.json"))) << c.what;
     }
@@ -174,7 +174,7 @@ TEST(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
         c.limits(settings);
         const Outcome outcome = runUpload(settings, "slow.json", std::string(c.bytes, 'x'));
         EXPECT_NE(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.cause, "The server did not answer in time") << c.what;
+        EXPECT_EQ(outcome.cause.toStdString(), "The server did not answer in time") << c.what;
         EXPECT_GE(outcome.ms, c.expectedMs - 100) << c.what;
         EXPECT_LT(outcome.ms, c.expectedMs + 2000) << c.what;
         EXPECT_LT(outcome.worstPauseMs, testing_support::longestPauseMs) << c.what;
