@@ -429,6 +429,9 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
         upload = new publishing::uploadCURL(this);
         upload->configure(settings, dataset.strFileNameUpload, std::move(publishFile));
     } catch (const std::exception& error) {
+        if (upload)
+            upload->deleteLater();
+        upload = nullptr;
         failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }

@@ -118,8 +118,9 @@ void uploadCURL::checkTimeOuts()
         lastSampleMs = now;
         lastSampleBytes = bytes;
     }
+    // A limit of 0 is no limit, as with libcurl's own options.
     const bool connecting = pretransfer == 0;
-    if (now >= timeoutMs || (connecting && now >= connectTimeoutMs)
+    if ((timeoutMs > 0 && now >= timeoutMs) || (connecting && connectTimeoutMs > 0 && now >= connectTimeoutMs)
         || (lowSpeedTimeMs > 0 && now - fastEnoughMs >= lowSpeedTimeMs))
         transferDone(CURLE_OPERATION_TIMEDOUT);
 }
