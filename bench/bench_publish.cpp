@@ -1,5 +1,6 @@
-// Building the publish file for 50,000 marked players of the large template, in memory.
-// Reports the time per marked row; the whole document is built and written in one piece.
+// Building the publish file for 50,000 marked players of the large template, in memory, against the
+// same SELECTs producing the same JSON inside SQLite (json_object / json_group_array).
+// Prints the time per marked row of both and their ratio, measured in the same run.
 #include "publishing/publish_file.h"
 
 #include <QDir>
@@ -10,12 +11,55 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int64_t markedPlayers = 50000;
 std::unique_ptr<SQLite::Database> gameDB;
+
+// The table's marked rows as one JSON array made by SQLite, with the publish file's members and types
+// (a number read as an integer, a text as text, NULL as 0 or "").
+std::string sqliteArrayQuery(const publishing::PublishedTable& table)
+{
+    std::string members;
+    for (const publishing::PublishedMember& member : table.members) {
+        if (!members.empty())
+            members += ", ";
+        members += std::string("'") + member.name + "', "
+            + (member.isNumber ? std::string("ifnull(CAST(") + member.name + " AS INTEGER), 0)"
+                               : std::string("ifnull(CAST(") + member.name + " AS TEXT), '')");
+    }
+    std::string query = table.query;
+    query.pop_back(); // the ";"
+    return "SELECT count(*), json_group_array(json_object(" + members + ")) FROM (" + query + ");";
+}
+
+std::string sqliteJson(SQLite::Database& db)
+{
+    std::string out = "{";
+    for (const publishing::PublishedTable& table : publishing::publishedTables()) {
+        SQLite::Statement query(db, sqliteArrayQuery(table));
+        query.executeStep();
+        if (query.getColumn(0).getInt64() == 0)
+            continue;
+        if (out.size() > 1)
+            out += ',';
+        out += std::string("\"") + table.name + "\":" + query.getColumn(1).getString();
+    }
+    return out + "}";
+}
+
+void report(benchmark::State& state, size_t bytes)
+{
+    state.counters["rows"] = static_cast<double>(markedPlayers);
+    state.counters["bytes"] = static_cast<double>(bytes);
+    // Seconds per marked row.
+    state.counters["time_per_row"] = benchmark::Counter(static_cast<double>(markedPlayers),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 void BM_CreatePublishFile(benchmark::State& state)
 {
@@ -25,13 +69,40 @@ void BM_CreatePublishFile(benchmark::State& state)
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.counters["rows"] = static_cast<double>(markedPlayers);
-    state.counters["bytes"] = static_cast<double>(bytes);
-    // Seconds per marked row.
-    state.counters["time_per_row"] = benchmark::Counter(static_cast<double>(markedPlayers),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    report(state, bytes);
 }
 BENCHMARK(BM_CreatePublishFile)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteJson(benchmark::State& state)
+{
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = sqliteJson(*gameDB);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    report(state, bytes);
+}
+BENCHMARK(BM_SqliteJson)->Unit(benchmark::kMillisecond);
+
+// Keeps the fastest repetition of each benchmark, for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [at, added] = fastest.emplace(run.run_name.function_name, seconds);
+            if (!added && seconds < at->second)
+                at->second = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> fastest;
+};
 
 // A copy of the large template with the change marks added and exactly 50,000 players marked
 // (players are copied under new IDs when the template has fewer).
@@ -75,8 +146,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const bool same = publishing::createPublishFile(*gameDB) == sqliteJson(*gameDB);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto writer = reporter.fastest.find("BM_CreatePublishFile");
+    const auto sqlite = reporter.fastest.find("BM_SqliteJson");
+    if (writer != reporter.fastest.end() && sqlite != reporter.fastest.end()) {
+        std::printf("publish file: %.3f us per row; SQLite json_object/json_group_array: %.3f us per row; "
+                    "ratio %.2fx; same text: %s\n",
+            writer->second * 1e6 / markedPlayers, sqlite->second * 1e6 / markedPlayers,
+            writer->second / sqlite->second, same ? "yes" : "no");
+    }
     benchmark::Shutdown();
     gameDB.reset();
-    return 0;
+    return same ? 0 : 1;
 }

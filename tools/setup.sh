@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd python3-asyncssh python3-cryptography openssl
   xvfb xauth fonts-dejavu-core

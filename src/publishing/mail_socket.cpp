@@ -2,9 +2,9 @@
 
 #include "curl_support.h"
 
-#include <QPointer>
+#include "shell/platform.h"
+
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
 
@@ -75,10 +75,17 @@ QByteArray domainOf(const QString& address)
 
 } // namespace
 
+void refuseUnusableAddress(const QString& address, const char* what)
+{
+    // A blank, "<" or ">" would end the address inside the mail command and pass the rest on as parameters.
+    if (!platform::isUsableMailAddress(address) || hasControlCharacter(address))
+        throw MailRefused(std::string("The e-mail cannot be sent: the ") + what + " is not a usable e-mail address");
+}
+
 void checkMailMessage(const MailMessage& message)
 {
-    refuseUnsafe(message.from, "sender address");
-    refuseUnsafe(message.to, "recipient address");
+    refuseUnusableAddress(message.from, "sender address");
+    refuseUnusableAddress(message.to, "recipient address");
     refuseUnsafe(message.subject, "subject");
     for (const auto& header : message.headers) {
         refuseUnsafe(header.first, "header name");
@@ -117,9 +124,7 @@ QByteArray composeMail(const MailMessage& message, const QDateTime& now)
 MailSocket::MailSocket(QObject* parent)
     : QObject(parent)
 {
-    ensureCurlInitialised();
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, [this] { socketActivity(CURL_SOCKET_TIMEOUT, 0); });
+    connect(&transfer, &CurlTransfer::finished, this, &MailSocket::finishTransfer);
 }
 
 MailSocket::~MailSocket()
@@ -135,40 +140,31 @@ void MailSocket::appendMessage(const MailMessage& message)
 
 void MailSocket::sendMail()
 {
-    if (current)
-        abortTransfer();
+    if (transfer.running()) {
+        transfer.stop();
+        releaseHandle();
+    }
     startNext();
 }
 
 void MailSocket::close()
 {
-    abortTransfer();
+    transfer.stop();
+    releaseHandle();
     usePlainLogin = false;
     queue.clear();
-    if (multi) {
-        // Also ends the connection libcurl keeps for reuse.
-        curl_multi_cleanup(multi);
-        multi = nullptr;
-    }
-    while (!watches.empty())
-        dropWatch(watches.begin()->first);
 }
 
 void MailSocket::startNext()
 {
     if (queue.isEmpty())
         return;
-    if (!multi) {
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &MailSocket::socketCallback);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &MailSocket::timerCallback);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    }
     const Queued next = queue.first();
     payload = next.content;
     payloadSent = 0;
-    lastServerLine.clear();
+    refusalCode = 0;
+    refusalText.clear();
+    refusalContinues = false;
     errorBuffer[0] = '\0';
     passwordBytes = password.toStdString();
 
@@ -199,15 +195,12 @@ void MailSocket::startNext()
     curl_easy_setopt(current, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(current, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
     curl_easy_setopt(current, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-    curl_easy_setopt(current, CURLOPT_NOSIGNAL, 1L);
-    curl_multi_add_handle(multi, current);
+    transfer.start(current);
 }
 
-void MailSocket::abortTransfer()
+void MailSocket::releaseHandle()
 {
-    timer.stop();
     if (current) {
-        curl_multi_remove_handle(multi, current);
         curl_easy_cleanup(current);
         current = nullptr;
     }
@@ -219,34 +212,13 @@ void MailSocket::abortTransfer()
     passwordBytes.clear();
 }
 
-void MailSocket::socketActivity(curl_socket_t socket, int flags)
-{
-    if (!multi)
-        return;
-    int running = 0;
-    curl_multi_socket_action(multi, socket, flags, &running);
-    checkDone();
-}
-
-void MailSocket::checkDone()
-{
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE && current && message->easy_handle == current) {
-            finishTransfer(static_cast<int>(message->data.result));
-            return;
-        }
-    }
-}
-
 void MailSocket::finishTransfer(int result)
 {
     long responseCode = 0;
     curl_easy_getinfo(current, CURLINFO_RESPONSE_CODE, &responseCode);
     const QString curlMessage = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                                : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
-    const QString serverLine = lastServerLine;
-    abortTransfer();
+    releaseHandle();
 
     // Refused before any login was sent: the server offers no AUTH LOGIN, so try AUTH PLAIN once.
     if (result == CURLE_LOGIN_DENIED && responseCode < 400 && !usePlainLogin) {
@@ -256,7 +228,6 @@ void MailSocket::finishTransfer(int result)
     }
     usePlainLogin = false;
 
-    QPointer<MailSocket> alive(this);
     if (result == CURLE_OK) {
         queue.removeFirst();
         if (!queue.isEmpty()) {
@@ -266,73 +237,18 @@ void MailSocket::finishTransfer(int result)
         emit mailSent();
         return;
     }
-    // A failed attempt leaves nothing queued: the next attempt builds a new message with a new code.
+    // A failed attempt leaves nothing queued and no connection: the next attempt starts afresh with a
+    // new message and a new code.
     queue.clear();
-    if (result == CURLE_USE_SSL_FAILED) {
+    transfer.stop();
+    if (result == CURLE_USE_SSL_FAILED)
         emit serverError(-1, QStringLiteral("A secure connection could not be established."));
-    } else if (responseCode >= 400) {
-        QString text = serverLine;
-        if (text.startsWith(QString::number(responseCode)))
-            text = text.mid(4).trimmed();
-        emit serverError(responseCode, text.isEmpty() ? curlMessage : text);
-    } else {
-        emit error(result, curlMessage);
-    }
-    (void)alive;
-}
-
-void MailSocket::dropWatch(curl_socket_t socket)
-{
-    auto found = watches.find(socket);
-    if (found == watches.end())
-        return;
-    for (QSocketNotifier* notifier : { found->second.read, found->second.write }) {
-        if (notifier) {
-            // The notifier may be the one whose signal is running now.
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    }
-    watches.erase(found);
-}
-
-int MailSocket::socketCallback(CURL*, curl_socket_t socket, int what, void* self, void*)
-{
-    auto* client = static_cast<MailSocket*>(self);
-    if (what == CURL_POLL_REMOVE) {
-        client->dropWatch(socket);
-        return 0;
-    }
-    Watch& watch = client->watches[socket];
-    const auto ensure = [client, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, int flag) {
-        if (!notifier) {
-            notifier = new QSocketNotifier(static_cast<qintptr>(socket), type, client);
-            QObject::connect(notifier, &QSocketNotifier::activated, client,
-                [client, socket, flag] { client->socketActivity(socket, flag); });
-        }
-        return notifier;
-    };
-    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    if (wantRead)
-        ensure(watch.read, QSocketNotifier::Read, CURL_CSELECT_IN)->setEnabled(true);
-    else if (watch.read)
-        watch.read->setEnabled(false);
-    if (wantWrite)
-        ensure(watch.write, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(true);
-    else if (watch.write)
-        watch.write->setEnabled(false);
-    return 0;
-}
-
-int MailSocket::timerCallback(CURLM*, long timeoutMs, void* self)
-{
-    auto* client = static_cast<MailSocket*>(self);
-    if (timeoutMs < 0)
-        client->timer.stop();
+    else if (refusalCode >= 400)
+        emit serverError(refusalCode, refusalText.isEmpty() ? curlMessage : refusalText);
+    else if (responseCode >= 400)
+        emit serverError(responseCode, curlMessage);
     else
-        client->timer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
-    return 0;
+        emit error(result, curlMessage);
 }
 
 size_t MailSocket::readData(char* buffer, size_t size, size_t count, void* self)
@@ -346,12 +262,30 @@ size_t MailSocket::readData(char* buffer, size_t size, size_t count, void* self)
 
 int MailSocket::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
 {
-    // Only the server's replies are kept, and only the last one: enough to report its error.
+    // Only the server's replies are looked at, and only its refusals are kept: enough to report one.
     if (type != CURLINFO_HEADER_IN)
         return 0;
+    auto* client = static_cast<MailSocket*>(self);
     const QString line = QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed();
-    if (!line.isEmpty())
-        static_cast<MailSocket*>(self)->lastServerLine = line;
+    // A reply line: three digits, then " " on its last line or "-" on the ones before.
+    const int code = line.left(3).toInt();
+    if (line.size() < 3 || code < 100 || (line.size() > 3 && line.at(3) != u' ' && line.at(3) != u'-'))
+        return 0;
+    const bool continues = line.size() > 3 && line.at(3) == u'-';
+    if (code >= 400) {
+        // A refusal ends this mail. libcurl would next send QUIT and wait on this thread for the
+        // answer, as long as the server likes; with the connection shut that fails at once.
+        if (!continues)
+            client->transfer.dropConnections();
+        const QString part = line.mid(4).trimmed();
+        if (client->refusalContinues && client->refusalCode == code) {
+            client->refusalText += QLatin1Char(' ') + part;
+        } else {
+            client->refusalCode = code;
+            client->refusalText = part;
+        }
+    }
+    client->refusalContinues = code >= 400 && continues;
     return 0;
 }
 

@@ -2,20 +2,18 @@
 // (socket notifiers and a timer), so a mail goes out without blocking and without a thread.
 #pragma once
 
+#include "curl_support.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <curl/curl.h>
-#include <map>
 #include <stdexcept>
 #include <string>
-
-class QSocketNotifier;
 
 namespace publishing {
 
@@ -27,13 +25,14 @@ struct MailMessage {
     QList<QPair<QString, QString>> headers;
 };
 
-// A message the client refuses to send (a line break or control character in an address or header).
+// A message the client refuses to send: an address that cannot be one, or a line break or control
+// character in a header.
 class MailRefused : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Throws MailRefused when an address or header value holds a control character.
+// Throws MailRefused when an address is not usable as one or a header holds a control character.
 void checkMailMessage(const MailMessage& message);
 // The message as it goes on the wire: headers, a blank line, the body (base64, UTF-8); CRLF line ends.
 QByteArray composeMail(const MailMessage& message, const QDateTime& now = QDateTime::currentDateTime());
@@ -57,32 +56,22 @@ public:
     void appendMessage(const MailMessage& message);
     // Sends every queued message, one after the other, and returns at once.
     void sendMail();
-    // Ends the connection and drops what is queued; no event follows.
+    // Ends the connection at once, whatever the server does, and drops what is queued; no event follows.
     void close();
-    bool busy() const { return current != nullptr; }
+    bool busy() const { return transfer.running(); }
 
 signals:
     void mailSent();
-    // The server answered with an error: its reply code and text (-1 when it offers no STARTTLS).
+    // The server refused a command: the code and text of its refusal (-1 when it offers no STARTTLS).
     void serverError(int64_t code, const QString& message);
     // The connection failed: libcurl's error number and message.
     void error(int64_t number, const QString& message);
 
 private:
-    struct Watch {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
     void startNext();
     void finishTransfer(int result);
-    void socketActivity(curl_socket_t socket, int flags);
-    void checkDone();
-    void dropWatch(curl_socket_t socket);
-    void abortTransfer();
+    void releaseHandle();
 
-    static int socketCallback(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
-    static int timerCallback(CURLM* multi, long timeoutMs, void* self);
     static size_t readData(char* buffer, size_t size, size_t count, void* self);
     static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
 
@@ -92,18 +81,20 @@ private:
         QByteArray content;
     };
 
-    CURLM* multi = nullptr;
+    CurlTransfer transfer;
     CURL* current = nullptr;
     curl_slist* recipientList = nullptr;
     QList<Queued> queue;
     QByteArray payload;
     qsizetype payloadSent = 0;
-    QString lastServerLine;
+    // The server's last refusal (a reply of 400 or more), its lines joined; kept apart from later
+    // replies such as the one to QUIT.
+    int refusalCode = 0;
+    QString refusalText;
+    bool refusalContinues = false;
     bool usePlainLogin = false;
     std::string passwordBytes;
     char errorBuffer[CURL_ERROR_SIZE] {};
-    QTimer timer;
-    std::map<curl_socket_t, Watch> watches;
 };
 
 } // namespace publishing

@@ -160,6 +160,11 @@ void publishDatabaseWindow::abortAll()
         connectEmail->abort();
     if (connectPublish)
         connectPublish->abort();
+    if (upload) {
+        upload->abort();
+        upload->deleteLater();
+        upload = nullptr;
+    }
     unsetCursor();
 }
 
@@ -218,11 +223,12 @@ void publishDatabaseWindow::MailSocket_MailSent()
     setCursor(Qt::ArrowCursor);
 }
 
-void publishDatabaseWindow::showMailError(int64_t errorNumber, const QString& errorMessage)
+void publishDatabaseWindow::showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage)
 {
+    // A mail the program refused itself has no number worth showing.
+    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + errorMessage : errorMessage;
     if (sendingEmail)
-        sendingEmail->setMessageText(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"),
-            QString::number(errorNumber) + QStringLiteral(" - ") + errorMessage));
+        sendingEmail->setMessageText(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
     cmdTryAgain->show();
     cmdCancel->show();
     setCursor(Qt::ArrowCursor);
@@ -309,7 +315,7 @@ void publishDatabaseWindow::sendEmail()
         message.from = settings.smtpSender;
         message.to = recipient;
         message.subject = publishing::verificationSubject();
-        // Refuse an unsafe address before a code is made or anything is sent.
+        // Refuse an address that cannot be one before a code is made or anything is sent.
         publishing::checkMailMessage(message);
         const QString code = getCode();
         message.body = publishing::verificationBody(publishing::userNameField(), code, QDateTime::currentDateTime());
@@ -319,7 +325,7 @@ void publishDatabaseWindow::sendEmail()
     } catch (const SQLite::Exception& error) {
         showMailError(error.getErrorCode(), QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        showMailError(0, QString::fromUtf8(error.what()));
+        showMailError(std::nullopt, QString::fromUtf8(error.what()));
     }
 }
 
@@ -371,9 +377,9 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
         failPublishing(QString::fromUtf8(error.what()));
         return;
     }
-    // A name from the server names a file in the upload folder, never a path.
-    if (found && !platform::isPlainFileName(found->fileName)) {
-        failPublishing(QStringLiteral("the publishing server named a file that is not a plain file name"));
+    // The list travels over plain HTTP: a name from it is used only when it is one of our publish files.
+    if (found && !publishing::isPublishFileName(found->fileName)) {
+        failPublishing(QStringLiteral("the publishing server named a file that is not a publish file"));
         return;
     }
 
@@ -417,20 +423,34 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
         return;
     }
 
-    // The upload blocks: show the waiting text first.
-    if (waitingScreen)
-        waitingScreen->repaint();
-    int result = -1;
+    // The upload runs on the event loop; closing the dialog ends it at once.
+    const bool update = found.has_value();
     try {
-        result = publishing::uploadPublishFile(settings, dataset.strFileNameUpload, publishFile);
-    } catch (const std::exception&) {
-        result = -1;
-    }
-    if (result != 0) {
-        failPublishing(localText_PleaseTryAgain());
+        upload = new publishing::uploadCURL(this);
+        upload->configure(settings, dataset.strFileNameUpload, std::move(publishFile));
+    } catch (const std::exception& error) {
+        if (upload)
+            upload->deleteLater();
+        upload = nullptr;
+        failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
-    connectPublish->send(publishing::registrationUrl(settings, dataset, found.has_value()), settings.httpTimeoutSeconds);
+    connect(upload, &publishing::uploadCURL::finished, this,
+        ui::guarded([this, dataset, update](int result, const QString& cause) {
+            if (upload) {
+                upload->deleteLater();
+                upload = nullptr;
+            }
+            if (closed)
+                return;
+            if (result != 0) {
+                // The localised text stays whole; the cause tells the user what to fix.
+                failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + cause);
+                return;
+            }
+            connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds);
+        }));
+    upload->start();
 }
 
 QString publishDatabaseWindow::prepareForUpload(const QString& text)

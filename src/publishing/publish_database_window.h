@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -20,6 +21,7 @@ class enterCodeContainer;
 namespace publishing {
 class MailSocket;
 class HttpConnection;
+class uploadCURL;
 } // namespace publishing
 
 class publishDatabaseWindow : public QDialog {
@@ -81,13 +83,16 @@ private:
     // Closes the dialog and ends every mail or request under way.
     void closeDialog();
     void abortAll();
-    void showMailError(int64_t errorNumber, const QString& errorMessage);
+    // The mail error in the sending panel: the number (when there is one), " - " and the message.
+    void showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage);
     // The "could not be published" message with its detail, then the dialog closes.
     void failPublishing(const QString& detail);
     void newSendingPanel();
     // Embeds the sending panel, shows the wait cursor and starts sendEmail through a 1 ms timer.
     void embedSendingPanelAndSend();
 
+    // The upload under way, if any; it reports on the event loop.
+    QPointer<publishing::uploadCURL> upload;
     QNetworkAccessManager* network = nullptr;
     bool opened = false;
     bool closed = false;

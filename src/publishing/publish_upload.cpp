@@ -21,16 +21,20 @@ QString uploadUrl(const Settings& settings, const QString& fileName)
         + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
 
-uploadCURL::uploadCURL()
+uploadCURL::uploadCURL(QObject* parent)
+    : QObject(parent)
 {
-    ensureCurlInitialised();
     handle = curl_easy_init();
     if (!handle)
         throw std::runtime_error("The file transfer cannot be prepared.");
+    connect(&transfer, &CurlTransfer::finished, this, &uploadCURL::transferDone);
+    watchdog.setInterval(100);
+    connect(&watchdog, &QTimer::timeout, this, &uploadCURL::checkTimeOuts);
 }
 
 uploadCURL::~uploadCURL()
 {
+    transfer.stop();
     curl_easy_cleanup(handle);
     // Leave no copy of the password in freed memory.
     std::fill(password.begin(), password.end(), '\0');
@@ -55,11 +59,11 @@ void uploadCURL::configure(const Settings& settings, const QString& fileName, st
     curl_easy_setopt(handle, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 
     // The server must prove who it is: by the pinned fingerprint of its key when one is set,
     // else by the known-hosts file, where an unknown or changed key is refused.
-    if (!settings.sftpHostKeySha256.isEmpty()) {
+    pinnedKey = !settings.sftpHostKeySha256.isEmpty();
+    if (pinnedKey) {
         curl_easy_setopt(handle, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256,
             settings.sftpHostKeySha256.toStdString().c_str());
     } else {
@@ -68,15 +72,87 @@ void uploadCURL::configure(const Settings& settings, const QString& fileName, st
         curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, this);
     }
 
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.sftpConnectTimeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.sftpLowSpeedLimitBytes));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.sftpLowSpeedTimeSeconds));
+    connectTimeoutMs = settings.sftpConnectTimeoutSeconds * 1000LL;
+    lowSpeedLimit = settings.sftpLowSpeedLimitBytes;
+    lowSpeedTimeMs = settings.sftpLowSpeedTimeSeconds * 1000LL;
+    // A server that keeps trickling passes the low-speed check; the whole upload has its limit too.
+    timeoutMs = settings.sftpTimeoutSeconds * 1000LL;
 }
 
-int uploadCURL::perform()
+void uploadCURL::start()
 {
     errorBuffer[0] = '\0';
-    return static_cast<int>(curl_easy_perform(handle));
+    hostKeyMatch = CURLKHMATCH_OK;
+    clock.start();
+    lastSampleMs = 0;
+    lastSampleBytes = 0;
+    fastEnoughMs = 0;
+    watchdog.start();
+    transfer.start(handle);
+}
+
+void uploadCURL::abort()
+{
+    watchdog.stop();
+    transfer.stop();
+}
+
+void uploadCURL::transferDone(int result)
+{
+    // The connection is not kept: no second upload follows on it.
+    abort();
+    emit finished(result, result == CURLE_OK ? QString() : causeOf(result));
+}
+
+void uploadCURL::checkTimeOuts()
+{
+    const qint64 now = clock.elapsed();
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    // The upload's speed over the last second or so.
+    if (now - lastSampleMs >= 1000) {
+        curl_off_t bytes = 0;
+        curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &bytes);
+        if ((bytes - lastSampleBytes) * 1000 >= lowSpeedLimit * (now - lastSampleMs))
+            fastEnoughMs = now;
+        lastSampleMs = now;
+        lastSampleBytes = bytes;
+    }
+    // A limit of 0 is no limit, as with libcurl's own options.
+    const bool connecting = pretransfer == 0;
+    if ((timeoutMs > 0 && now >= timeoutMs) || (connecting && connectTimeoutMs > 0 && now >= connectTimeoutMs)
+        || (lowSpeedTimeMs > 0 && now - fastEnoughMs >= lowSpeedTimeMs))
+        transferDone(CURLE_OPERATION_TIMEDOUT);
+}
+
+QString uploadCURL::causeOf(int result) const
+{
+    switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (pinnedKey)
+            return QStringLiteral("The server's host key is not the one this program expects");
+        if (hostKeyMatch == CURLKHMATCH_MISMATCH)
+            return QStringLiteral("The server's host key has changed since it was last trusted");
+        return QStringLiteral("The server's host key is not known");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("The server refused the login");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("The server did not answer in time");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("The server could not be reached");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("The server's upload folder does not exist");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("The server did not allow the file to be written");
+    default:
+        break;
+    }
+    // libcurl's own words, which never hold the password.
+    QString text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
 }
 
 size_t uploadCURL::readData(char* buffer, size_t size, size_t count, void* self)
@@ -102,19 +178,11 @@ int uploadCURL::collectDebug(CURL*, curl_infotype type, char* text, size_t lengt
     return 0;
 }
 
-int uploadCURL::checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void*)
+int uploadCURL::checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* self)
 {
+    static_cast<uploadCURL*>(self)->hostKeyMatch = match;
     // Only a key that the known-hosts file holds for this host passes; unknown or changed keys are refused.
     return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
-}
-
-int uploadPublishFile(const Settings& settings, const QString& fileName, const std::string& data)
-{
-    uploadCURL upload;
-    upload.configure(settings, fileName, data);
-    const int result = upload.perform();
-    // The collected output is dropped here: nothing shows, logs or stores it.
-    return result;
 }
 
 } // namespace publishing

@@ -2,7 +2,7 @@
 
 #include "shell/platform.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 namespace publishing {
 
@@ -41,6 +41,11 @@ QString generatedFileName(const QString& email)
     return QStringLiteral("sv_dataset_") + email + QStringLiteral(".json");
 }
 
+bool isPublishFileName(const QString& name)
+{
+    return platform::isPlainFileName(name) && name.endsWith(QLatin1String(".json")) && !name.startsWith(QLatin1Char('.'));
+}
+
 QUrl showDatasetsUrl(const Settings& settings, const QString& email)
 {
     return QueryBuilder(settings, "/api/showDatasets").add("datasetUserEMail", email).url();
@@ -74,24 +79,25 @@ QUrl registrationUrl(const Settings& settings, const datasetClass& dataset, bool
 
 std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
 {
-    const nlohmann::json reply = nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
-    if (reply.is_discarded() || !reply.is_object())
+    rapidjson::Document reply;
+    reply.Parse(content.constData(), static_cast<size_t>(content.size()));
+    if (reply.HasParseError() || !reply.IsObject())
         throw UnreadableReply("the publishing server's answer could not be read");
-    try {
-        const nlohmann::json& first = reply.at("datasets").at(0);
-        if (!first.is_object())
-            return std::nullopt;
-        // The reader would turn true or 7.5 into a number; only a whole number names a dataset.
-        if (!first.at("ID").is_number_integer())
-            return std::nullopt;
-        ListedDataset found;
-        found.id = first.at("ID").get<int64_t>();
-        found.fileName = QString::fromStdString(first.at("datasetFileName").get<std::string>());
-        return found;
-    } catch (const nlohmann::json::exception&) {
-        // Any missing or mistyped part means no dataset.
+    // Any missing or mistyped part means no dataset; true or 7.5 is no ID, only a whole number is.
+    const auto datasets = reply.FindMember("datasets");
+    if (datasets == reply.MemberEnd() || !datasets->value.IsArray() || datasets->value.Empty())
         return std::nullopt;
-    }
+    const rapidjson::Value& first = datasets->value[0];
+    if (!first.IsObject())
+        return std::nullopt;
+    const auto id = first.FindMember("ID");
+    const auto fileName = first.FindMember("datasetFileName");
+    if (id == first.MemberEnd() || !id->value.IsInt64() || fileName == first.MemberEnd() || !fileName->value.IsString())
+        return std::nullopt;
+    ListedDataset found;
+    found.id = id->value.GetInt64();
+    found.fileName = QString::fromUtf8(fileName->value.GetString(), fileName->value.GetStringLength());
+    return found;
 }
 
 } // namespace publishing
@@ -101,6 +107,11 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
 #include <QNetworkRequest>
 
 namespace publishing {
+
+namespace {
+// A dataset list is a few hundred bytes; nothing the program asks for comes near this.
+constexpr qint64 maxReplyBytes = 64 * 1024;
+} // namespace
 
 HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
@@ -121,6 +132,14 @@ void HttpConnection::send(const QUrl& url, int timeout)
     request.setTransferTimeout(timeout * 1000);
     reply = manager->get(request);
     connect(reply, &QNetworkReply::finished, this, &HttpConnection::finished);
+    // The announced size, or what has arrived so far, past the limit ends the request.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (received > maxReplyBytes || total > maxReplyBytes) {
+            abort();
+            emit error(QNetworkReply::UnknownContentError,
+                QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        }
+    });
 }
 
 void HttpConnection::abort()
@@ -145,9 +164,11 @@ void HttpConnection::finished()
     const QVariant statusAttribute = done->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (status != 0 && (status < 200 || status > 299)) {
-        const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        // The status goes with the number; the message names it in words only.
+        const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
         emit error(status,
-            QStringLiteral("the publishing server answered with HTTP status %1 %2").arg(status).arg(reason).trimmed());
+            reason.isEmpty() ? QStringLiteral("the publishing server answered with an error")
+                             : QStringLiteral("the publishing server answered with an error: %1").arg(reason));
         return;
     }
     if (done->error() == QNetworkReply::OperationCanceledError || done->error() == QNetworkReply::TimeoutError) {
@@ -160,7 +181,13 @@ void HttpConnection::finished()
         emit error(done->error(), done->errorString());
         return;
     }
-    emit contentReceived(done->url(), status, done->readAll());
+    const QByteArray content = done->readAll();
+    if (content.size() > maxReplyBytes) {
+        emit error(QNetworkReply::UnknownContentError,
+            QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        return;
+    }
+    emit contentReceived(done->url(), status, content);
 }
 
 } // namespace publishing

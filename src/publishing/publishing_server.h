@@ -19,6 +19,10 @@ QString prepareForUpload(const QString& text);
 // The remote name of a new publish file: "sv_dataset_" + the e-mail as typed + ".json".
 QString generatedFileName(const QString& email);
 
+// True when a name from the server has the form of the program's own publish files: a plain file name
+// that ends in ".json" and does not start with ".".
+bool isPublishFileName(const QString& name);
+
 // GET /api/showDatasets?datasetUserEMail=<e-mail>
 QUrl showDatasetsUrl(const Settings& settings, const QString& email);
 // GET /api/publishDataset?type=ADD&... or type=UPDATE&ID=...; every value percent-encoded.
@@ -49,7 +53,8 @@ class QNetworkReply;
 
 namespace publishing {
 
-// One HTTP GET at a time with a time-out; a reply whose status is not 2xx is an error, never content.
+// One HTTP GET at a time with a time-out; a reply whose status is not 2xx, or whose body is larger
+// than a dataset list can be, is an error, never content.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:

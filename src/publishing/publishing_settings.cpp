@@ -107,6 +107,7 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
     s.sftpConnectTimeoutSeconds = ini.number(QStringLiteral("sftp/connectTimeoutSeconds"), 30);
     s.sftpLowSpeedLimitBytes = ini.number(QStringLiteral("sftp/lowSpeedLimitBytes"), 1);
     s.sftpLowSpeedTimeSeconds = ini.number(QStringLiteral("sftp/lowSpeedTimeSeconds"), 60);
+    s.sftpTimeoutSeconds = ini.number(QStringLiteral("sftp/timeoutSeconds"), 300);
     return s;
 }
 

@@ -29,6 +29,7 @@ struct Settings {
     int sftpConnectTimeoutSeconds = 30;
     int sftpLowSpeedLimitBytes = 1;
     int sftpLowSpeedTimeSeconds = 60;
+    int sftpTimeoutSeconds = 300; // the whole upload
 };
 
 // Reads both files; a relative path in a file is taken from that file's folder.

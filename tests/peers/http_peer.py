@@ -1,7 +1,8 @@
 """Publishing-server peer for tests: /api/showDatasets and /api/publishDataset.
 
 Prints "ready <port>" once it listens on 127.0.0.1. Each request is appended to --folder/requests.jsonl
-as {"path", "raw_query", "query": [[key, value], ...]} (values decoded).
+as {"path", "raw_query", "query": [[key, value], ...]} (values decoded). --list-padding N adds N blanks
+to the list reply's body (still the same JSON).
 """
 import argparse
 import json
@@ -17,6 +18,7 @@ def main():
     parser.add_argument("--list-body", default='{"datasets":[]}')
     parser.add_argument("--list-status", type=int, default=200)
     parser.add_argument("--list-delay", type=float, default=0.0)
+    parser.add_argument("--list-padding", type=int, default=0)
     parser.add_argument("--publish-body", default='{"result":"OK"}')
     parser.add_argument("--publish-status", type=int, default=200)
     parser.add_argument("--publish-delay", type=float, default=0.0)
@@ -33,7 +35,7 @@ def main():
                 f.write(json.dumps({"path": parts.path, "raw_query": parts.query,
                                     "query": parse_qsl(parts.query, keep_blank_values=True)}) + "\n")
             if parts.path == "/api/showDatasets":
-                status, body, delay = args.list_status, args.list_body, args.list_delay
+                status, body, delay = args.list_status, args.list_body + " " * args.list_padding, args.list_delay
             elif parts.path == "/api/publishDataset":
                 status, body, delay = args.publish_status, args.publish_body, args.publish_delay
             else:

@@ -3,6 +3,8 @@
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hosts (the host key),
 other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
 root/upload/ (the upload folder, seen by clients as /upload/).
+--stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
+the upload is answered only after SECONDS.
 """
 import argparse
 import asyncio
@@ -18,6 +20,8 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--stall-open", action="store_true")
+    parser.add_argument("--trickle", type=float, default=0.0)
     args = parser.parse_args()
 
     root = os.path.join(args.folder, "root")
@@ -35,12 +39,26 @@ def main():
         def validate_password(self, username, password):
             return username == args.user and password == args.password
 
+    class Sftp(asyncssh.SFTPServer):
+        def __init__(self, chan):
+            super().__init__(chan, chroot=root)
+
+        async def open(self, path, pflags, attrs):
+            if args.stall_open:
+                await asyncio.Event().wait()
+            return super().open(path, pflags, attrs)
+
+        async def write(self, file_obj, offset, data):
+            if args.trickle:
+                await asyncio.sleep(args.trickle)
+            return super().write(file_obj, offset, data)
+
     def public_line(k):
         return " ".join(k.export_public_key("openssh").decode().split()[:2])
 
     async def serve():
         server = await asyncssh.listen("127.0.0.1", 0, server_host_keys=[key], server_factory=Server,
-                                       sftp_factory=lambda chan: asyncssh.SFTPServer(chan, chroot=root),
+                                       sftp_factory=Sftp,
                                        allow_scp=False)
         port = server.sockets[0].getsockname()[1]
         with open(os.path.join(args.folder, "known_hosts"), "w") as f:

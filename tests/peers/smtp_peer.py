@@ -1,7 +1,10 @@
 """SMTP peer for tests: STARTTLS with a test certificate, AUTH LOGIN/PLAIN, records each mail as JSON.
 
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: ca.pem (trust this),
-other_ca.pem (an unrelated CA), mails.jsonl (one JSON object per received mail).
+other_ca.pem (an unrelated CA), mails.jsonl (one JSON object per received mail), connections.log
+(a line per connection).
+--refuse-mail/--refuse-rcpt/--refuse-data REPLY answer that command with REPLY ("550 ..."), and
+--silent-quit never answers QUIT (nor closes the connection).
 """
 import argparse
 import asyncio
@@ -25,9 +28,14 @@ def main():
     parser.add_argument("--no-starttls", action="store_true", help="offer no STARTTLS")
     parser.add_argument("--no-login", action="store_true", help="offer AUTH PLAIN only")
     parser.add_argument("--cert-names", default="127.0.0.1,localhost")
+    parser.add_argument("--refuse-mail")
+    parser.add_argument("--refuse-rcpt")
+    parser.add_argument("--refuse-data")
+    parser.add_argument("--silent-quit", action="store_true")
     args = parser.parse_args()
 
     mails = os.path.join(args.folder, "mails.jsonl")
+    connections = os.path.join(args.folder, "connections.log")
     logins = []
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -37,7 +45,23 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     class Handler:
+        async def handle_MAIL(self, server, session, envelope, address, mail_options):
+            if args.refuse_mail:
+                return args.refuse_mail
+            envelope.mail_from = address
+            envelope.mail_options.extend(mail_options)
+            return "250 OK"
+
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if args.refuse_rcpt:
+                return args.refuse_rcpt
+            envelope.rcpt_tos.append(address)
+            envelope.rcpt_options.extend(rcpt_options)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
+            if args.refuse_data:
+                return args.refuse_data
             message = message_from_bytes(envelope.content, policy=policy.default)
             body = message.get_body(preferencelist=("plain",))
             record = {
@@ -62,8 +86,19 @@ def main():
         tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls_context.load_cert_chain(os.path.join(args.folder, "server.pem"), os.path.join(args.folder, "server.key"))
 
+    class Smtp(SMTP):
+        def connection_made(self, transport):
+            with open(connections, "a") as f:
+                f.write("connected\n")
+            super().connection_made(transport)
+
+        async def smtp_QUIT(self, arg):
+            if args.silent_quit:
+                await asyncio.Event().wait()
+            await super().smtp_QUIT(arg)
+
     def factory():
-        return SMTP(Handler(), hostname="peer.test", tls_context=tls_context,
+        return Smtp(Handler(), hostname="peer.test", tls_context=tls_context,
                     require_starttls=tls_context is not None, authenticator=authenticator,
                     auth_required=True, auth_require_tls=tls_context is not None,
                     auth_exclude_mechanism=["LOGIN"] if args.no_login else None)

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +27,10 @@
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Statement.h>
+#include <iostream>
 #include <sqlite3.h>
 
+using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 using testing_support::queryPairs;
 
@@ -75,6 +78,7 @@ protected:
     struct Peers {
         QStringList smtp;
         QStringList http;
+        QStringList sftp;
     };
 
     void SetUp() override
@@ -100,7 +104,8 @@ protected:
     {
         smtp = std::make_unique<PeerProcess>("smtp_peer.py",
             QStringList { "--user", "verify@quillory.test", "--password", smtpPassword } + peers.smtp);
-        sftp = std::make_unique<PeerProcess>("sftp_peer.py", QStringList { "--user", "kestrow", "--password", sftpPassword });
+        sftp = std::make_unique<PeerProcess>(
+            "sftp_peer.py", QStringList { "--user", "kestrow", "--password", sftpPassword } + peers.sftp);
         http = std::make_unique<PeerProcess>("http_peer.py", peers.http);
         ASSERT_TRUE(smtp->port() && sftp->port() && http->port());
 
@@ -145,6 +150,20 @@ protected:
     bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return QTest::qWaitFor(condition, ms); }
     bool waitForCodeEntry() { return waitFor([&] { return dialog && dialog->enterCode && dialog->enterCode->isVisible(); }); }
     bool waitForClosed() { return waitFor([&] { return !dialog || dialog->isClosed(); }); }
+    // Closes the dialog as its Cancel would and lets it go; how long that took on this thread.
+    qint64 closeDialogTimed()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        dialog->done(0);
+        QApplication::processEvents();
+        return clock.elapsed();
+    }
+    // The waiting panel's text while the publish file is built and uploaded.
+    bool publishingShown() const
+    {
+        return dialog && dialog->waitingScreen && dialog->waitingScreen->messageText() == "Publishing dataset...";
+    }
 
     std::vector<QJsonObject> mails() const { return smtp->records("mails.jsonl"); }
     QString codeOfMail(size_t index) const
@@ -373,6 +392,7 @@ struct MailFailure {
     QStringList smtpArguments;
     std::function<void(PeerProcess& smtp, editContainer& editor)> adjust;
     QString expected;
+    bool reachesServer = true;
 };
 
 void PrintTo(const MailFailure& c, std::ostream* out)
@@ -398,7 +418,10 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
     EXPECT_TRUE(text.startsWith("An error occured while trying to send the Email: ")) << text.toStdString();
     EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
     EXPECT_FALSE(text.contains(smtpPassword));
+    EXPECT_FALSE(text.contains("Bye")) << text.toStdString();
     EXPECT_TRUE(mails().empty());
+    if (!c.reachesServer)
+        EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
     dialog->cmdCancel->click();
     ASSERT_TRUE(waitForClosed());
     EXPECT_TRUE(storedPublished().isEmpty());
@@ -417,11 +440,22 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
                 appendSettings("[smtp]\ncaFile=" + smtp.file("other_ca.pem") + "\n");
             },
             "60 - " },
+        // Shown with the server's own refusal, not with its answer to the QUIT that follows.
+        MailFailure { "recipient refused", { "--refuse-rcpt", "550 mailbox unavailable" }, nullptr,
+            "the Email: 550 - mailbox unavailable. Please try again." },
+        // Refused before anything is sent, and shown without a number that means nothing.
         MailFailure { "line break in the address", {},
             [](PeerProcess&, editContainer& editor) {
                 editor.txtDatabaseDetails[2]->setText("jo@example.org\r\nBcc: all@example.org");
             },
-            "0 - The e-mail cannot be sent" },
+            "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
+            false },
+        MailFailure { "parameter after the address", {},
+            [](PeerProcess&, editContainer& editor) {
+                editor.txtDatabaseDetails[2]->setText("jo@example.org> NOTIFY=NEVER");
+            },
+            "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
+            false },
         MailFailure { "code cannot be stored", {},
             [](PeerProcess&, editContainer&) {
                 appModule::editorDB->exec("ALTER TABLE tblDatasets RENAME COLUMN datasetPublishCode TO gone;");
@@ -432,6 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
 struct PublishFailure {
     const char* what;
     QStringList httpArguments;
+    QStringList sftpArguments;
     std::function<void(PeerProcess& sftp)> adjust;
     QString expected;
     bool uploaded;
@@ -447,7 +482,7 @@ class PublishFailures : public PublishDialog, public ::testing::WithParamInterfa
 TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
 {
     const PublishFailure& c = GetParam();
-    prepare({ {}, c.httpArguments });
+    prepare({ {}, c.httpArguments, c.sftpArguments });
     if (c.adjust)
         c.adjust(*sftp);
     QStringList texts;
@@ -463,27 +498,96 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
+// The localised text whole, then the cause.
 const QString uploadFailed
-    = QString::fromUtf8("The dataset could not be published: The dataset’s file could not be uploaded. Please try again..");
+    = QString::fromUtf8("The dataset could not be published: The dataset’s file could not be uploaded. Please try again. ");
 
 INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
     ::testing::Values(
-        PublishFailure { "wrong SFTP password", {}, [](PeerProcess&) { appendSettings("[sftp]\npassword=wrong\n"); },
-            uploadFailed, false },
-        PublishFailure { "changed host key", {},
+        PublishFailure { "wrong SFTP password", {}, {}, [](PeerProcess&) { appendSettings("[sftp]\npassword=wrong\n"); },
+            uploadFailed + "The server refused the login.", false },
+        PublishFailure { "changed host key", {}, {},
             [](PeerProcess& sftp) { appendSettings("[sftp]\nknownHosts=" + sftp.file("other_known_hosts") + "\n"); },
-            uploadFailed, false },
-        PublishFailure { "list time-out", { "--list-delay", "5" },
+            uploadFailed + "The server's host key has changed since it was last trusted.", false },
+        PublishFailure { "SFTP server stalls after login", {}, { "--stall-open" },
+            [](PeerProcess&) { appendSettings("[sftp]\ntimeoutSeconds=2\n"); },
+            uploadFailed + "The server did not answer in time.", false },
+        PublishFailure { "list time-out", { "--list-delay", "5" }, {},
             [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
             "did not answer within 1 seconds", false },
-        PublishFailure { "list status 500", { "--list-status", "500" }, nullptr, "(500).", false },
-        PublishFailure { "registration status 503", { "--publish-status", "503" }, nullptr, "(503).", true },
-        PublishFailure { "malformed list reply", { "--list-body", "<html>oops</html>" }, nullptr, "could not be read",
-            false },
-        PublishFailure { "unsafe file name",
-            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"../../etc/x.json"}]})" }, nullptr,
-            "not a plain file name", false }),
+        // The status once, with its number.
+        PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
+            "published: the publishing server answered with an error: Internal Server Error (500).", false },
+        PublishFailure { "registration status 503", { "--publish-status", "503" }, {}, nullptr,
+            "published: the publishing server answered with an error: Service Unavailable (503).", true },
+        PublishFailure { "malformed list reply", { "--list-body", "<html>oops</html>" }, {}, nullptr,
+            "could not be read", false },
+        PublishFailure { "list reply larger than a list can be", { "--list-padding", "100000" }, {}, nullptr,
+            "the publishing server's answer is larger than 65536 bytes", false },
+        PublishFailure { "path as file name",
+            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"../../etc/x.json"}]})" }, {}, nullptr,
+            "the publishing server named a file that is not a publish file", false },
+        // The list comes over plain HTTP: a name that is not one of ours is never written.
+        PublishFailure { "hidden file as file name",
+            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
+            "the publishing server named a file that is not a publish file", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
+
+// The upload runs beside the window: the event loop keeps turning while the server stalls.
+TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
+{
+    prepare({ {}, {}, { "--stall-open" } }, "[sftp]\ntimeoutSeconds=3\n");
+    QStringList texts;
+    answerMessageBox("OK", &texts);
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    typeCode(codeOfMail(0));
+    ASSERT_TRUE(waitFor([&] { return publishingShown(); }));
+    qint64 worstPause = 0;
+    {
+        LoopGapMeter meter;
+        QTest::qWait(2000);
+        worstPause = meter.worstMs();
+    }
+    EXPECT_TRUE(publishingShown());
+    EXPECT_LT(worstPause, testing_support::longestPauseMs);
+    std::cout << "longest event-loop pause during the stalled upload: " << worstPause << " ms\n";
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].endsWith("The server did not answer in time.")) << texts[0].toStdString();
+}
+
+TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
+{
+    prepare({ {}, {}, { "--stall-open" } });
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    typeCode(codeOfMail(0));
+    ASSERT_TRUE(waitFor([&] { return publishingShown(); }));
+    QTest::qWait(500);
+    EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
+    QTest::qWait(500);
+    EXPECT_FALSE(dialog);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+// Closing while the mail server says nothing returns at once, and the loop turned meanwhile.
+TEST_F(PublishDialog, ClosingWhileTheMailServerIsSilentReturnsAtOnce)
+{
+    PeerProcess silent("silent_peer.py", {});
+    prepare({}, QStringLiteral("[smtp]\nport=%1\n").arg(silent.port()));
+    LoopGapMeter meter;
+    openDialog();
+    ASSERT_TRUE(waitFor([&] { return !silent.readFile("connections.log").isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    QTest::qWait(100);
+    EXPECT_FALSE(dialog);
+}
 
 TEST_F(PublishDialog, ClosingWhileTheMailIsUnderWayRunsNothingMore)
 {

@@ -6,12 +6,15 @@
 #include "shell/platform.h"
 
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <iostream>
 
+using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 
 namespace {
@@ -54,17 +57,29 @@ TEST(ComposeMail, LinesEndInCrlfAndHeadersAreCarried)
     EXPECT_TRUE(mail.endsWith("\r\n"));
 }
 
-TEST(ComposeMail, RefusesControlCharactersInAddressesAndHeaders)
+TEST(ComposeMail, RefusesUnusableAddressesAndControlCharactersInHeaders)
 {
     struct Case {
         const char* what;
         void (*spoil)(publishing::MailMessage&);
     };
     const Case cases[] = {
+        // Text after a blank or ">" would reach the server as parameters of RCPT TO.
+        { "parameter after >", [](publishing::MailMessage& m) { m.to = "jo@example.org> NOTIFY=NEVER"; } },
+        { "blank in recipient", [](publishing::MailMessage& m) { m.to = "jo tester@example.org"; } },
+        { "recipient in brackets", [](publishing::MailMessage& m) { m.to = "<jo@example.org>"; } },
+        { "no-break space", [](publishing::MailMessage& m) { m.to = QString("jo@exa") + QChar(0xa0) + "mple.org"; } },
+        { "two @", [](publishing::MailMessage& m) { m.to = "jo@x@example.org"; } },
+        { "nothing before @", [](publishing::MailMessage& m) { m.to = "@example.org"; } },
+        { "nothing after @", [](publishing::MailMessage& m) { m.to = "jo@"; } },
+        { "no @", [](publishing::MailMessage& m) { m.to = "jo.example.org"; } },
+        { "empty recipient", [](publishing::MailMessage& m) { m.to.clear(); } },
+        { "blank in sender", [](publishing::MailMessage& m) { m.from = "verify @quillory.test"; } },
         { "CRLF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\r\nBcc: x@y.org"; } },
         { "LF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\nx"; } },
         { "NUL in recipient", [](publishing::MailMessage& m) { m.to = QString("a@b.org") + QChar(0); } },
         { "tab in sender", [](publishing::MailMessage& m) { m.from = "a\t@b.org"; } },
+        { "C1 control in recipient", [](publishing::MailMessage& m) { m.to = QString("a@b.org") + QChar(0x85); } },
         { "CR in subject", [](publishing::MailMessage& m) { m.subject = "Hi\rBcc: x@y.org"; } },
         { "line separator in subject", [](publishing::MailMessage& m) { m.subject = QString("Hi") + QChar(0x2028); } },
         { "control in header value", [](publishing::MailMessage& m) { m.headers[0].second = "SMTP\x01Test"; } },
@@ -238,6 +253,118 @@ TEST(MailSocket, CertificateNotTrustedOrForAnotherHostIsRefused)
         EXPECT_FALSE(outcome.message.isEmpty()) << c.what;
         EXPECT_TRUE(peer.records("mails.jsonl").empty()) << c.what;
     }
+}
+
+TEST(MailSocket, RefusedCommandIsReportedWithTheRefusal)
+{
+    struct Case {
+        const char* option;
+        const char* reply;
+        int64_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "--refuse-mail", "550 5.7.1 Sender rejected", 550, "5.7.1 Sender rejected" },
+        { "--refuse-rcpt", "550 mailbox unavailable", 550, "mailbox unavailable" },
+        { "--refuse-data", "554 5.6.0 Message refused", 554, "5.6.0 Message refused" },
+    };
+    for (const Case& c : cases) {
+        PeerProcess peer("smtp_peer.py", peerAccount + QStringList { c.option, c.reply });
+        const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
+        EXPECT_TRUE(outcome.serverError) << c.option;
+        EXPECT_EQ(outcome.number, c.code) << c.option;
+        EXPECT_EQ(outcome.message.toStdString(), c.text) << c.option;
+        EXPECT_TRUE(peer.records("mails.jsonl").empty()) << c.option;
+    }
+}
+
+// Whatever the server does, ending the connection takes no time on the event loop's thread, and the
+// loop keeps turning while the mail is under way.
+TEST(MailSocket, ClosingReturnsAtOnceWhateverTheServerDoes)
+{
+    enum class CloseWhen { Waiting, Sent, Refused };
+    struct Case {
+        const char* what;
+        const char* script;
+        QStringList arguments;
+        CloseWhen when;
+        QString password = "s3cret-pass-word";
+    };
+    const Case cases[] = {
+        { "server never greets", "silent_peer.py", {}, CloseWhen::Waiting },
+        { "mail sent, QUIT never answered", "smtp_peer.py", peerAccount + QStringList { "--silent-quit" },
+            CloseWhen::Sent },
+        { "recipient refused, QUIT never answered", "smtp_peer.py",
+            peerAccount + QStringList { "--refuse-rcpt", "550 mailbox unavailable", "--silent-quit" },
+            CloseWhen::Refused },
+        { "no STARTTLS, QUIT never answered", "smtp_peer.py",
+            peerAccount + QStringList { "--no-starttls", "--silent-quit" }, CloseWhen::Refused },
+        { "login refused, QUIT never answered", "smtp_peer.py", peerAccount + QStringList { "--silent-quit" },
+            CloseWhen::Refused, "wrong" },
+    };
+    for (const Case& c : cases) {
+        PeerProcess peer(c.script, c.arguments);
+        auto socket = std::make_unique<publishing::MailSocket>();
+        socket->address = "127.0.0.1";
+        socket->port = peer.port();
+        socket->username = "verify@quillory.test";
+        socket->password = c.password;
+        socket->caFile = peer.file("ca.pem");
+        socket->timeoutSeconds = 30;
+        bool sent = false;
+        bool refused = false;
+        int failures = 0;
+        QObject::connect(socket.get(), &publishing::MailSocket::mailSent, [&] { sent = true; });
+        QObject::connect(socket.get(), &publishing::MailSocket::serverError, [&] { refused = true; });
+        QObject::connect(socket.get(), &publishing::MailSocket::error, [&] { ++failures; });
+        LoopGapMeter meter;
+        socket->appendMessage(sampleMessage());
+        socket->sendMail();
+        switch (c.when) {
+        case CloseWhen::Waiting:
+            QTest::qWait(500);
+            break;
+        case CloseWhen::Sent:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sent; }, 20000)) << c.what;
+            break;
+        case CloseWhen::Refused:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }, 20000)) << c.what;
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        socket->close();
+        const qint64 closeMs = clock.restart();
+        socket.reset();
+        const qint64 destroyMs = clock.elapsed();
+        QTest::qWait(50);
+        EXPECT_LT(closeMs, testing_support::longestCloseMs) << c.what;
+        EXPECT_LT(destroyMs, testing_support::longestCloseMs) << c.what;
+        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs) << c.what;
+        EXPECT_EQ(failures, 0) << c.what;
+        std::cout << c.what << ": close " << closeMs << " ms, longest event-loop pause " << meter.worstMs() << " ms\n";
+    }
+}
+
+TEST(MailSocket, SilentServerFailsAtItsTimeOutWhileTheEventLoopTurns)
+{
+    PeerProcess peer("silent_peer.py", {});
+    publishing::MailSocket socket;
+    socket.address = "127.0.0.1";
+    socket.port = peer.port();
+    socket.username = "verify@quillory.test";
+    socket.timeoutSeconds = 1;
+    bool failed = false;
+    QObject::connect(&socket, &publishing::MailSocket::error, [&] { failed = true; });
+    QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { failed = true; });
+    LoopGapMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    socket.appendMessage(sampleMessage());
+    socket.sendMail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 }
 
 TEST(MailSocket, ClosedClientReportsNothing)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -56,6 +57,18 @@ std::vector<QJsonObject> PeerProcess::records(const QString& name) const
         if (!line.trimmed().isEmpty())
             result.push_back(QJsonDocument::fromJson(line).object());
     return result;
+}
+
+LoopGapMeter::LoopGapMeter()
+{
+    clock.start();
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    timer.start(16);
 }
 
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request)

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +36,29 @@ private:
     QProcess process;
     int listeningPort = 0;
 };
+
+// How long the event loop went at most without turning, while the meter lives: a 16 ms timer (a frame)
+// notes the longest time between two of its firings.
+class LoopGapMeter {
+public:
+    LoopGapMeter();
+    LoopGapMeter(const LoopGapMeter&) = delete;
+    LoopGapMeter& operator=(const LoopGapMeter&) = delete;
+    qint64 worstMs() const { return std::max(worst, clock.elapsed() - last); }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+};
+
+// The longest event-loop pause the tests accept. No libcurl call of the program takes more than a few
+// milliseconds; the rest is the timer's lateness and a busy machine taking the processor away (up to
+// about 100 ms seen while other builds ran). A call that waits for a server takes a second or more.
+constexpr qint64 longestPauseMs = 250;
+// The longest that ending a transfer or connection may take on the user-interface thread.
+constexpr qint64 longestCloseMs = 100;
 
 // The decoded query of a recorded HTTP request as (key, value) pairs in order.
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request);

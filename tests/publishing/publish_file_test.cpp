@@ -1,10 +1,11 @@
 // The publish file built from a small game database holding the five published tables.
 #include "publishing/publish_file.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 namespace {
 
@@ -76,14 +77,65 @@ TEST_F(PublishFile, TextsAreEscapedEmptyAndNullValuesStayTyped)
     insert.exec();
     db->exec("INSERT INTO tblLanguageCountries VALUES (NULL, 3, 'DE', 'Land', 1);");
 
-    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(publishing::createPublishFile(*db));
-    const auto& region = parsed.at("tblLanguageRegions").at(0);
-    EXPECT_EQ(region.at("regionName"), "Quote \" back\\slash\nnew line");
-    EXPECT_EQ(region.at("cupName"), "");
-    EXPECT_EQ(region.at("cupShortName"), ""); // NULL text: an empty string, never null
-    EXPECT_EQ(region.at("titleHolderName"), "Ünïcödé");
-    EXPECT_EQ(parsed.at("tblLanguageCountries").at(0).at("ID"), 0); // NULL number: 0, never null
-    EXPECT_EQ(parsed.begin().key(), "tblLanguageCountries");
+    rapidjson::Document parsed;
+    parsed.Parse(publishing::createPublishFile(*db).c_str());
+    ASSERT_FALSE(parsed.HasParseError());
+    const rapidjson::Value& region = parsed["tblLanguageRegions"][0];
+    EXPECT_STREQ(region["regionName"].GetString(), "Quote \" back\\slash\nnew line");
+    EXPECT_STREQ(region["cupName"].GetString(), "");
+    EXPECT_STREQ(region["cupShortName"].GetString(), ""); // NULL text: an empty string, never null
+    EXPECT_STREQ(region["titleHolderName"].GetString(), "Ünïcödé");
+    EXPECT_EQ(parsed["tblLanguageCountries"][0]["ID"].GetInt64(), 0); // NULL number: 0, never null
+    EXPECT_STREQ(parsed.MemberBegin()->name.GetString(), "tblLanguageCountries");
+}
+
+// Every kind of stored value a marked row can hold, written byte for byte as the publish file has
+// always written it: escapes, invalid UTF-8 replaced, numbers read from texts, reals and NULLs.
+TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
+{
+    SQLite::Statement region(*db, "INSERT INTO tblLanguageRegions VALUES (?, ?, ?, ?, ?, ?, ?, 1);");
+    const auto addRegion = [&](int64_t id, int64_t regionID, const std::string& code, const std::string& name,
+                               const std::string& cup, const std::string& shortName, const std::string& holder) {
+        region.reset();
+        region.bind(1, id);
+        region.bind(2, regionID);
+        region.bind(3, code);
+        region.bind(4, name);
+        region.bind(5, cup);
+        region.bind(6, shortName);
+        region.bind(7, holder);
+        region.exec();
+    };
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    controls += '\x7f';
+    addRegion(9223372036854775807LL, -9223372036854775807LL - 1, "EN",
+        "Quote \" back\\slash / solidus", controls, std::string("nul\0inside", 10), "");
+    addRegion(-1, 0, "\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 \xE2\x80\xA8 \xEF\xBF\xBD",
+        "lone\x80" "continuation", "cut at end\xC3", "overlong\xC0\xAF" "and\xED\xA0\x80" "surrogate",
+        "\xFF\xFE" "bytes\xE2\x82" "A\xF8\x88\x80\x80\x80" "five\xF4\x90\x80\x80" "big");
+    // Values of other storage classes in text and number columns, and NULLs.
+    db->exec("INSERT INTO tblLanguageCountries VALUES (7.9, -2.5, 1.5, 42, 1);");
+    db->exec("INSERT INTO tblLanguageCountries VALUES (1e30, ' 42abc', 1e100, X'E282AC41FF', 1);");
+    db->exec("INSERT INTO tblLanguageCountries VALUES ('abc', X'3132', NULL, -0.0, 1);");
+    db->exec("INSERT INTO tblLanguageCountries VALUES (NULL, '-17', '', 'x', 1);");
+    db->exec("INSERT INTO tblCountries VALUES (1, 'x', 'Tab\tand\r\nbreaks', -3, '', NULL, 'a\"b', '\\\\', "
+             "'1901.6', '', '0;0;0', '255;255;255', '  99  ', 'NaN', 1);");
+    db->exec("INSERT INTO tblRegions VALUES (1, 0, '', '', '', '');");
+    addPlayer(5, "O''Brien", "1");
+
+    const std::string text = publishing::createPublishFile(*db);
+    QFile expected(QStringLiteral(QUILLORY_SOURCE_DIR "/tests/publishing/data/odd_values.json"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    const QByteArray wanted = expected.readAll();
+    if (text != wanted.toStdString()) {
+        // Kept for comparing by eye.
+        QFile actual(QStringLiteral(QUILLORY_BINARY_DIR "/odd_values.actual.json"));
+        if (actual.open(QIODevice::WriteOnly))
+            actual.write(text.data(), static_cast<qint64>(text.size()));
+        ADD_FAILURE() << "the publish file differs; written to " << actual.fileName().toStdString();
+    }
 }
 
 TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)

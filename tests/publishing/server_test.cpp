@@ -51,6 +51,15 @@ TEST(DatasetListReply, OnlyACompleteFirstDatasetCounts)
         EXPECT_THROW(publishing::readFirstDataset(unreadable), publishing::UnreadableReply) << unreadable;
 }
 
+TEST(PublishFileName, OnlyTheProgramsOwnFormIsAccepted)
+{
+    for (const char* name : { "sv_dataset_jo@example.org.json", "owned by me.json", "a.b.json" })
+        EXPECT_TRUE(publishing::isPublishFileName(name)) << name;
+    for (const char* name : { ".htaccess", ".json", ".hidden.json", "index.php", "data.JSON", "x.json.php", "a/b.json",
+             "..", "", "x.json\n" })
+        EXPECT_FALSE(publishing::isPublishFileName(name)) << name;
+}
+
 class ServerRequests : public ::testing::Test {
 protected:
     void start(const QStringList& arguments = {})
@@ -150,8 +159,22 @@ TEST_F(ServerRequests, ErrorStatusIsAFailureNotContent)
         EXPECT_TRUE(result.error) << status;
         EXPECT_FALSE(result.content) << status;
         EXPECT_EQ(result.number, status);
-        EXPECT_TRUE(result.message.contains(QString::number(status))) << result.message.toStdString();
+        // The number goes with the error; the message names the status only in words.
+        EXPECT_TRUE(result.message.startsWith("the publishing server answered with an error")) << status;
+        EXPECT_FALSE(result.message.contains(QString::number(status))) << result.message.toStdString();
     }
+}
+
+TEST_F(ServerRequests, ReplyLargerThanAListCanBeIsAFailure)
+{
+    start({ "--list-padding", "100000" });
+    const Result large = get(publishing::showDatasetsUrl(settings, "a@b.org"));
+    EXPECT_TRUE(large.error);
+    EXPECT_FALSE(large.content);
+    EXPECT_EQ(large.message, "the publishing server's answer is larger than 65536 bytes");
+
+    start({ "--list-padding", "60000" });
+    EXPECT_TRUE(get(publishing::showDatasetsUrl(settings, "a@b.org")).content);
 }
 
 TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)

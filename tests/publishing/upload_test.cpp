@@ -1,48 +1,89 @@
-// The publish-file upload against a real SFTP peer: the file arrives byte for byte, and a wrong
-// password or an unknown or changed host key stops the transfer.
+// The publish-file upload against a real SFTP peer: the file arrives byte for byte; a wrong password or
+// an unknown or changed host key stops the transfer with its cause; silent, stalling and trickling
+// servers end at their time-outs while the event loop keeps turning; an abort ends the upload at once.
 #include "peer_process.h"
 
 #include "publishing/publish_upload.h"
 
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
+using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 
 namespace {
 
+struct Outcome {
+    bool done = false;
+    int result = -1;
+    QString cause;
+    qint64 ms = 0;
+    qint64 worstPauseMs = 0;
+};
+
+// Runs one upload to its end on the event loop.
+Outcome runUpload(const publishing::Settings& settings, const QString& fileName, const std::string& data)
+{
+    publishing::uploadCURL upload;
+    upload.configure(settings, fileName, data);
+    Outcome outcome;
+    QObject::connect(&upload, &publishing::uploadCURL::finished, [&](int result, const QString& cause) {
+        outcome.done = true;
+        outcome.result = result;
+        outcome.cause = cause;
+    });
+    LoopGapMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    upload.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 30000));
+    outcome.ms = clock.elapsed();
+    outcome.worstPauseMs = meter.worstMs();
+    return outcome;
+}
+
+publishing::Settings peerSettings(const PeerProcess& peer)
+{
+    publishing::Settings settings;
+    settings.serverHost = "127.0.0.1";
+    settings.sftpPort = peer.port();
+    settings.sftpUser = "kestrow";
+    settings.sftpPassword = "Harbor-pass!472";
+    settings.sftpFolder = "/upload/";
+    settings.sftpKnownHosts = peer.file("known_hosts");
+    settings.sftpConnectTimeoutSeconds = 10;
+    settings.sftpLowSpeedTimeSeconds = 10;
+    settings.sftpTimeoutSeconds = 20;
+    return settings;
+}
+
+const QStringList account { "--user", "kestrow", "--password", "Harbor-pass!472" };
+
 class Upload : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        settings.serverHost = "127.0.0.1";
-        settings.sftpPort = peer.port();
-        settings.sftpUser = "kestrow";
-        settings.sftpPassword = "Harbor-pass!472";
-        settings.sftpFolder = "/upload/";
-        settings.sftpKnownHosts = peer.file("known_hosts");
-        settings.sftpConnectTimeoutSeconds = 10;
-        settings.sftpLowSpeedTimeSeconds = 10;
-    }
+    void SetUp() override { settings = peerSettings(peer); }
 
     QByteArray uploaded(const QString& name) const { return peer.readFile("root/upload/" + name); }
 
-    PeerProcess peer { "sftp_peer.py", { "--user", "kestrow", "--password", "Harbor-pass!472" } };
+    PeerProcess peer { "sftp_peer.py", account };
     publishing::Settings settings;
 };
 
 TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
 {
     const std::string first = R"({"tblPlayers":[{"ID":1,"firstName":"Ana"}]})";
-    ASSERT_EQ(publishing::uploadPublishFile(settings, "sv_dataset_a b+c@example.org.json", first), 0);
+    ASSERT_EQ(runUpload(settings, "sv_dataset_a b+c@example.org.json", first).result, 0);
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), QByteArray::fromStdString(first));
 
     // A shorter file over a longer one: replaced, not appended or left with a tail.
-    ASSERT_EQ(publishing::uploadPublishFile(settings, "sv_dataset_a b+c@example.org.json", "{}"), 0);
+    const Outcome second = runUpload(settings, "sv_dataset_a b+c@example.org.json", "{}");
+    ASSERT_EQ(second.result, 0);
+    EXPECT_TRUE(second.cause.isEmpty());
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), "{}");
 
     // A name with percent signs arrives as written, not decoded.
-    ASSERT_EQ(publishing::uploadPublishFile(settings, "dataset%41.json", "{}"), 0);
+    ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").result, 0);
     EXPECT_TRUE(QFile::exists(peer.file("root/upload/dataset%41.json")));
 }
 
@@ -50,32 +91,41 @@ TEST_F(Upload, PinnedFingerprintIsEnough)
 {
     settings.sftpKnownHosts = peer.file("missing_known_hosts");
     settings.sftpHostKeySha256 = QString::fromLatin1(peer.readFile("host_key_sha256"));
-    EXPECT_EQ(publishing::uploadPublishFile(settings, "pinned.json", "{}"), 0);
+    EXPECT_EQ(runUpload(settings, "pinned.json", "{}").result, 0);
     EXPECT_EQ(uploaded("pinned.json"), "{}");
 }
 
-TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFails)
+TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
 {
     struct Case {
         const char* what;
         void (*spoil)(publishing::Settings&, const PeerProcess&);
+        const char* cause;
     };
     const Case cases[] = {
-        { "wrong password", [](publishing::Settings& s, const PeerProcess&) { s.sftpPassword = "wrong"; } },
+        { "wrong password", [](publishing::Settings& s, const PeerProcess&) { s.sftpPassword = "wrong"; },
+            "The server refused the login" },
         { "changed host key",
-            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("other_known_hosts"); } },
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("other_known_hosts"); },
+            "The server's host key has changed since it was last trusted" },
         { "unknown host",
-            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("no_such_file"); } },
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("no_such_file"); },
+            "The server's host key is not known" },
         { "wrong pinned key",
             [](publishing::Settings& s, const PeerProcess&) {
                 s.sftpHostKeySha256 = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
-            } },
-        { "missing folder", [](publishing::Settings& s, const PeerProcess&) { s.sftpFolder = "/nowhere/"; } },
+            },
+            "The server's host key is not the one this program expects" },
+        { "missing folder", [](publishing::Settings& s, const PeerProcess&) { s.sftpFolder = "/nowhere/"; },
+            "The server's upload folder does not exist" },
     };
     for (const Case& c : cases) {
         publishing::Settings spoiled = settings;
         c.spoil(spoiled, peer);
-        EXPECT_NE(publishing::uploadPublishFile(spoiled, "refused.json", "{}"), 0) << c.what;
+        const Outcome outcome = runUpload(spoiled, "refused.json", "{}");
+        EXPECT_NE(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.cause.toStdString(), c.cause) << c.what;
+        EXPECT_FALSE(outcome.cause.contains("Harbor-pass")) << c.what;
         EXPECT_FALSE(QFile::exists(peer.file("root/upload/refused.json"))) << c.what;
     }
 }
@@ -84,9 +134,74 @@ TEST_F(Upload, VerboseOutputNeverHoldsThePassword)
 {
     publishing::uploadCURL upload;
     upload.configure(settings, "quiet.json", "{}");
-    ASSERT_EQ(upload.perform(), 0);
+    int result = -1;
+    QObject::connect(&upload, &publishing::uploadCURL::finished, [&](int code, const QString&) { result = code; });
+    upload.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 30000));
+    ASSERT_EQ(result, 0);
     EXPECT_FALSE(upload.debugText().empty());
     EXPECT_EQ(upload.debugText().find("Harbor-pass!472"), std::string::npos);
+}
+
+// Each server holds the upload up by its own means; its time-out ends it, and the event loop never waits.
+TEST(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        QStringList arguments;
+        void (*limits)(publishing::Settings&);
+        size_t bytes;
+        qint64 expectedMs;
+    };
+    const Case cases[] = {
+        { "no banner", "silent_peer.py", {}, [](publishing::Settings& s) { s.sftpConnectTimeoutSeconds = 1; }, 2,
+            1000 },
+        { "stalls after login", "sftp_peer.py", account + QStringList { "--stall-open" },
+            [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; }, 2, 2000 },
+        // Enough progress for the low-speed check, never the end: only the overall time-out stops it.
+        { "trickles", "sftp_peer.py", account + QStringList { "--trickle", "0.2" },
+            [](publishing::Settings& s) {
+                s.sftpLowSpeedLimitBytes = 1;
+                s.sftpLowSpeedTimeSeconds = 1;
+                s.sftpTimeoutSeconds = 3;
+            },
+            4 * 1024 * 1024, 3000 },
+    };
+    for (const Case& c : cases) {
+        PeerProcess peer(c.script, c.arguments);
+        publishing::Settings settings = peerSettings(peer);
+        c.limits(settings);
+        const Outcome outcome = runUpload(settings, "slow.json", std::string(c.bytes, 'x'));
+        EXPECT_NE(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.cause.toStdString(), "The server did not answer in time") << c.what;
+        EXPECT_GE(outcome.ms, c.expectedMs - 100) << c.what;
+        EXPECT_LT(outcome.ms, c.expectedMs + 2000) << c.what;
+        EXPECT_LT(outcome.worstPauseMs, testing_support::longestPauseMs) << c.what;
+        std::cout << c.what << ": ended after " << outcome.ms << " ms, longest event-loop pause "
+                  << outcome.worstPauseMs << " ms\n";
+    }
+}
+
+TEST(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
+{
+    for (const char* stall : { "--stall-open", "--trickle" }) {
+        PeerProcess peer("sftp_peer.py", account + (QString(stall) == "--trickle" ? QStringList { stall, "0.2" }
+                                                                                   : QStringList { stall }));
+        auto upload = std::make_unique<publishing::uploadCURL>();
+        upload->configure(peerSettings(peer), "aborted.json", std::string(4 * 1024 * 1024, 'x'));
+        int reports = 0;
+        QObject::connect(upload.get(), &publishing::uploadCURL::finished, [&] { ++reports; });
+        upload->start();
+        QTest::qWait(1000);
+        QElapsedTimer clock;
+        clock.start();
+        upload->abort();
+        upload.reset();
+        EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs) << stall;
+        QTest::qWait(300);
+        EXPECT_EQ(reports, 0) << stall;
+    }
 }
 
 } // namespace
