@@ -301,7 +301,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" } });
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" }, {} });
     QStringList texts;
     answerMessageBox("No", &texts);
     answerMessageBox("OK", &texts);
@@ -317,7 +317,7 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" } });
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" }, {} });
     QStringList texts;
     answerMessageBox("Yes", &texts);
     answerMessageBox("OK", &texts);
@@ -405,7 +405,7 @@ class MailFailures : public PublishDialog, public ::testing::WithParamInterface<
 TEST_P(MailFailures, OfferTryAgainAndCancel)
 {
     const MailFailure& c = GetParam();
-    prepare({ c.smtpArguments, {} });
+    prepare({ c.smtpArguments, {}, {} });
     if (c.adjust)
         c.adjust(*smtp, *editor);
     openDialog();
@@ -420,8 +420,9 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
     EXPECT_FALSE(text.contains(smtpPassword));
     EXPECT_FALSE(text.contains("Bye")) << text.toStdString();
     EXPECT_TRUE(mails().empty());
-    if (!c.reachesServer)
+    if (!c.reachesServer) {
         EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+    }
     dialog->cmdCancel->click();
     ASSERT_TRUE(waitForClosed());
     EXPECT_TRUE(storedPublished().isEmpty());
