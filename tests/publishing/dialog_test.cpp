@@ -419,6 +419,8 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
             "60 - " },
         MailFailure { "line break in the address", {},
             [](PeerProcess&, editContainer& editor) {
+                // The field turns control characters into blanks; the mail must refuse them on its own.
+                editor.txtDatabaseDetails[2]->setValidator(nullptr);
                 editor.txtDatabaseDetails[2]->setText("jo@example.org\r\nBcc: all@example.org");
             },
             "0 - The e-mail cannot be sent" },
