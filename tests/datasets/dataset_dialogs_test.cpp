@@ -186,7 +186,7 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
              { "abc", "abc", "abc", true },
              { "abc", "ab", "abc", false },
              { "abc", "abc", "ab", false },
-             { "   ", "   ", "   ", true }, // blanks count; the address is not checked for its form
+             { "   ", "   ", "   ", true }, // blanks count; the address is checked only when OK is pressed
              { "", "", "", false },
          }) {
         fill(dialog, c.name, c.user, c.email);
