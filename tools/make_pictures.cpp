@@ -612,12 +612,17 @@ const Avatar kAvatars[25] = {
     {1, Quiff, 3, NoBeard, "#F07F1A", "#0B1A33", Halves, "#2B2F45", 7},
 };
 
+// The picker draws a picture unscaled in a 100 x 100 cell, 5 pixels above its centre, over the
+// chosen cell's grey mark: at 80 x 80 every picture is whole and the mark shows around the chosen one.
+constexpr int kPlayerPictureSize = 80;
+
 QImage player(const Avatar &a)
 {
-    const int s = 100;
-    QImage image = transparentImage(s, s);
+    const int s = 100;  // the drawing's own units, scaled to the picture's size
+    QImage image = transparentImage(kPlayerPictureSize, kPlayerPictureSize);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(double(kPlayerPictureSize) / s, double(kPlayerPictureSize) / s);
 
     QPainterPath tile;
     tile.addRoundedRect(QRectF(1, 1, s - 2, s - 2), 14, 14);

@@ -21,13 +21,20 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  # As root (CI, a fresh machine) apt-get runs as is; an ordinary user installs through sudo, which
+  # asks for the user's password. Nothing else in the build needs root.
+  as_root=()
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]}" >&2
-    echo "Run this script as root (or install them with apt-get)." >&2
-    exit 1
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Missing packages: ${missing[*]}" >&2
+      echo "Installing them needs root: run this script as root, or install them with apt-get." >&2
+      exit 1
+    fi
+    echo "Installing the missing packages needs administrator rights; sudo may ask for your password."
+    as_root=(sudo)
   fi
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi

@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor with its tests and runs every test.
+# Installs what is missing, builds the editor with its tests and runs every test; then builds every
+# test again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs them all,
+# failing on any sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
 cmake --build build
-cd build
-ctest --output-on-failure -j"$(nproc)"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+# The sanitizer run. Every report stops its process with a failure (halt_on_error, and the build's
+# -fno-sanitize-recover), so the test or the build step that ran it fails; the test log is searched as
+# well, for a report of a child process whose failure its parent did not check. Leak detection stays
+# on: the suite leaks nothing, Qt included, so no suppression is needed.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+status=0
+cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build build-asan
+log=build-asan/Testing/Temporary/LastTest.log
+rm -f "$log"
+(cd build-asan && ctest --output-on-failure -j"$(nproc)") || status=$?
+if grep -E "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer" "$log" >&2; then
+  echo "The sanitizers reported the faults above (full output in $log)." >&2
+  status=1
+fi
+exit "$status"

@@ -67,7 +67,7 @@ QLabel* label(QWidget* parent, int left, int top, int width, int height, int poi
 
 QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxLength)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = ui::singleLine(new QLineEdit(parent));
     field->setGeometry(left, top, width, height);
     field->setFont(ui::designFont(points, false));
     field->setMaxLength(maxLength);

@@ -9,9 +9,11 @@
 #include "shell/ui_support.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 QPointer<loadDatasetWindow> theWindow;
@@ -29,6 +31,19 @@ protected:
         if (command.testFlag(QItemSelectionModel::Deselect) || command.testFlag(QItemSelectionModel::Toggle))
             return QItemSelectionModel::NoUpdate;
         return command;
+    }
+
+    // The focus marks a row as current without choosing it; the first arrow key chooses that row
+    // (the first one when none is marked) instead of moving past it.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && event->modifiers() == Qt::NoModifier && count() > 0 && selectedItems().isEmpty()) {
+            setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
     }
 };
 } // namespace
@@ -96,6 +111,9 @@ void loadDatasetWindow::showEvent(QShowEvent* event)
             lblLabelDetails_Open(i);
         cmdDelete_Open();
         Event_Open();
+        // The focus starts in the list, first in the focus order (Qt would start at the first control
+        // made, Cancel).
+        lstDatasets->setFocus();
     });
 }
 

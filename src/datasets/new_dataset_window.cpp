@@ -5,6 +5,7 @@
 #include "shell/app_module.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "shell/ui_support.h"
 
 #include <QCloseEvent>
@@ -84,6 +85,9 @@ void newDatasetWindow::showEvent(QShowEvent* event)
         lblDatabaseLanguage_Open();
         cboLanguage_Open();
         Event_Open();
+        // The focus starts in the first field of the focus order (Qt would start at the first control
+        // made, Cancel), so typing at once names the dataset.
+        txtDatabaseName->setFocus();
     });
 }
 
@@ -195,6 +199,12 @@ void newDatasetWindow::cmdCancel_Action()
 
 void newDatasetWindow::cmdOK_Action()
 {
+    // An address that can never be one is refused before anything is made; the input stays.
+    if (const QString email = txtEmail->text().trimmed(); !platform::isUsableMailAddress(email)) {
+        ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), email), this);
+        txtEmail->setFocus();
+        return;
+    }
     datasets::NewDatasetInput input;
     input.name = txtDatabaseName->text();
     input.description = txtDescription->toPlainText();

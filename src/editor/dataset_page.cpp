@@ -6,6 +6,7 @@
 #include "editor_store.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "shell/ui_support.h"
 
 #include <QLabel>
@@ -49,11 +50,33 @@ bool editContainer::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
     return false;
 }
 
+namespace {
+// An address that can never be one is not stored: the field gets the stored address back and the
+// user is told why. The stored address itself is let through unchanged, usable or not, so that
+// passing through the field never nags about an address the user did not type.
+bool refusedEmail(QLineEdit* field, const QString& typed)
+{
+    if (platform::isUsableMailAddress(typed))
+        return false;
+    const QString stored = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset).email;
+    if (typed == stored)
+        return false;
+    editContainer::limitTyping(field, editContainer::datasetFieldLimits[editorStore::DatasetUserEmail], stored);
+    field->setText(stored);
+    ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), typed) + QLatin1Char(' ')
+        + languageModule::localText_EmailKept().replace(QStringLiteral("_EMAIL_"), stored));
+    return true;
+}
+} // namespace
+
 void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
 {
     if (!windows::mainWindow()->isChanged || !appModule::editorDB)
         return;
-    const QString text = txtDatabaseDetails[static_cast<size_t>(index)]->text().trimmed();
+    QLineEdit* field = txtDatabaseDetails[static_cast<size_t>(index)];
+    const QString text = field->text().trimmed();
+    if (index == editorStore::DatasetUserEmail && refusedEmail(field, text))
+        return;
     storeEdit(Page::Dataset, [&] {
         editorStore::writeDatasetField(*appModule::editorDB, static_cast<int>(index), appModule::intSelectedDataset,
             text);

@@ -42,7 +42,7 @@ QLabel* makeLabel(int points, bool bold, const QColor& color)
 
 QLineEdit* makeField()
 {
-    auto* field = new QLineEdit;
+    auto* field = ui::singleLine(new QLineEdit);
     field->setFont(ui::designFont(16, true));
     return field;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/app_module.h"
+#include "shell/ui_support.h"
 
 #include <QWidget>
 #include <array>
@@ -214,6 +215,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Detaches every control's handlers before the controls are destroyed (see HandlerScope).
+    ui::HandlerScope handlerScope { this };
+
     // Runs the open handlers of every control, once (embedIn, or the first show).
     void runOpenHandlers();
     // Moves the focus out of a text field of the editor, so that its lost-focus handler writes it

@@ -79,7 +79,7 @@ void editContainer::createCountriesPage()
 
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
     for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
-        auto* field = new QLineEdit(parent);
+        auto* field = ui::singleLine(new QLineEdit(parent));
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         const int* p = fieldPlaces[i];

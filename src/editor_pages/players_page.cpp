@@ -115,7 +115,7 @@ void editContainer::createPlayersPage()
     }
 
     for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
-        auto* field = new QLineEdit(parent);
+        auto* field = ui::singleLine(new QLineEdit(parent));
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         placeOnPage(field, page, 365, i == 0 ? 120 : 180, 395, 28);

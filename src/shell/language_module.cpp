@@ -55,6 +55,8 @@ LOCAL_TEXT(DatasetDescriptionHint, "Please use up to 160 characters to describe 
 LOCAL_TEXT(YourName, "Your Name")
 LOCAL_TEXT(YourEmail, "Your Email")
 LOCAL_TEXT(NameDescription, "The players who want to download your dataset will see your name. They will not see your Email. Your Email will only be used if you wish to publish your dataset.")
+LOCAL_TEXT(InvalidEmail, "The Email address \"_EMAIL_\" cannot be used: an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\".")
+LOCAL_TEXT(EmailKept, "Your Email stays _EMAIL_.")
 LOCAL_TEXT(PanelHeader1, "Dataset")
 LOCAL_TEXT(PanelHeader2, "Regions")
 LOCAL_TEXT(PanelHeader3, "Countries")

@@ -1,7 +1,9 @@
 #include "ui_support.h"
 
 #include "language_module.h"
+#include "platform.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QValidator>
 #include <stdexcept>
 
 namespace ui {
@@ -165,22 +168,90 @@ void selectWholeText(QWidget* textControl)
     }
 }
 
+namespace {
+
+QString textOf(const QWidget* control)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->text();
+    if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
+        return area->toPlainText();
+    if (auto* rich = qobject_cast<const QTextEdit*>(control))
+        return rich->toPlainText();
+    return QString();
+}
+
+bool hasSelectedText(const QWidget* control)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->hasSelectedText();
+    if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
+        return area->textCursor().hasSelection();
+    if (auto* rich = qobject_cast<const QTextEdit*>(control))
+        return rich->textCursor().hasSelection();
+    return false;
+}
+
+// Selects a text control's whole text once the click that gave it the focus is over. It watches the
+// control and, for a text area, its viewport (which gets the mouse events), and goes at the first
+// release or when the focus leaves.
+class SelectAfterClick : public QObject {
+public:
+    static QString name() { return QStringLiteral("selectAfterClick"); }
+
+    explicit SelectAfterClick(QWidget* control)
+        : QObject(control)
+        , control(control)
+        , before(textOf(control))
+    {
+        setObjectName(name());
+        control->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+            area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // The control handles the release after this filter; select once it has.
+            QTimer::singleShot(0, control, guarded([control = control, before = before] {
+                if (control->hasFocus() && textOf(control) == before && !hasSelectedText(control))
+                    selectWholeText(control);
+            }));
+            finish();
+        } else if (event->type() == QEvent::FocusOut) {
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        control->removeEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+            area->viewport()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* control;
+    QString before;
+};
+
+} // namespace
+
 void selectWholeTextOnFocus(QWidget* textControl)
 {
-    const auto textOf = [](const QWidget* control) {
-        if (auto* line = qobject_cast<const QLineEdit*>(control))
-            return line->text();
-        if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
-            return area->toPlainText();
-        if (auto* rich = qobject_cast<const QTextEdit*>(control))
-            return rich->toPlainText();
-        return QString();
-    };
+    const auto* mapper = textControl->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly);
+    if (mapper && mapper->focusReason() == Qt::MouseFocusReason) {
+        // At most one watcher: a second focus by click before the first click ended replaces it.
+        for (QObject* pending : textControl->findChildren<QObject*>(SelectAfterClick::name(), Qt::FindDirectChildrenOnly))
+            delete pending;
+        new SelectAfterClick(textControl);
+        return;
+    }
     selectWholeText(textControl);
-    QTimer::singleShot(0, textControl, guarded([textControl, textOf, before = textOf(textControl)] {
-        if (textControl->hasFocus() && textOf(textControl) == before)
-            selectWholeText(textControl);
-    }));
 }
 
 void setCancelCaption(QPushButton* button)
@@ -188,11 +259,68 @@ void setCancelCaption(QPushButton* button)
     button->setText(languageModule::localText_Cancel());
 }
 
+namespace {
+class SingleLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (!platform::hasControlCharacters(input))
+            return Acceptable;
+        const auto isControl = [](QChar c) { return platform::hasControlCharacters(QString(c)); };
+        QString kept;
+        kept.reserve(input.size());
+        int keptPos = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (i == pos)
+                keptPos = static_cast<int>(kept.size());
+            if (!isControl(input[i]))
+                kept += input[i];
+            else if (i == 0 || !isControl(input[i - 1]))
+                kept += QLatin1Char(' ');
+        }
+        if (pos >= input.size())
+            keptPos = static_cast<int>(kept.size());
+        input = kept;
+        pos = keptPos;
+        return Acceptable;
+    }
+};
+} // namespace
+
+QLineEdit* singleLine(QLineEdit* field)
+{
+    field->setValidator(new SingleLineValidator(field));
+    return field;
+}
+
 ControlEvents::ControlEvents(QWidget* control)
     : QObject(control)
 {
     control->installEventFilter(this);
 }
+
+void ControlEvents::detach()
+{
+    onEnter = nullptr;
+    onExit = nullptr;
+    onMouseDown = nullptr;
+    onMouseUp = nullptr;
+    onGotFocus = nullptr;
+    onLostFocus = nullptr;
+    onKeyDown = nullptr;
+}
+
+namespace {
+// A focus change that only steps away and comes back by itself: another window became active, or a
+// pop-up opened and closed. For the handlers the control keeps the focus through it.
+bool passingFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason;
+}
+} // namespace
 
 bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
 {
@@ -220,12 +348,15 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
                 consumed = true;
             }
             break;
-        case QEvent::FocusIn:
-            if (onGotFocus)
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            lastFocusReason = reason;
+            if (onGotFocus && !passingFocusChange(reason))
                 onGotFocus();
             break;
+        }
         case QEvent::FocusOut:
-            if (onLostFocus)
+            if (onLostFocus && !passingFocusChange(static_cast<QFocusEvent*>(event)->reason()))
                 onLostFocus();
             break;
         case QEvent::KeyPress:
@@ -244,6 +375,16 @@ ControlEvents* events(QWidget* control)
     if (auto* existing = control->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
     return new ControlEvents(control);
+}
+
+void HandlerScope::close()
+{
+    for (QObject* part : owner->findChildren<QObject*>()) {
+        if (auto* mapper = qobject_cast<ControlEvents*>(part))
+            mapper->detach();
+        else
+            QObject::disconnect(part, nullptr, owner, nullptr);
+    }
 }
 
 } // namespace ui

@@ -12,6 +12,7 @@
 class QColor;
 class QFont;
 class QWidget;
+class QLineEdit;
 class QPushButton;
 class QKeyEvent;
 
@@ -90,13 +91,25 @@ void setTextColor(QWidget* control, const QColor& color);
 
 // Shared handlers: select the whole text of a field or area; the Cancel caption.
 void selectWholeText(QWidget* textControl);
-// The select-all handler of a field that has just got the focus: a click that gave the focus places
-// the cursor after the handler has run, so the text is selected again once the click is done, unless
-// a key has changed it meanwhile. The first key typed then replaces the whole text.
+// The select-all handler of a field that the user has just moved the focus to. Focus that came with
+// a click is selected once the click is over: the press and the release place the cursor (a text
+// area's release clears a selection the press fell into), so selecting at the press would be undone.
+// A selection the user dragged is kept. The first key typed then replaces the whole text.
 void selectWholeTextOnFocus(QWidget* textControl);
 void setCancelCaption(QPushButton* button);
 
+// Makes a single-line field refuse control characters wherever they come from (typing, paste, drop,
+// text set by the program): each run of them becomes one blank, so pasted lines stay words apart.
+QLineEdit* singleLine(QLineEdit* field);
+
 // Maps a widget's platform events to handlers, before the widget acts on them.
+//
+// Focus: GotFocus and LostFocus run when the focus really moves to or from the control (Tab, Backtab,
+// a click, a shortcut, or the program on the user's behalf, as a tab page switch does), but not when
+// it only steps away and comes back by itself: another window became active (a message box, another
+// program) or a pop-up opened (a context menu). Coming back must not select the text that the next
+// key or Paste would then replace, leaving is no edit ending, and a message box shown by a failed
+// write would otherwise run the write a second time.
 class ControlEvents : public QObject {
     // Needed so that events() finds this mapper and not some other child of the control.
     Q_OBJECT
@@ -112,12 +125,42 @@ public:
     // Returns true when the key is consumed and must not reach the control.
     std::function<bool(QKeyEvent* key)> onKeyDown;
 
+    // How the control got the focus last.
+    Qt::FocusReason focusReason() const { return lastFocusReason; }
+    // Drops every handler: no event of the control reaches its window any more.
+    void detach();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Qt::FocusReason lastFocusReason = Qt::OtherFocusReason;
 };
 
 // Attaches (or returns the attached) event mapper of a control.
 ControlEvents* events(QWidget* control);
+
+// Ends a window's handlers before its controls are destroyed. Qt deletes a widget's children in
+// ~QWidget, after the window's own destructor and members have run; the focus and selection
+// changes that their deletion causes would otherwise run handlers (and writes) on a half-destroyed
+// window. A window whose controls call its methods holds one as a member: when the member goes, every
+// event mapper under the window is detached and every signal of its controls disconnected from it.
+class HandlerScope {
+public:
+    explicit HandlerScope(QWidget* owner)
+        : owner(owner)
+    {
+    }
+    ~HandlerScope() { close(); }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+    // Detaches at once, for a window taken out of use before it is destroyed.
+    void close();
+
+private:
+    QWidget* owner;
+};
 
 // The default-instance accessor: the live window, or a new one when none is open.
 template <class W>

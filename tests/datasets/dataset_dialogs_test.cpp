@@ -11,6 +11,7 @@
 #include "shell/platform.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
              { "abc", "abc", "abc", true },
              { "abc", "ab", "abc", false },
              { "abc", "abc", "ab", false },
-             { "   ", "   ", "   ", true }, // blanks count; the address is not checked for its form
+             { "   ", "   ", "   ", true }, // blanks count; the address is checked only when OK is pressed
              { "", "", "", false },
          }) {
         fill(dialog, c.name, c.user, c.email);
@@ -206,21 +207,74 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
     dialog->close();
 }
 
+TEST_F(DatasetDialogs, OpensWithTheFocusInTheNameFieldSoTypingStraightAwayNamesTheDataset)
+{
+    throughStartMenu<newDatasetWindow>(0, [](newDatasetWindow* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_EQ(QApplication::focusWidget(), dialog->txtDatabaseName);
+        QTest::keyClicks(QApplication::focusWidget(), "Cup");
+        EXPECT_EQ(dialog->txtDatabaseName->text(), "Cup");
+    });
+}
+
 TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesIt)
 {
     newDatasetWindow* dialog = shownNewDataset();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     dialog->txtYourName->setText("Ann Smith");
-    // The description still holds the hint: a click and one key replace it.
+    // The description still holds the hint: a click and one key replace it. The click is a display's:
+    // press, events processed, release.
     for (QWidget* clicked : { dialog->txtDescription->viewport(), static_cast<QWidget*>(dialog->txtYourName) }) {
         SCOPED_TRACE(clicked->metaObject()->className());
-        dialog->cmdCancel->setFocus();
-        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(40, 10));
-        QCoreApplication::processEvents();
+        dialog->cmdCancel->setFocus(Qt::TabFocusReason);
+        QTest::mousePress(clicked, Qt::LeftButton, {}, QPoint(40, 10));
+        QTest::qWait(50);
+        QTest::mouseRelease(clicked, Qt::LeftButton, {}, QPoint(40, 10));
+        QTest::qWait(50);
         QTest::keyClicks(QApplication::focusWidget(), "Z");
     }
     EXPECT_EQ(dialog->txtDescription->toPlainText().toStdString(), "Z");
     EXPECT_EQ(dialog->txtYourName->text().toStdString(), "Z");
     dialog->close();
+}
+
+TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanks)
+{
+    newDatasetWindow* dialog = shownNewDataset();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
+    for (QLineEdit* field : { dialog->txtDatabaseName, dialog->txtYourName, dialog->txtEmail }) {
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text().toStdString(), "Gold Cup X");
+    }
+    dialog->close();
+}
+
+TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)
+{
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    for (const char* address : { "abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   " }) {
+        SCOPED_TRACE(address);
+        fill(window, "League", "Ann", address);
+        QString message;
+        answerMessageBox("OK", &message);
+        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(message,
+            languageModule::localText_InvalidEmail().replace("_EMAIL_", QString(address).trimmed()));
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(window->txtEmail->text(), address);
+        EXPECT_TRUE(gameFiles().isEmpty());
+        EXPECT_EQ(datasetRows(), 0);
+        expectStartMenuAsBefore();
+    }
+    // Blanks around a usable address are trimmed, as every single-line text is.
+    fill(window, "League", "Ann", "  ann@example.org ");
+    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(datasetColumn(appModule::intSelectedDataset, "datasetUserEmail"), "ann@example.org");
 }
 
 TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
@@ -367,6 +421,28 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_FALSE(dialog->cmdDelete->isEnabled());
         EXPECT_FALSE(detailsShown(dialog));
 
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    });
+}
+
+TEST_F(DatasetDialogs, TheFirstDownKeySelectsTheFirstDatasetAndShowsIt)
+{
+    const int64_t first = insertDataset("Alpha", "a.db");
+    insertDataset("Beta", "b.db");
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        // The list is first in the focus order, so the dialog opens with the focus in it.
+        ASSERT_EQ(QApplication::focusWidget(), dialog->lstDatasets);
+        QTest::keyClick(dialog->lstDatasets, Qt::Key_Down);
+        EXPECT_EQ(dialog->lstDatasets->selectedItems().size(), 1);
+        EXPECT_EQ(dialog->lstDatasets->currentRow(), 0);
+        EXPECT_EQ(appModule::intSelectedDataset, first);
+        EXPECT_TRUE(detailsShown(dialog));
+        EXPECT_EQ(dialog->lblDetails[0]->text(), "Alpha");
+        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+        // The next Down moves on.
+        QTest::keyClick(dialog->lstDatasets, Qt::Key_Down);
+        EXPECT_EQ(dialog->lblDetails[0]->text(), "Beta");
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
     });
 }

@@ -190,7 +190,7 @@ TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
 {
     typeAndLeave(editor->txtDatabaseDetails[0], "  Summer Cup  ", editor->txtDetails);
     typeAndLeave(editor->txtDetails, "  line one\nline two", editor->txtDatabaseDetails[1]);
-    typeAndLeave(editor->txtDatabaseDetails[2], "x'); DROP TABLE tblDatasets; --", editor->txtDatabaseDetails[1]);
+    typeAndLeave(editor->txtDatabaseDetails[2], "x');DROP_TABLE_tblDatasets;--@example.org", editor->txtDatabaseDetails[1]);
 
     auto inOpen = [&](const char* column) {
         return valueOn(*appModule::editorDB, QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
@@ -199,7 +199,7 @@ TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
     };
     EXPECT_EQ(inOpen("datasetName"), "Summer Cup");
     EXPECT_EQ(inOpen("datasetDescription"), "  line one\nline two");
-    EXPECT_EQ(inOpen("datasetUserEmail"), "x'); DROP TABLE tblDatasets; --");
+    EXPECT_EQ(inOpen("datasetUserEmail"), "x');DROP_TABLE_tblDatasets;--@example.org");
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
     EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "  Summer Cup  ");
 }

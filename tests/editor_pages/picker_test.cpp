@@ -6,6 +6,7 @@
 #include "editor_pages/select_picture_window.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -147,6 +148,43 @@ TEST_F(Picker, ShowsTwentyFivePicturesInFiveRowsAndFiveColumns)
         EXPECT_EQ(last, pages::resourcePicture("player25.png").toImage());
         EXPECT_EQ(grid->Icons[0][0].toImage(), pages::resourcePicture("player01.png").toImage());
         EXPECT_EQ(picker->intSelectedPicture, 1);
+        picker->cmdCancel->click();
+    });
+}
+
+TEST_F(Picker, EveryPictureIsWholeAndTheChosenCellIsMarkedAroundItsPicture)
+{
+    // The shipped pictures, not the fixture's (the fixture puts its own folder back afterwards).
+    platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR));
+    withPicker([](selectPictureWindow* picker) {
+        IconGrid* grid = picker->lstPictures;
+        clickCell(grid, 1, 2);
+        ASSERT_EQ(picker->intSelectedPicture, 8);
+        const auto paint = [grid](int row, int column) {
+            QImage cell(100, 100, QImage::Format_ARGB32);
+            cell.fill(Qt::transparent);
+            QPainter painter(&cell);
+            grid->Event_CellBackgroundPaint(painter, cell.size(), row, column);
+            return cell;
+        };
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 5; ++column) {
+                if (row == 1 && column == 2)
+                    continue;
+                // Without the mark only the picture is drawn: all of it, inside the cell.
+                const QImage cell = paint(row, column);
+                QRect drawn;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 100; ++x)
+                        if (qAlpha(cell.pixel(x, y)) > 0)
+                            drawn |= QRect(x, y, 1, 1);
+                EXPECT_EQ(drawn.size(), grid->Icons[row][column].size()) << row << "," << column;
+                EXPECT_TRUE(QRect(1, 1, 98, 98).contains(drawn)) << row << "," << column;
+            }
+        // The chosen cell's grey mark shows on all four sides of its picture.
+        const QImage chosen = paint(1, 2);
+        for (const QPoint& side : { QPoint(3, 50), QPoint(96, 50), QPoint(50, 2), QPoint(50, 97) })
+            EXPECT_EQ(chosen.pixelColor(side), QColor(192, 192, 192)) << side.x() << "," << side.y();
         picker->cmdCancel->click();
     });
 }

@@ -447,6 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
         // Refused before anything is sent, and shown without a number that means nothing.
         MailFailure { "line break in the address", {},
             [](PeerProcess&, editContainer& editor) {
+                // The field turns control characters into blanks; the mail must refuse them on its own.
+                editor.txtDatabaseDetails[2]->setValidator(nullptr);
                 editor.txtDatabaseDetails[2]->setText("jo@example.org\r\nBcc: all@example.org");
             },
             "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",

@@ -259,7 +259,10 @@ TEST_F(Template, PlayerValuesHaveTheFormsTheEditorWrites)
 
 TEST_F(Template, NamedPicturesExistWithTheirSizes)
 {
-    enum class Size { Exact, Cell, Any };  // Cell: drawn unscaled in a 100 x 100 cell
+    // Cell: drawn unscaled in the picker's 100 x 100 cell, 5 pixels above its centre, whole, with at
+    // least `markShown` pixels of the chosen cell's mark showing on every side.
+    enum class Size { Exact, Cell, Any };
+    constexpr int markShown = 5;
     struct Picture {
         QString name;
         Size rule;
@@ -291,7 +294,8 @@ TEST_F(Template, NamedPicturesExistWithTheirSizes)
         }
         const bool sizeOk = p.rule == Size::Any ||
                             (p.rule == Size::Exact && image.size() == p.size) ||
-                            (p.rule == Size::Cell && image.width() <= 100 && image.height() <= 100);
+                            (p.rule == Size::Cell && image.width() <= 100 - 2 * markShown &&
+                             image.height() <= 100 - 2 * (markShown + 5));
         if (!sizeOk)
             bad.add(p.name.toStdString() + ": size " + std::to_string(image.width()) + "x" +
                     std::to_string(image.height()));

@@ -207,3 +207,28 @@ TEST(Windows, SelectWholeTextCountsCharactersNotBytes)
     ui::setCancelCaption(&cancel);
     EXPECT_EQ(cancel.text(), "Cancel");
 }
+
+TEST(Windows, SingleLineFieldsTurnEachRunOfControlCharactersIntoOneBlank)
+{
+    QLineEdit field;
+    ui::singleLine(&field);
+    const struct {
+        QString given, shown;
+    } cases[] = {
+        { "World Cup", "World Cup" },
+        { "World\r\nCup", "World Cup" },
+        { QString("a\tb") + QChar(0) + "c" + QChar(0x7f), "a b c " },
+        { "\n\nlead", " lead" },
+        { QString::fromUtf8("Zürich\x1b"), QString::fromUtf8("Zürich ") },
+    };
+    for (const auto& c : cases) {
+        field.setText(c.given);
+        EXPECT_EQ(field.text(), c.shown) << c.given.toStdString();
+    }
+    // Pasted in the middle, the cursor stays after what was pasted.
+    field.setText("ab");
+    field.setCursorPosition(1);
+    field.insert("\r\nX\r\n");
+    EXPECT_EQ(field.text(), "a X b");
+    EXPECT_EQ(field.cursorPosition(), 4);
+}

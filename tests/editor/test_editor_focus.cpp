@@ -1,0 +1,270 @@
+// Focus and typing in the real editor, driven by the event sequences a display produces: another
+// window activated and this one again, a context menu's Paste, a click as press, events, release.
+#include "editor/edit_container.h"
+#include "editor_fixture.h"
+#include "shell/app_module.h"
+#include "shell/language_module.h"
+#include "shell/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace editor_tests;
+
+namespace {
+
+QString textOf(QWidget* control)
+{
+    if (auto* area = qobject_cast<QPlainTextEdit*>(control))
+        return area->toPlainText();
+    return static_cast<QLineEdit*>(control)->text();
+}
+
+void cursorToEnd(QWidget* control)
+{
+    QTest::keyClick(control, Qt::Key_End, qobject_cast<QPlainTextEdit*>(control) ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+// Answers every message box that shows up while it lives with its first button, keeping the texts.
+class BoxCounter {
+public:
+    BoxCounter()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("counted").toBool())
+                return;
+            box->setProperty("counted", true);
+            texts << box->text();
+            box->buttons().first()->click();
+        });
+        timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer;
+};
+
+class EditorFocus : public OpenEditor {
+protected:
+    QString regionName() const
+    {
+        return valueOn(*appModule::gameDB,
+            "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
+            .toString();
+    }
+    QString datasetColumn(const char* column) const
+    {
+        return valueOn(*appModule::editorDB, QString("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+            { QVariant::fromValue(datasetID) })
+            .toString();
+    }
+
+    // Another program's window becomes active; the editor's window is inactive until back().
+    void away()
+    {
+        other = std::make_unique<QWidget>();
+        other->resize(200, 100);
+        other->show();
+        other->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    }
+    void back()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        other.reset();
+    }
+
+    // Right-click menu of a text control (opened as the Menu key does), then its Paste.
+    static void pasteFromContextMenu(QWidget* control)
+    {
+        const QPoint at(5, 5);
+        QContextMenuEvent open(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &open);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&').startsWith("Paste"))
+                paste = action;
+        ASSERT_NE(paste, nullptr) << "no Paste in the context menu";
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        QTest::qWait(20);
+        // The offscreen platform lets the pop-up take the activation; a desktop gives it back.
+        control->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
+    }
+
+    std::unique_ptr<QWidget> other;
+};
+
+} // namespace
+
+TEST_F(EditorFocus, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
+{
+    struct Case {
+        int page;
+        QWidget* control;
+    };
+    for (const Case& c : { Case { 1, editor->txtRegionEdit[2] }, Case { 0, editor->txtDetails } }) {
+        SCOPED_TRACE(c.control->metaObject()->className());
+        editor->tabEdit->setCurrentIndex(c.page);
+        c.control->setFocus(Qt::TabFocusReason);
+        cursorToEnd(c.control);
+        QTest::keyClicks(c.control, " 2026");
+        const QString typed = textOf(c.control);
+        const QString cupName = valueOn(*appModule::gameDB,
+            "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
+                                    .toString();
+        const QString description = datasetColumn("datasetDescription");
+
+        away();
+        // Leaving the window ends no edit: nothing is written.
+        EXPECT_EQ(valueOn(*appModule::gameDB,
+                      "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
+                      .toString(),
+            cupName);
+        EXPECT_EQ(datasetColumn("datasetDescription"), description);
+        back();
+        ASSERT_TRUE(c.control->hasFocus());
+        // Back in the window, the cursor is where it was: the next key is added, it replaces nothing.
+        QTest::keyClicks(c.control, "Z");
+        EXPECT_EQ(textOf(c.control), typed + "Z");
+    }
+}
+
+TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
+{
+    editor->tabEdit->setCurrentIndex(1);
+    QLineEdit* field = editor->txtRegionEdit[3];
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, "WC");
+    QApplication::clipboard()->setText(" 2026");
+    pasteFromContextMenu(field);
+    EXPECT_EQ(field->text(), "WC 2026");
+
+    // The same in the two-line description.
+    editor->tabEdit->setCurrentIndex(0);
+    editor->txtDetails->setFocus(Qt::TabFocusReason);
+    cursorToEnd(editor->txtDetails);
+    const QString before = editor->txtDetails->toPlainText();
+    pasteFromContextMenu(editor->txtDetails);
+    EXPECT_EQ(editor->txtDetails->toPlainText(), before + " 2026");
+}
+
+TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
+{
+    const struct {
+        int page;
+        QWidget* control;
+        QWidget* clicked;
+    } cases[] = {
+        { 0, editor->txtDetails, editor->txtDetails->viewport() },
+        { 0, editor->txtDatabaseDetails[1], editor->txtDatabaseDetails[1] },
+        { 1, editor->txtRegionEdit[2], editor->txtRegionEdit[2] },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->metaObject()->className());
+        editor->tabEdit->setCurrentIndex(c.page);
+        editor->cmdExit->setFocus(Qt::TabFocusReason);
+        QTest::mousePress(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
+        QTest::qWait(30);
+        QTest::mouseRelease(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
+        QTest::qWait(30);
+        ASSERT_TRUE(c.control->hasFocus());
+        QTest::keyClicks(c.control, "Z");
+        EXPECT_EQ(textOf(c.control).toStdString(), "Z");
+    }
+}
+
+TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
+{
+    editor->tabEdit->setCurrentIndex(1);
+    QLineEdit* field = editor->txtRegionEdit[0];
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, "Earth");
+    // Every write of a region name fails from here on.
+    appModule::gameDB->exec("ALTER TABLE tblLanguageRegions RENAME TO tblLanguageRegionsAway");
+    BoxCounter boxes;
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
+}
+
+TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
+{
+    editor->tabEdit->setCurrentIndex(1);
+    QLineEdit* field = editor->txtRegionEdit[0];
+    field->setFocus(Qt::TabFocusReason);
+    const QString stored = regionName();
+    QTest::keyClicks(field, "Gone");
+    ASSERT_TRUE(window->isChanged);
+    // The focused field loses the focus while the editor is taken apart: no write may follow.
+    delete window->myContainer.data();
+    EXPECT_EQ(regionName(), stored);
+}
+
+TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
+{
+    QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
+    const struct {
+        int page;
+        QLineEdit* field;
+    } cases[] = {
+        { 0, editor->txtDatabaseDetails[0] },
+        { 1, editor->txtRegionEdit[0] },
+        { 2, editor->txtCountryEdit[0] },
+        { 3, editor->txtPlayerEdit[0] },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        editor->tabEdit->setCurrentIndex(c.page);
+        c.field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.field->text().toStdString(), "Gold Cup X");
+    }
+    // What is written is what the field holds.
+    editor->tabEdit->setCurrentIndex(1);
+    editor->txtRegionEdit[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(regionName(), "Gold Cup X");
+    editor->tabEdit->setCurrentIndex(0);
+    editor->txtDatabaseDetails[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(datasetColumn("datasetName"), "Gold Cup X");
+}
+
+TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
+{
+    QLineEdit* email = editor->txtDatabaseDetails[2];
+    for (const char* typed : { "alex example.org", "alex@", "<alex@example.org>" }) {
+        SCOPED_TRACE(typed);
+        QStringList seen;
+        answerDialogs({ "" }, &seen);
+        typeAndLeave(email, typed, editor->txtDatabaseDetails[0]);
+        QTest::qWait(50);
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen.first(),
+            languageModule::localText_InvalidEmail().replace("_EMAIL_", typed) + " "
+                + languageModule::localText_EmailKept().replace("_EMAIL_", "alex@example.org"));
+        EXPECT_EQ(datasetColumn("datasetUserEmail"), "alex@example.org");
+        EXPECT_EQ(email->text(), "alex@example.org");
+    }
+    typeAndLeave(email, " new@example.org ", editor->txtDatabaseDetails[0]);
+    EXPECT_EQ(datasetColumn("datasetUserEmail"), "new@example.org");
+}
