@@ -101,10 +101,10 @@ void BM_ChoosePlayer(benchmark::State& state)
 
 void BM_PlayersOfCountryQuery(benchmark::State& state)
 {
-    const QString language = appModule::selectedLanguageCode();
+    const QString language = appModule::session().selectedLanguageCode();
     int64_t country = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pages::playersOfCountry(pages::game(), language, country));
+        benchmark::DoNotOptimize(pages::playersOfCountry(appModule::session().openGameDB(), language, country));
         country = country % 200 + 1;
     }
 }
@@ -156,24 +156,25 @@ int main(int argc, char** argv)
     // The large template's folder holds its pictures, so it stands in for the resources folder.
     platform::setResourcesFolder(QFileInfo(largeTemplate).absolutePath());
 
-    appModule::gameDB = std::make_unique<SQLite::Database>(gameFile.toStdString(), SQLite::OPEN_READWRITE);
+    appModule::Session& session = appModule::session();
+    session.gameDB = std::make_unique<SQLite::Database>(gameFile.toStdString(), SQLite::OPEN_READWRITE);
     {
-        SQLite::Statement languages(*appModule::gameDB,
+        SQLite::Statement languages(*session.gameDB,
             "SELECT languageCode, languageName FROM tblLanguages ORDER BY languageName;");
         while (languages.executeStep()) {
-            appModule::languageItem.push_back({ platform::columnText(languages, 0), platform::columnText(languages, 1) });
-            if (appModule::languageItem.back().languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
-                appModule::intSelectedLanguage = static_cast<int64_t>(appModule::languageItem.size()) - 1;
+            session.languageItem.push_back({ platform::columnText(languages, 0), platform::columnText(languages, 1) });
+            if (session.languageItem.back().languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
+                session.intSelectedLanguage = static_cast<int64_t>(session.languageItem.size()) - 1;
         }
     }
-    if (!playersQueryUsesIndex(*appModule::gameDB))
+    if (!playersQueryUsesIndex(*session.gameDB))
         std::fprintf(stderr, "warning: the player list query scans every player\n");
 
     // As opening a dataset does: regions read, then the editor embedded, which fills both pages.
     theEditor = new editContainer();
     windows::mainWindow()->myContainer = theEditor;
     theEditor->fillRegionLSTCBO();
-    appModule::isJustOpenedDatabase = true;
+    session.isJustOpenedDatabase = true;
     theEditor->embedIn(windows::mainWindow());
     std::fprintf(stderr, "%d regions, %d countries listed at world level\n", theEditor->cboRegion[0]->count(),
         theEditor->lstCountries[0]->count());
@@ -181,6 +182,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete theEditor;
-    appModule::gameDB.reset();
+    session.gameDB.reset();
     return 0;
 }

@@ -7,6 +7,7 @@
 // written.
 
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "shell/app.h"
 #include "shell/app_module.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <cstdio>
 #include <stdexcept>
+
+using appModule::session;
 
 namespace {
 
@@ -84,8 +87,8 @@ int main(int argc, char** argv)
         input.description = QStringLiteral("Every region renamed for the summer tournament.");
         input.userName = QStringLiteral("Alex Doe");
         input.email = QStringLiteral("alex@example.org");
-        for (size_t i = 0; i < appModule::languageItem.size(); ++i)
-            if (appModule::languageItem[i].languageCode == QLatin1String("EN"))
+        for (size_t i = 0; i < session().languageItem.size(); ++i)
+            if (session().languageItem[i].languageCode == QLatin1String("EN"))
                 input.languageIndex = static_cast<int64_t>(i);
         datasets::createAndOpenDataset(input);
         editContainer* editor = window->myContainer.data();
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
             save(window, out, QString::fromLatin1(pages[page]));
         }
         // Leave as Exit with nothing changed would: nothing is kept anyway, the home folder goes.
-        window->isChanged = false;
+        session().isChanged = false;
         delete editor;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_screenshots: %s\n", error.what());

@@ -1,13 +1,9 @@
 #include "dataset_store.h"
 
-#include "editor/edit_container.h"
-#include "editor/editor_store.h"
 #include "shell/app.h"
 #include "shell/app_module.h"
 #include "shell/language_module.h"
-#include "shell/main_window.h"
 #include "shell/platform.h"
-#include "shell/ui_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,13 +27,6 @@ constexpr int maxNameAttempts = 100;
 std::runtime_error error(const QString& message)
 {
     return std::runtime_error(message.toStdString());
-}
-
-SQLite::Database& editorDatabase()
-{
-    if (!appModule::editorDB)
-        throw error(QStringLiteral("The editor database is not open."));
-    return *appModule::editorDB;
 }
 
 QString templatePath()
@@ -117,10 +106,9 @@ void addChangeMarks(SQLite::Database& db)
         db.exec(std::string("ALTER TABLE ") + table + " ADD isChanged INTEGER;");
 }
 
-int64_t registerDataset(const NewDatasetInput& input, const QString& fileName, const QString& languageCode,
-    const QString& created)
+int64_t registerDataset(SQLite::Database& db, const NewDatasetInput& input, const QString& fileName,
+    const QString& languageCode, const QString& created)
 {
-    SQLite::Database& db = editorDatabase();
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db,
         "INSERT INTO tblDatasets (datasetName, datasetDescription, datasetUserName, datasetUserEmail, "
@@ -146,40 +134,13 @@ int64_t registerDataset(const NewDatasetInput& input, const QString& fileName, c
 }
 
 // The stored file name of a dataset; empty optional when the dataset has no row.
-std::optional<QString> storedFileName(int64_t datasetID)
+std::optional<QString> storedFileName(SQLite::Database& editorDB, int64_t datasetID)
 {
-    SQLite::Statement query(editorDatabase(), "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?;");
+    SQLite::Statement query(editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?;");
     query.bind(1, datasetID);
     if (!query.executeStep())
         return std::nullopt;
     return platform::columnText(query, 0);
-}
-
-void rollBackIfOpen(SQLite::Database* db)
-{
-    if (!db || !editorStore::inTransaction(*db))
-        return;
-    try {
-        db->exec("ROLLBACK;");
-    } catch (const std::exception&) {
-        // Nothing more can be done; the connection is dropped or kept as it is.
-    }
-}
-
-// Puts everything back as it was before an editor was opened, so the start menu can be used again.
-void abandonEditor(mainWindow* window, editContainer* container)
-{
-    rollBackIfOpen(appModule::gameDB.get());
-    rollBackIfOpen(appModule::editorDB.get());
-    appModule::gameDB.reset();
-    appModule::isJustOpenedDatabase = false;
-    window->isChanged = false;
-    if (container) {
-        container->hide();
-        container->deleteLater();
-    }
-    window->myContainer = nullptr;
-    window->setEntriesEnabled(true);
 }
 
 // Copies the template to `partial` and adds the change marks there; the file is closed and complete
@@ -209,21 +170,49 @@ void moveIntoPlace(const QString& partial, const QString& target)
         throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(shownPath(target)));
 }
 
-void removeRow(int64_t datasetID)
+void removeRow(SQLite::Database& editorDB, int64_t datasetID)
 {
-    SQLite::Statement remove(editorDatabase(), "DELETE FROM tblDatasets WHERE ID = ?;");
+    SQLite::Statement remove(editorDB, "DELETE FROM tblDatasets WHERE ID = ?;");
     remove.bind(1, datasetID);
     remove.exec();
 }
 
-bool isRegistered(const QString& fileName)
+bool isRegistered(SQLite::Database& editorDB, const QString& fileName)
 {
-    SQLite::Statement query(editorDatabase(), "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
     platform::bindText(query, 1, fileName);
     return query.executeStep();
 }
 
-// The reason an opening failed, in the user's words; `file` is the game database's path.
+} // namespace
+
+const std::vector<const char*>& changeTrackedTables()
+{
+    static const std::vector<const char*> tables {
+        "tblCountries",
+        "tblCurrencies",
+        "tblInjuries",
+        "tblLanguageCountries",
+        "tblLanguageInjuries",
+        "tblLanguagePlayerPositions",
+        "tblLanguagePractice",
+        "tblLanguageRegions",
+        "tblLanguageSkills",
+        "tblLanguageTeamPositions",
+        "tblLanguageVenues",
+        "tblPlayers",
+        "tblRegions",
+        "tblSettings",
+        "tblVenues",
+    };
+    return tables;
+}
+
+QString editorFolder()
+{
+    return QDir(platform::documentsFolder()).filePath(startup::folderName());
+}
+
 UserError openingFailure(const std::exception& failure, const QString& file)
 {
     using namespace languageModule;
@@ -263,7 +252,6 @@ UserError openingFailure(const std::exception& failure, const QString& file)
     return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
 }
 
-// Edits of a dataset that cannot be written would only fail one by one: refuse it before the editor opens.
 void requireWritableDataset(SQLite::Database& game)
 {
     const QString path = QString::fromStdString(game.getFilename());
@@ -277,36 +265,6 @@ void requireWritableDataset(SQLite::Database& game)
             { { "_FILE_", shownPath(folder) } }));
 }
 
-} // namespace
-
-const std::vector<const char*>& changeTrackedTables()
-{
-    static const std::vector<const char*> tables {
-        "tblCountries",
-        "tblCurrencies",
-        "tblInjuries",
-        "tblLanguageCountries",
-        "tblLanguageInjuries",
-        "tblLanguagePlayerPositions",
-        "tblLanguagePractice",
-        "tblLanguageRegions",
-        "tblLanguageSkills",
-        "tblLanguageTeamPositions",
-        "tblLanguageVenues",
-        "tblPlayers",
-        "tblRegions",
-        "tblSettings",
-        "tblVenues",
-    };
-    return tables;
-}
-
-QString editorFolder()
-{
-    if (App* app = theApp(); app && !app->folderString.isEmpty())
-        return app->editorFolder();
-    return QDir(platform::documentsFolder()).filePath(startup::folderName());
-}
 
 QString creationStamp(const QDateTime& moment)
 {
@@ -334,9 +292,10 @@ QString titleCase(const QString& text)
     return result;
 }
 
-int64_t createDataset(const NewDatasetInput& input, const QDateTime& now)
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input, const QDateTime& now)
 {
-    const auto& languages = appModule::languageItem;
+    SQLite::Database& editorDB = session.openEditorDB();
+    const auto& languages = session.languageItem;
     if (input.languageIndex < 0 || input.languageIndex >= static_cast<int64_t>(languages.size()))
         throw error(QStringLiteral("No language is selected for the new dataset."));
     const QString languageCode = languages[static_cast<size_t>(input.languageIndex)].languageCode;
@@ -346,13 +305,13 @@ int64_t createDataset(const NewDatasetInput& input, const QDateTime& now)
     const QString target = folder.filePath(fileName);
     const QString partial = target + partialSuffix;
 
-    appModule::gameDB.reset();
+    session.gameDB.reset();
     buildGameDatabase(partial);
     syncFolder(folder.path());
     int64_t id = 0;
     try {
         // The stored row is what makes the file a dataset: from here on a crash is completed at the next start.
-        id = registerDataset(input, fileName, languageCode, platform::sqlDateTime(now));
+        id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
     } catch (...) {
         removeBuildFiles(partial);
         throw;
@@ -360,13 +319,13 @@ int64_t createDataset(const NewDatasetInput& input, const QDateTime& now)
     try {
         moveIntoPlace(partial, target);
         syncFolder(folder.path());
-        appModule::gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
+        session.gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
     } catch (...) {
         // A dataset without its file is of no use to anyone: take both away again.
-        appModule::gameDB.reset();
+        session.gameDB.reset();
         bool rowRemoved = false;
         try {
-            removeRow(id);
+            removeRow(editorDB, id);
             rowRemoved = true;
         } catch (const std::exception&) {
             // The row stays with its file, and the next start finishes the creation if need be.
@@ -377,13 +336,14 @@ int64_t createDataset(const NewDatasetInput& input, const QDateTime& now)
         }
         throw;
     }
-    appModule::intSelectedLanguage = input.languageIndex;
-    appModule::intSelectedDataset = id;
+    session.intSelectedLanguage = input.languageIndex;
+    session.intSelectedDataset = id;
     return id;
 }
 
-void finishInterruptedCreations()
+void finishInterruptedCreations(appModule::Session& session)
 {
+    SQLite::Database& editorDB = session.openEditorDB();
     const QDir folder(editorFolder());
     try {
         for (const QString& partial : folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
@@ -392,7 +352,7 @@ void finishInterruptedCreations()
                 continue;
             // Registered means complete: a new file's row is stored only after the file was finished, and a
             // deleted dataset's file is parked only while its row still stands.
-            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(fileName)) {
+            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
                 moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
                 syncFolder(folder.path());
             } else if (fileName.startsWith(QLatin1String("game_database_")) && fileName.endsWith(QLatin1String(".db"))) {
@@ -408,11 +368,11 @@ void finishInterruptedCreations()
     }
 }
 
-void connectGameDatabase(int64_t datasetID)
+void connectGameDatabase(appModule::Session& session, int64_t datasetID)
 {
     using namespace languageModule;
-    appModule::gameDB.reset();
-    const std::optional<QString> fileName = storedFileName(datasetID);
+    session.gameDB.reset();
+    const std::optional<QString> fileName = storedFileName(session.openEditorDB(), datasetID);
     if (!fileName)
         throw UserError(localText_DatasetNotRegistered());
     // The game database lies in the editor folder; a stored path would lead elsewhere.
@@ -423,70 +383,19 @@ void connectGameDatabase(int64_t datasetID)
         throw UserError(localText_databaseError1());
     try {
         // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
-        appModule::gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
+        session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
     } catch (const std::exception& failure) {
         throw openingFailure(failure, shownPath(path));
     }
 }
 
-editContainer* openEditor()
+QString deleteDataset(appModule::Session& session, int64_t datasetID)
 {
-    mainWindow* window = windows::mainWindow();
-    editContainer* container = nullptr;
-    const QString file = appModule::gameDB ? shownPath(QString::fromStdString(appModule::gameDB->getFilename())) : QString();
-    try {
-        if (appModule::gameDB)
-            requireWritableDataset(*appModule::gameDB);
-        container = new editContainer();
-        window->myContainer = container;
-        {
-            // Filling raises the pages' handlers; an error in any of them is a failed opening, not a
-            // half-filled editor.
-            ui::ErrorCapture capture;
-            window->openGameDatabase();
-            container->embedIn(window);
-            capture.rethrowFirst();
-        }
-        window->setEntriesEnabled(false);
-        appModule::isJustOpenedDatabase = false;
-        return container;
-    } catch (const std::exception& failure) {
-        abandonEditor(window, container);
-        throw openingFailure(failure, file);
-    } catch (...) {
-        abandonEditor(window, container);
-        throw;
-    }
-}
-
-editContainer* openDataset(int64_t datasetID)
-{
-    connectGameDatabase(datasetID);
-    return openEditor();
-}
-
-int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now)
-{
-    const int64_t id = createDataset(input, now);
-    try {
-        openEditor();
-    } catch (...) {
-        try {
-            deleteDataset(id);
-        } catch (const std::exception&) {
-            // The editor's error is the one the user needs to see.
-        }
-        throw;
-    }
-    return id;
-}
-
-QString deleteDataset(int64_t datasetID)
-{
+    SQLite::Database& editorDB = session.openEditorDB();
     std::optional<QString> fileName;
     bool lookedUp = false;
     try {
-        fileName = storedFileName(datasetID);
+        fileName = storedFileName(editorDB, datasetID);
         lookedUp = true;
     } catch (const SQLite::Exception&) {
         // The row's removal below reports a broken editor database.
@@ -495,7 +404,7 @@ QString deleteDataset(int64_t datasetID)
         return QString(); // no such dataset: nothing to remove
     if (fileName && !fileName->isEmpty() && !isDatasetFileName(*fileName)) {
         // Only a dataset file of the editor folder is ever removed; the row goes regardless.
-        removeRow(datasetID);
+        removeRow(editorDB, datasetID);
         return *fileName;
     }
     QString path;
@@ -510,7 +419,7 @@ QString deleteDataset(int64_t datasetID)
             QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
     }
     try {
-        removeRow(datasetID);
+        removeRow(editorDB, datasetID);
     } catch (...) {
         if (!parked.isEmpty())
             renameFile(parked, path);
@@ -524,18 +433,18 @@ QString deleteDataset(int64_t datasetID)
     return QString();
 }
 
-std::vector<DatasetEntry> listDatasets()
+std::vector<DatasetEntry> listDatasets(appModule::Session& session)
 {
     std::vector<DatasetEntry> entries;
-    SQLite::Statement query(editorDatabase(), "SELECT ID, datasetName FROM tblDatasets ORDER BY datasetName;");
+    SQLite::Statement query(session.openEditorDB(), "SELECT ID, datasetName FROM tblDatasets ORDER BY datasetName;");
     while (query.executeStep())
         entries.push_back({ query.getColumn(0).getInt64(), platform::columnText(query, 1) });
     return entries;
 }
 
-DatasetDetails readDatasetDetails(int64_t datasetID)
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID)
 {
-    SQLite::Statement query(editorDatabase(),
+    SQLite::Statement query(session.openEditorDB(),
         "SELECT datasetName, datasetDescription, datasetCreated, datasetUpdated, datasetLanguageCode "
         "FROM tblDatasets WHERE ID = ?;");
     query.bind(1, datasetID);

@@ -1,12 +1,14 @@
 // Creating, listing, opening and deleting datasets, without widgets.
 #pragma once
 
+#include "shell/app.h"
+#include "shell/app_module.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <vector>
-
-class editContainer;
 
 namespace datasets {
 
@@ -41,46 +43,39 @@ const std::vector<const char*>& changeTrackedTables();
 // A crash leaves either nothing that looks like a dataset or a registered dataset that the next start
 // completes (finishInterruptedCreations). On failure nothing is left behind (no file, no row, gameDB
 // closed) and the error is rethrown.
-int64_t createDataset(const NewDatasetInput& input, const QDateTime& now = QDateTime::currentDateTime());
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
+    const QDateTime& now = QDateTime::currentDateTime());
 
 // Run at start-up while this copy holds the editor folder. A file left under its temporary name is
 // given its own name back while its dataset is registered (a creation whose row was stored, or a
 // deletion that did not get as far as the row); otherwise a new game database's temporary file is
 // removed. Failures leave the files as they are.
-void finishInterruptedCreations();
+void finishInterruptedCreations(appModule::Session& session);
 
 // Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
 // folder). Throws a UserError that names the reason: no such dataset, a stored name that is no dataset
 // file of the editor folder, a missing file ("Cannot find the database. Please try again."), or the
 // engine's refusal in the user's words.
-void connectGameDatabase(int64_t datasetID);
+void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 
-// Makes a new editor, stores it in mainWindow.myContainer, loads the open dataset into it, embeds it
-// over the start menu and disables the start menu entries; clears isJustOpenedDatabase.
-// A dataset whose file or folder cannot be written is refused, and an error raised by any handler
-// while the editor is filled fails the opening. On failure no transaction stays open, gameDB is
-// closed, no editor is left, isJustOpenedDatabase is false, the start menu stays usable, and a
-// UserError that names the reason is thrown.
-editContainer* openEditor();
+// The reason an opening failed, in the user's words; `file` is the game database's path. An error
+// that a page's handler wrapped is judged by the engine's error inside it.
+UserError openingFailure(const std::exception& failure, const QString& file);
 
-// connectGameDatabase, then openEditor.
-editContainer* openDataset(int64_t datasetID);
-
-// createDataset, then openEditor; when the editor cannot be opened the new dataset is removed again
-// (row and file), so a failed attempt leaves nothing behind. Rethrows the first error.
-int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now = QDateTime::currentDateTime());
+// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
+void requireWritableDataset(SQLite::Database& gameDB);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary
 // name until the row is gone, so a crash leaves the dataset either whole or gone. Only a dataset file
 // of the editor folder is ever removed: a stored name that is a path (or one of the editor's own files)
 // is left untouched and returned, so the caller can say so; otherwise the result is empty. A dataset
 // without a row is left alone; a file that exists but cannot be removed does not stop the row's removal.
-QString deleteDataset(int64_t datasetID);
+QString deleteDataset(appModule::Session& session, int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.
-std::vector<DatasetEntry> listDatasets();
+std::vector<DatasetEntry> listDatasets(appModule::Session& session);
 // One dataset's details; throws when there is no such row or its change date cannot be read.
-DatasetDetails readDatasetDetails(int64_t datasetID);
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID);
 
 // The editor folder: the folder named App.folderString in the documents folder.
 QString editorFolder();

@@ -1,6 +1,7 @@
 #include "load_dataset_window.h"
 
 #include "dataset_store.h"
+#include "open_editor.h"
 #include "dialog_layout.h"
 #include "shell/app_module.h"
 #include "shell/language_module.h"
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+
+using appModule::session;
 
 namespace {
 QPointer<loadDatasetWindow> theWindow;
@@ -189,7 +192,7 @@ void loadDatasetWindow::fillTable()
     datasetID.clear();
     // Emptying the list leaves no row selected: show no dataset, as a selection change would.
     lstDatasets_Change();
-    for (const datasets::DatasetEntry& entry : datasets::listDatasets()) {
+    for (const datasets::DatasetEntry& entry : datasets::listDatasets(session())) {
         datasetID.push_back(entry.id);
         lstDatasets->addItem(entry.name);
     }
@@ -202,8 +205,8 @@ void loadDatasetWindow::lstDatasets_Change()
         const int row = selected.isEmpty() ? -1 : lstDatasets->row(selected.first());
         if (row < 0 || row >= static_cast<int>(datasetID.size()))
             throw std::out_of_range("no dataset row selected");
-        appModule::intSelectedDataset = datasetID[static_cast<size_t>(row)];
-        const datasets::DatasetDetails details = datasets::readDatasetDetails(appModule::intSelectedDataset);
+        session().intSelectedDataset = datasetID[static_cast<size_t>(row)];
+        const datasets::DatasetDetails details = datasets::readDatasetDetails(session(), session().intSelectedDataset);
         lblDetails[0]->setText(details.name);
         lblDetails[1]->setText(details.description);
         lblDetails[2]->setText(languageModule::getLanguageName(details.languageCode));
@@ -228,7 +231,7 @@ void loadDatasetWindow::showNoDataset()
 void loadDatasetWindow::cmdOK_Action()
 {
     try {
-        datasets::openDataset(appModule::intSelectedDataset);
+        datasets::openDataset(session().intSelectedDataset);
     } catch (const std::exception& error) {
         // The reason in the user's words; a missing file keeps "Cannot find the database".
         ui::showMessage(QString::fromUtf8(error.what()), this);
@@ -241,7 +244,7 @@ void loadDatasetWindow::cmdDelete_Action()
 {
     if (!ui::askYesNo(languageModule::localText_AreYouSure1(), this))
         return;
-    const QString leftUntouched = datasets::deleteDataset(appModule::intSelectedDataset);
+    const QString leftUntouched = datasets::deleteDataset(session(), session().intSelectedDataset);
     fillTable();
     for (QLabel* value : lblDetails)
         value->hide();

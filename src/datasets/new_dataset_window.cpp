@@ -1,6 +1,7 @@
 #include "new_dataset_window.h"
 
 #include "dataset_store.h"
+#include "open_editor.h"
 #include "dialog_layout.h"
 #include "shell/app_module.h"
 #include "shell/language_module.h"
@@ -166,10 +167,10 @@ void newDatasetWindow::lblDatabaseLanguage_Open()
 
 void newDatasetWindow::cboLanguage_Open()
 {
-    for (const languageClass& language : appModule::languageItem)
+    for (const languageClass& language : appModule::session().languageItem)
         cboLanguage->addItem(language.languageName);
     // An index outside the rows shows no selected row.
-    const int64_t selected = appModule::intSelectedLanguage;
+    const int64_t selected = appModule::session().intSelectedLanguage;
     cboLanguage->setCurrentIndex(selected >= 0 && selected < cboLanguage->count() ? static_cast<int>(selected) : -1);
 }
 

@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <algorithm>
 
+using appModule::session;
+
 void editContainer::showDatasetTexts(const QString& name, const QString& userName, const QString& email,
     const QString& description)
 {
@@ -58,7 +60,7 @@ bool refusedEmail(QLineEdit* field, const QString& typed)
 {
     if (platform::isUsableMailAddress(typed))
         return false;
-    const QString stored = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset).email;
+    const QString stored = editorStore::readDataset(*session().editorDB, session().intSelectedDataset).email;
     if (typed == stored)
         return false;
     editContainer::limitTyping(field, editContainer::datasetFieldLimits[editorStore::DatasetUserEmail], stored);
@@ -71,14 +73,14 @@ bool refusedEmail(QLineEdit* field, const QString& typed)
 
 void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
 {
-    if (!windows::mainWindow()->isChanged || !appModule::editorDB)
+    if (!session().isChanged || !session().editorDB)
         return;
     QLineEdit* field = txtDatabaseDetails[static_cast<size_t>(index)];
     const QString text = field->text().trimmed();
     if (index == editorStore::DatasetUserEmail && refusedEmail(field, text))
         return;
     storeEdit(Page::Dataset, [&] {
-        editorStore::writeDatasetField(*appModule::editorDB, static_cast<int>(index), appModule::intSelectedDataset,
+        editorStore::writeDatasetField(*session().editorDB, static_cast<int>(index), session().intSelectedDataset,
             text);
     });
 }
@@ -111,20 +113,20 @@ void editContainer::txtDetails_TextChange()
 
 void editContainer::txtDetails_LostFocus()
 {
-    if (!windows::mainWindow()->isChanged || !appModule::editorDB)
+    if (!session().isChanged || !session().editorDB)
         return;
     // The description is stored exactly as typed, line breaks and blanks included.
     const QString text = txtDetails->toPlainText();
     storeEdit(Page::Dataset, [&] {
-        editorStore::writeDatasetField(*appModule::editorDB, editorStore::DatasetDescription,
-            appModule::intSelectedDataset, text);
+        editorStore::writeDatasetField(*session().editorDB, editorStore::DatasetDescription,
+            session().intSelectedDataset, text);
     });
 }
 
 void editContainer::reloadDatasetPage()
 {
-    if (!appModule::editorDB)
+    if (!session().editorDB)
         return;
-    const editorStore::DatasetRow row = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset);
+    const editorStore::DatasetRow row = editorStore::readDataset(*session().editorDB, session().intSelectedDataset);
     showDatasetTexts(row.name, row.userName, row.email, row.description);
 }

@@ -327,7 +327,7 @@ void editContainer::limitTyping(QLineEdit* field, int limit, const QString& text
 
 void editContainer::markChanged()
 {
-    windows::mainWindow()->isChanged = true;
+    appModule::session().isChanged = true;
     cmdPublish->setEnabled(false);
     cmdSave->setEnabled(true);
 }
@@ -365,8 +365,8 @@ void editContainer::readOrShowNothing(const QString& what, const std::function<v
     const std::function<void()>& showNothing)
 {
     try {
-        if (appModule::gameDB)
-            editorStore::transactionStep(*appModule::gameDB, read);
+        if (SQLite::Database* game = appModule::session().gameDB.get())
+            editorStore::transactionStep(*game, read);
         else
             read();
     } catch (const editorStore::TransactionLost& lost) {
@@ -384,8 +384,9 @@ void editContainer::readOrShowNothing(const QString& what, const std::function<v
 
 QString editContainer::recoverLostEdits(const std::exception& cause)
 {
-    SQLite::Database* game = appModule::gameDB.get();
-    SQLite::Database* editorDatabase = appModule::editorDB.get();
+    appModule::Session& session = appModule::session();
+    SQLite::Database* game = session.gameDB.get();
+    SQLite::Database* editorDatabase = session.editorDB.get();
     const bool gameLost = game && !editorStore::inTransaction(*game);
     const bool editorLost = editorDatabase && !editorStore::inTransaction(*editorDatabase);
     if (!recovering) {
@@ -397,17 +398,11 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
         for (Page page : { Page::Dataset, Page::Regions, Page::Countries, Page::Players })
             reloadPage(page);
         // Only now, with the user told below, do new transactions begin.
-        for (SQLite::Database* db : { game, editorDatabase }) {
-            try {
-                if (db && !editorStore::inTransaction(*db))
-                    db->exec("BEGIN");
-            } catch (const std::exception&) {
-                // The next edit finds no transaction and says so.
-            }
-        }
+        if (session.transactions)
+            session.transactions->beginWhereMissing();
         const bool pending = (game && editorStore::holdsWrites(*game))
             || (editorDatabase && editorStore::holdsWrites(*editorDatabase));
-        windows::mainWindow()->isChanged = pending;
+        session.isChanged = pending;
         cmdSave->setEnabled(pending);
         cmdPublish->setEnabled(!pending);
     }
@@ -425,7 +420,7 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
 
 void editContainer::checkTransactions()
 {
-    for (SQLite::Database* db : { appModule::gameDB.get(), appModule::editorDB.get() })
+    for (SQLite::Database* db : { appModule::session().gameDB.get(), appModule::session().editorDB.get() })
         if (db && !editorStore::inTransaction(*db))
             throw std::runtime_error(
                 recoverLostEdits(editorStore::TransactionLost("an error ended the transaction that held them"))

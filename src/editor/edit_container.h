@@ -19,6 +19,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -100,6 +101,10 @@ public:
     QPushButton* cmdPreviousPlayer = nullptr;
 
     // ---- Methods ----
+    // Loads the open dataset (intSelectedDataset on gameDB and editorDB): the Dataset page, the
+    // language in use, the regions and the first country list; then begins the dataset's two
+    // transactions and marks it unchanged. Leaves isJustOpenedDatabase set.
+    void loadDataset();
     void fillRegionLSTCBO();
     void showEditRegion();
     void loadCountries(int64_t index);
@@ -110,7 +115,7 @@ public:
     void saveCountry(int64_t index);
     void savePlayer(int64_t index);
 
-    // Marks the dataset changed: mainWindow.isChanged, Publish disabled, Save enabled.
+    // Marks the dataset changed: isChanged, Publish disabled, Save enabled.
     void markChanged();
 
     // Embeds the editor in a window at 0, 0 at its own 800 x 600 and runs the open handlers once.
@@ -177,6 +182,9 @@ public:
     bool txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key);
     void lblLabelPlayerEdit_Open(int64_t index);
     void cmdChangePicture_Action();
+    // The picker's OK: shows the picture, stores it for the player shown (not while loading) and
+    // marks the dataset changed. A refused write throws before anything is marked.
+    void playerPictureChosen(const QString& name, const QPixmap& picture);
     void cmdChangePicture_Open();
     void sliderSkill_ValueChanged();
     void sliderTalent_ValueChanged();

@@ -49,17 +49,6 @@ const char* regionColumn(int field)
     return columns[static_cast<size_t>(field)];
 }
 
-// Begins a new transaction after a commit; a failure here is left to the next write, which
-// reports the missing transaction.
-void beginQuietly(SQLite::Database& db)
-{
-    try {
-        if (!inTransaction(db))
-            db.exec("BEGIN");
-    } catch (const std::exception&) {
-    }
-}
-
 } // namespace
 
 DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
@@ -209,64 +198,6 @@ void requireTransaction(SQLite::Database& db)
 {
     if (!inTransaction(db))
         throw TransactionLost("an earlier error ended the transaction that held them");
-}
-
-void beginTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)
-{
-    gameDB.exec("BEGIN");
-    try {
-        editorDB.exec("BEGIN");
-    } catch (const std::exception&) {
-        try {
-            gameDB.exec("ROLLBACK");
-        } catch (const std::exception&) {
-            // The begin failure is the one to report.
-        }
-        throw;
-    }
-}
-
-void commitTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB, int64_t datasetID,
-    const QDateTime& moment, bool beginAgain)
-{
-    requireTransaction(gameDB);
-    requireTransaction(editorDB);
-    // The stamp goes first: when it fails nothing has been committed yet.
-    transactionStep(editorDB, [&] { stampUpdated(editorDB, datasetID, moment); });
-    transactionStep(gameDB, [&] { gameDB.exec("COMMIT"); });
-    try {
-        transactionStep(editorDB, [&] { editorDB.exec("COMMIT"); });
-    } catch (const std::exception&) {
-        // The game database's edits are stored; a new transaction there hides nothing.
-        beginQuietly(gameDB);
-        throw;
-    }
-    if (beginAgain)
-        beginTransactions(gameDB, editorDB);
-}
-
-void rollbackTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB)
-{
-    rollbackEditorTransaction(editorDB);
-    try {
-        if (inTransaction(gameDB))
-            gameDB.exec("ROLLBACK");
-    } catch (const std::exception&) {
-        // Closing the game database ends its transaction without committing it.
-    }
-}
-
-void rollbackEditorTransaction(SQLite::Database& editorDB)
-{
-    if (!inTransaction(editorDB))
-        return;
-    try {
-        editorDB.exec("ROLLBACK");
-    } catch (const std::exception&) {
-        // Only a transaction that is still open is a failure: the next opening could not begin one.
-        if (inTransaction(editorDB))
-            throw;
-    }
 }
 
 } // namespace editorStore

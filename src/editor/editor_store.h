@@ -1,5 +1,5 @@
-// The editor's database work, without widgets: the dataset row, the regions, and the two
-// transactions (game database and editor database) that an open dataset keeps.
+// The editor's database work, without widgets: the dataset row, the regions, and how a write finds
+// out that SQLite ended the transaction it was meant for.
 #pragma once
 
 #include "shell/app_module.h"
@@ -108,26 +108,6 @@ decltype(auto) editStep(SQLite::Database& db, Step&& step)
     requireTransaction(db);
     return transactionStep(db, std::forward<Step>(step));
 }
-
-// Begins on the game database, then on the editor database. When the second fails the first is
-// rolled back, so no transaction stays open, and the error is rethrown.
-void beginTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB);
-
-// Save: stamps datasetUpdated, commits the game database, then the editor database, and (when
-// `beginAgain`) begins new transactions on both. Throws TransactionLost when a connection is found
-// outside its transaction, before or after a failing step; nothing is begun over a lost one. Any
-// other failure leaves both databases inside a transaction (a game database committed already is
-// inside a new, empty one) and is rethrown.
-void commitTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB, int64_t datasetID,
-    const QDateTime& moment, bool beginAgain);
-
-// Drop the edits: rolls back the editor database, then the game database. When the editor database
-// cannot be rolled back both stay inside a transaction and the error is rethrown; a failing game
-// rollback is left to the connection's closing, which discards it.
-void rollbackTransactions(SQLite::Database& gameDB, SQLite::Database& editorDB);
-
-// Exit without changes: rolls back the editor database's transaction (throws when it stays open).
-void rollbackEditorTransaction(SQLite::Database& editorDB);
 
 } // namespace editorStore
 

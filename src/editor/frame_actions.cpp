@@ -14,44 +14,40 @@
 #include <QPushButton>
 #include <stdexcept>
 
-namespace {
-
-// Both connections of an open dataset, or a clear error when the editor has none.
-void requireOpenDataset()
-{
-    if (!appModule::gameDB || !appModule::editorDB)
-        throw std::runtime_error("No dataset is open.");
-}
-
-} // namespace
-
 void mainWindow::openGameDatabase()
 {
     editContainer* editor = myContainer.data();
     if (!editor)
         throw std::runtime_error("The editor to open the dataset in is missing.");
-    requireOpenDataset();
+    editor->loadDataset();
+}
 
-    const editorStore::DatasetRow row = editorStore::readDataset(*appModule::editorDB, appModule::intSelectedDataset);
+void editContainer::loadDataset()
+{
+    appModule::Session& session = appModule::session();
+    SQLite::Database& editorDB = session.openEditorDB();
+    session.openGameDB();
+
+    const editorStore::DatasetRow row = editorStore::readDataset(editorDB, session.intSelectedDataset);
     // A dataset whose language is unknown here would be edited against another language's rows.
-    const int64_t language = editorStore::findLanguage(appModule::languageItem, row.languageCode);
+    const int64_t language = editorStore::findLanguage(session.languageItem, row.languageCode);
     if (language < 0)
         throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
             { { "_LANGUAGE_", row.languageCode } }));
 
-    editor->showDatasetTexts(row.name, row.userName, row.email, row.description);
-    editor->lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
-    editor->lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
-    editor->lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
-                                                                   : languageModule::localText_NotYetPublished());
-    appModule::intSelectedLanguage = language;
-    editor->lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
+    showDatasetTexts(row.name, row.userName, row.email, row.description);
+    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
+    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
+    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
+                                                           : languageModule::localText_NotYetPublished());
+    session.intSelectedLanguage = language;
+    lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
 
-    appModule::isJustOpenedDatabase = true;
-    editor->fillRegionLSTCBO();
-    editor->loadCountries(0);
-    editorStore::beginTransactions(*appModule::gameDB, *appModule::editorDB);
-    isChanged = false;
+    session.isJustOpenedDatabase = true;
+    fillRegionLSTCBO();
+    loadCountries(0);
+    session.transactions.emplace(session);
+    session.isChanged = false;
 }
 
 void editContainer::cmdPublish_Open()
@@ -79,9 +75,9 @@ void editContainer::cmdPublish_Action()
 
 void editContainer::commitEdits(bool beginAgain)
 {
+    appModule::Session& session = appModule::session();
     try {
-        editorStore::commitTransactions(*appModule::gameDB, *appModule::editorDB, appModule::intSelectedDataset,
-            QDateTime::currentDateTime(), beginAgain);
+        session.openTransactions().commit(session.intSelectedDataset, QDateTime::currentDateTime(), beginAgain);
     } catch (const editorStore::TransactionLost& lost) {
         // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
         throw std::runtime_error(recoverLostEdits(lost).toStdString());
@@ -91,15 +87,14 @@ void editContainer::commitEdits(bool beginAgain)
 void editContainer::cmdSave_Action()
 {
     commitFocusedField();
-    requireOpenDataset();
+    appModule::session().openTransactions();
     if (!ui::askYesNo(languageModule::localText_SaveChanges()))
         return;
     // On any other failure both databases are still inside their transactions, the dataset stays
     // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
     commitEdits(true);
     ui::showMessage(languageModule::localText_ChangesSaved());
-    ::mainWindow* window = windows::mainWindow();
-    window->isChanged = false;
+    appModule::session().isChanged = false;
     cmdSave->setEnabled(false);
     cmdPublish->setEnabled(true);
 }
@@ -107,11 +102,11 @@ void editContainer::cmdSave_Action()
 void editContainer::cmdExit_Action()
 {
     commitFocusedField();
-    requireOpenDataset();
-    ::mainWindow* window = windows::mainWindow();
-    if (!window->isChanged) {
+    appModule::Session& session = appModule::session();
+    appModule::DatasetTransactions& transactions = session.openTransactions();
+    if (!session.isChanged) {
         // Only a verification code stored since the last commit can be pending here.
-        editorStore::rollbackEditorTransaction(*appModule::editorDB);
+        transactions.rollbackEditor();
     } else {
         // Escape or closing the question means "wait": only No drops the edits.
         switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {
@@ -120,16 +115,16 @@ void editContainer::cmdExit_Action()
         case ui::Answer::Yes:
             // A failure leaves the editor open with both transactions in place.
             commitEdits(false);
-            window->isChanged = false;
+            session.isChanged = false;
             ui::showMessage(languageModule::localText_ChangesSaved());
             break;
         case ui::Answer::No:
-            editorStore::rollbackTransactions(*appModule::gameDB, *appModule::editorDB);
+            transactions.rollback();
             break;
         }
     }
     // Closing ends whatever is still open on the game database without committing it.
-    appModule::gameDB.reset();
-    window->setEntriesEnabled(true);
+    session.closeDataset();
+    windows::mainWindow()->setEntriesEnabled(true);
     closeContainer();
 }

@@ -18,21 +18,13 @@
 #include <QSignalBlocker>
 #include <stdexcept>
 
-namespace {
-
-SQLite::Database& openGame()
-{
-    if (!appModule::gameDB)
-        throw std::runtime_error("No dataset is open.");
-    return *appModule::gameDB;
-}
-
-} // namespace
+using appModule::session;
 
 void editContainer::fillRegionLSTCBO()
 {
     Region.clear();
-    std::vector<regionClass> regions = editorStore::readRegions(openGame(), appModule::selectedLanguageCode());
+    std::vector<regionClass> regions
+        = editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode());
     lstRegions->clear();
     if (cboRegion[0])
         cboRegion[0]->clear();
@@ -79,7 +71,10 @@ void editContainer::showEditRegion()
     std::optional<editorStore::RegionTexts> texts;
     readOrShowNothing(
         QStringLiteral("region"),
-        [&] { texts = editorStore::readRegion(openGame(), appModule::selectedLanguageCode(), intSelectedRegion); },
+        [&] {
+            texts
+                = editorStore::readRegion(session().openGameDB(), session().selectedLanguageCode(), intSelectedRegion);
+        },
         [this] {
             const QSignalBlocker quiet(lstRegions);
             lstRegions->setCurrentRow(-1);
@@ -102,8 +97,9 @@ void editContainer::reloadRegionsPage()
 {
     try {
         // A rename that was not stored, or was lost, already stands in the list.
-        showStoredNames(lstRegions, Region, editorStore::readRegions(openGame(), appModule::selectedLanguageCode()),
-            &regionClass::regionID, &regionClass::regionName);
+        showStoredNames(lstRegions, Region,
+            editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode()), &regionClass::regionID,
+            &regionClass::regionName);
     } catch (const std::exception&) {
         // The record below is what edits reach; the list's names follow with the next reload.
     }
@@ -113,7 +109,7 @@ void editContainer::reloadRegionsPage()
 
 void editContainer::saveRegion(int64_t index)
 {
-    if (!windows::mainWindow()->isChanged || !regionShown || index < 0 || index >= 5)
+    if (!session().isChanged || !regionShown || index < 0 || index >= 5)
         return;
     const QString text = txtRegionEdit[static_cast<size_t>(index)]->text();
     if (index == 0) {
@@ -122,11 +118,11 @@ void editContainer::saveRegion(int64_t index)
             && Region[static_cast<size_t>(row)].regionID == intSelectedRegion)
             lstRegions->item(row)->setText(text);
     }
-    if (appModule::isJustOpenedDatabase)
+    if (session().isJustOpenedDatabase)
         return;
     storeEdit(Page::Regions, [&] {
-        editorStore::writeRegionField(openGame(), static_cast<int>(index), intSelectedRegion,
-            appModule::selectedLanguageCode(), text.trimmed());
+        editorStore::writeRegionField(session().openGameDB(), static_cast<int>(index), intSelectedRegion,
+            session().selectedLanguageCode(), text.trimmed());
     });
 }
 

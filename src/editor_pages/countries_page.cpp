@@ -21,11 +21,12 @@
 #include <limits>
 #include <stdexcept>
 
+using appModule::session;
+
 namespace {
 constexpr int countriesPage = 2;
 } // namespace
 
-using pages::game;
 using pages::inRange;
 
 void editContainer::createCountryAndPlayerPages()
@@ -230,7 +231,7 @@ void editContainer::loadCountries(int64_t index)
         QStringLiteral("list of countries"),
         [&] {
             if (regionRow >= 0)
-                found = pages::countriesOfRegion(game(), appModule::selectedLanguageCode(), regionRow);
+                found = pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), regionRow);
         },
         [&] {
             records.clear();
@@ -280,7 +281,10 @@ void editContainer::showEditCountry()
     std::optional<pages::CountryValues> values;
     readOrShowNothing(
         QStringLiteral("country"),
-        [&] { values = pages::countryValues(game(), appModule::selectedLanguageCode(), intSelectedCountry[0]); },
+        [&] {
+            values
+                = pages::countryValues(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[0]);
+        },
         [this] {
             const QSignalBlocker quiet(lstCountries[0]);
             lstCountries[0]->setCurrentRow(-1);
@@ -306,7 +310,8 @@ void editContainer::reloadCountriesPage()
     try {
         // A rename that was not stored, or was lost, already stands in the list.
         showStoredNames(lstCountries[0], Country,
-            pages::countriesOfRegion(game(), appModule::selectedLanguageCode(), cboRegion[0]->currentIndex()),
+            pages::countriesOfRegion(
+                session().openGameDB(), session().selectedLanguageCode(), cboRegion[0]->currentIndex()),
             &countryClass::countryID, &countryClass::countryName);
     } catch (const std::exception&) {
         // The record below is what edits reach; the list's names follow with the next reload.
@@ -339,7 +344,7 @@ void editContainer::setCountryFieldsEnabled(bool enabled)
 
 void editContainer::saveCountry(int64_t index)
 {
-    if (!windows::mainWindow()->isChanged || (index != 0 && index != 1))
+    if (!session().isChanged || (index != 0 && index != 1))
         return;
     if (!countryShown)
         return;
@@ -350,15 +355,15 @@ void editContainer::saveCountry(int64_t index)
         if (inRange(row, Country.size()) && row < list->count()
             && Country[static_cast<size_t>(row)].countryID == intSelectedCountry[0])
             list->item(row)->setText(typed);
-        if (!appModule::isJustOpenedDatabase)
+        if (!session().isJustOpenedDatabase)
             storeEdit(Page::Countries, [&] {
-                pages::writeCountryName(pages::gameForEdit(), intSelectedCountry[0], appModule::selectedLanguageCode(),
-                    typed.trimmed());
+                pages::writeCountryName(pages::gameForEdit(session()), intSelectedCountry[0],
+                    session().selectedLanguageCode(), typed.trimmed());
             });
-    } else if (!appModule::isJustOpenedDatabase) {
+    } else if (!session().isJustOpenedDatabase) {
         storeEdit(Page::Countries, [&] {
-            pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaCode, intSelectedCountry[0],
-                typed.trimmed());
+            pages::writeCountryText(
+                pages::gameForEdit(session()), pages::CountryColumn::fifaCode, intSelectedCountry[0], typed.trimmed());
         });
     }
 }
@@ -447,10 +452,11 @@ void editContainer::changeRankingPoints(int64_t points)
 {
     txtCountryEdit[2]->setText(pages::rankingPointsText(points));
     markChanged();
-    if (!appModule::isJustOpenedDatabase) {
+    if (!session().isJustOpenedDatabase) {
         const QString stored = txtCountryEdit[2]->text().trimmed();
         storeEdit(Page::Countries, [&] {
-            pages::writeCountryText(pages::gameForEdit(), pages::CountryColumn::fifaPoints, intSelectedCountry[0], stored);
+            pages::writeCountryText(
+                pages::gameForEdit(session()), pages::CountryColumn::fifaPoints, intSelectedCountry[0], stored);
         });
     }
 }
@@ -500,9 +506,9 @@ void editContainer::ColorPicker1_ColorSelected(const QColor& color)
         return;
     const bool home = pickedColor == 0;
     (home ? recHome : recAway)->setFillColor(color);
-    if (!appModule::isJustOpenedDatabase)
+    if (!session().isJustOpenedDatabase)
         storeEdit(Page::Countries, [&] {
-            pages::writeCountryText(pages::gameForEdit(),
+            pages::writeCountryText(pages::gameForEdit(session()),
                 home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight, intSelectedCountry[0],
                 pages::colorTriple(color));
         });

@@ -15,16 +15,9 @@ namespace pages {
 using platform::bindText;
 using platform::columnText;
 
-SQLite::Database& game()
+SQLite::Database& gameForEdit(appModule::Session& session)
 {
-    if (!appModule::gameDB)
-        throw std::runtime_error("No dataset is open.");
-    return *appModule::gameDB;
-}
-
-SQLite::Database& gameForEdit()
-{
-    SQLite::Database& db = game();
+    SQLite::Database& db = session.openGameDB();
     editorStore::requireTransaction(db);
     return db;
 }

@@ -13,11 +13,9 @@
 
 namespace pages {
 
-// The open game database; throws when no dataset is open.
-SQLite::Database& game();
-// The open game database for an edit; refuses when no transaction is open, so no edit is stored
-// outside Save and Exit.
-SQLite::Database& gameForEdit();
+// The session's game database for an edit; refuses when it is not open or no transaction is open,
+// so no edit is stored outside Save and Exit.
+SQLite::Database& gameForEdit(appModule::Session& session);
 
 // True when `row` is an index of a list of `size` records.
 inline bool inRange(int row, size_t size)

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <optional>
 
+using appModule::session;
+
 namespace {
 constexpr int playersPage = 3;
 constexpr int skillColumn = 1;
@@ -61,7 +63,6 @@ QString shownNumber(int value)
 }
 } // namespace
 
-using pages::game;
 using pages::inRange;
 
 void editContainer::createPlayersPage()
@@ -230,7 +231,10 @@ void editContainer::loadPlayers()
     }
     readOrShowNothing(
         QStringLiteral("list of players"),
-        [&] { Player = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]); },
+        [&] {
+            Player = pages::playersOfCountry(
+                session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
+        },
         [this] {
             Player.clear();
             const QSignalBlocker quiet(cboCountries);
@@ -274,7 +278,7 @@ void editContainer::lstPlayers_Change()
     // Every way out of showing a player ends the loading state, failures included,
     // so no later edit is dropped.
     struct EndLoading {
-        ~EndLoading() { appModule::isJustOpenedDatabase = false; }
+        ~EndLoading() { session().isJustOpenedDatabase = false; }
     } endLoading;
 
     const int row = lstPlayers->currentRow();
@@ -284,7 +288,7 @@ void editContainer::lstPlayers_Change()
         showNoPlayer();
         return;
     }
-    appModule::isJustOpenedDatabase = true;
+    session().isJustOpenedDatabase = true;
     showEditPlayer();
 }
 
@@ -304,9 +308,9 @@ void editContainer::showSliderValue(QSlider* slider, int value)
 void editContainer::reshowPlayer()
 {
     const struct EndLoading {
-        ~EndLoading() { appModule::isJustOpenedDatabase = false; }
+        ~EndLoading() { session().isJustOpenedDatabase = false; }
     } endLoading;
-    appModule::isJustOpenedDatabase = true;
+    session().isJustOpenedDatabase = true;
     showEditPlayer();
 }
 
@@ -314,7 +318,7 @@ void editContainer::showEditPlayer()
 {
     std::optional<pages::PlayerValues> values;
     readOrShowNothing(
-        QStringLiteral("player"), [&] { values = pages::playerValues(game(), intSelectedPlayer); },
+        QStringLiteral("player"), [&] { values = pages::playerValues(session().openGameDB(), intSelectedPlayer); },
         [this] {
             const QSignalBlocker quiet(lstPlayers->selectionModel());
             lstPlayers->setCurrentIndex(QModelIndex());
@@ -391,7 +395,7 @@ void editContainer::reloadPlayersPage()
     try {
         // Names and skills of the list as stored.
         const std::vector<playerClass> stored
-            = pages::playersOfCountry(game(), appModule::selectedLanguageCode(), intSelectedCountry[1]);
+            = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
         for (int row = 0; row < lstPlayers->rowCount() && inRange(row, Player.size()); ++row)
             for (const playerClass& player : stored)
                 if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
@@ -411,7 +415,7 @@ void editContainer::reloadPlayersPage()
 
 void editContainer::savePlayer(int64_t index)
 {
-    if (!windows::mainWindow()->isChanged || (index != 0 && index != 1))
+    if (!session().isChanged || (index != 0 && index != 1))
         return;
     if (!playerShown)
         return;
@@ -422,12 +426,13 @@ void editContainer::savePlayer(int64_t index)
         if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
             cell->setText(shown);
     }
-    if (appModule::isJustOpenedDatabase)
+    if (session().isJustOpenedDatabase)
         return;
     const QString stored = txtPlayerEdit[index]->text().trimmed();
     storeEdit(Page::Players, [&] {
-        pages::writePlayerText(pages::gameForEdit(),
-            index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName, intSelectedPlayer, stored);
+        pages::writePlayerText(pages::gameForEdit(session()),
+            index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName, intSelectedPlayer,
+            stored);
     });
 }
 
@@ -478,10 +483,11 @@ void editContainer::sliderSkill_ValueChanged()
         if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
             cell->setText(shownNumber(skill));
     }
-    if (appModule::isJustOpenedDatabase || !playerShown)
+    if (session().isJustOpenedDatabase || !playerShown)
         return;
     storeEdit(Page::Players, [&] {
-        pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+        pages::writePlayerNumber(
+            pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
     });
     markChanged();
 }
@@ -493,23 +499,25 @@ void editContainer::sliderTalent_ValueChanged()
     sliderSkill->setMaximum(sliderTalent->value() + 6);
     lblSkill->setText(shownNumber(sliderSkill->value()));
     lblTalent->setText(shownNumber(sliderTalent->value()));
-    if (appModule::isJustOpenedDatabase || !playerShown)
+    if (session().isJustOpenedDatabase || !playerShown)
         return;
     const int talent = sliderTalent->value();
     storeEdit(Page::Players, [&] {
-        pages::writePlayerNumber(pages::gameForEdit(), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
+        pages::writePlayerNumber(
+            pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
     });
     markChanged();
 }
 
 void editContainer::DateTimePicker1_DateChanged(const QDate&)
 {
-    if (appModule::isJustOpenedDatabase || !playerShown)
+    if (session().isJustOpenedDatabase || !playerShown)
         return;
     markChanged();
     const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
     storeEdit(Page::Players, [&] {
-        pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
+        pages::writePlayerText(
+            pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
     });
 }
 
@@ -517,19 +525,32 @@ void editContainer::DateTimePicker1_DateChanged(const QDate&)
 
 void editContainer::cmdChangePicture_Action()
 {
-    // The picker belongs to the start menu window and is modal within it; it does the rest itself.
-    windows::selectPictureWindow()->exec();
+    // The picker belongs to the start menu window and is modal within it; its OK comes back to
+    // playerPictureChosen.
+    selectPictureWindow* picker = windows::selectPictureWindow();
+    picker->pictureChosen = [this](const QString& name, const QPixmap& picture) { playerPictureChosen(name, picture); };
+    picker->exec();
     // The picker shows its choice before writing it (it writes nothing while loading): when the write
     // failed, the stored picture goes back.
-    if (playerShown && !appModule::isJustOpenedDatabase) {
+    if (playerShown && !session().isJustOpenedDatabase) {
         std::optional<pages::PlayerValues> values;
         readOrShowNothing(
-            QStringLiteral("player"), [&] { values = pages::playerValues(game(), intSelectedPlayer); },
+            QStringLiteral("player"), [&] { values = pages::playerValues(session().openGameDB(), intSelectedPlayer); },
             [this] { showNoPlayer(); });
         if (values)
             showPicture(imgPlayer, pages::resourcePicture(values->picture));
     }
     checkTransactions();
+}
+
+void editContainer::playerPictureChosen(const QString& name, const QPixmap& picture)
+{
+    showPicture(imgPlayer, picture);
+    // Only a player the page shows gets the picture; the dataset counts as changed regardless.
+    if (!session().isJustOpenedDatabase && playerShown)
+        pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture,
+            intSelectedPlayer, name);
+    markChanged();
 }
 
 void editContainer::cmdChangePicture_Open()

@@ -1,10 +1,7 @@
 #include "select_picture_window.h"
 
-#include "editor/edit_container.h"
 #include "icon_grid.h"
-#include "page_controls.h"
 #include "pages_store.h"
-#include "shell/app_module.h"
 #include "shell/language_module.h"
 #include "shell/main_window.h"
 #include "shell/ui_support.h"
@@ -127,19 +124,8 @@ void selectPictureWindow::cmdOK_Action()
 {
     const QString name = pages::playerPictureName(intSelectedPicture);
     const QPixmap picture = pages::resourcePicture(name);
-    mainWindow* start = windows::mainWindow();
-    editContainer* editor = start->myContainer.data();
-    if (editor && editor->imgPlayer)
-        showPicture(editor->imgPlayer, picture);
-    // Only a player the Players page shows gets the picture.
-    if (!appModule::isJustOpenedDatabase && editor && editor->isPlayerShown()) {
-        pages::writePlayerText(pages::gameForEdit(), pages::PlayerTextColumn::picture, editor->intSelectedPlayer, name);
-    }
-    start->isChanged = true;
-    // The picker enables Save before it disables Publish.
-    if (editor && editor->cmdSave)
-        editor->cmdSave->setEnabled(true);
-    if (editor && editor->cmdPublish)
-        editor->cmdPublish->setEnabled(false);
+    // A choice that cannot be stored keeps the picker open.
+    if (pictureChosen)
+        pictureChosen(name, picture);
     close();
 }

@@ -1,9 +1,12 @@
-// The modal player-picture picker: 25 player pictures in a 5 x 5 grid; OK stores the chosen
-// picture for the player shown on the Players page.
+// The modal player-picture picker: 25 player pictures in a 5 x 5 grid; OK hands the chosen picture to
+// the one who opened it (the Players page, which shows and stores it).
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
+#include <QString>
 #include <cstdint>
+#include <functional>
 
 class IconGrid;
 class QLabel;
@@ -16,6 +19,10 @@ public:
 
     // The chosen picture's number, from 1; 1 when the picker opens.
     int64_t intSelectedPicture = 1;
+
+    // Receives OK's choice: the picture's file name and the picture opened from it. An error it
+    // throws keeps the picker open.
+    std::function<void(const QString& name, const QPixmap& picture)> pictureChosen;
 
     IconGrid* lstPictures = nullptr;
     QLabel* lblHeader = nullptr;

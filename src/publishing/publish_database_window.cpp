@@ -24,6 +24,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <optional>
 
+using appModule::session;
+
 using namespace languageModule;
 
 namespace {
@@ -32,9 +34,7 @@ QPointer<publishDatabaseWindow> theWindow;
 
 SQLite::Database& editorDatabase()
 {
-    if (!appModule::editorDB)
-        throw std::runtime_error("The editor database is not open.");
-    return *appModule::editorDB;
+    return session().openEditorDB();
 }
 
 template <class Panel>
@@ -279,7 +279,7 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
     closePanel(waitingScreen);
     ui::showMessage(localText_DatasetPublishSuccessful(), this);
     try {
-        publishing::recordPublished(editorDatabase(), appModule::intSelectedDataset, datePublishDate);
+        publishing::recordPublished(session(), datePublishDate);
         if (QLabel* published = publishing::openEditor().lblDatabaseDetails.at(3))
             published->setText(platform::localeDateTime(datePublishDate));
     } catch (const std::exception& error) {
@@ -294,7 +294,7 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
 QString publishDatabaseWindow::getCode()
 {
     const QString code = publishing::makeCode();
-    publishing::storeCode(editorDatabase(), appModule::intSelectedDataset, code);
+    publishing::storeCode(editorDatabase(), session().intSelectedDataset, code);
     return code;
 }
 
@@ -343,7 +343,7 @@ void publishDatabaseWindow::publishNow_step1(const QString& code)
 {
     bool matches = false;
     try {
-        matches = publishing::codeMatches(editorDatabase(), appModule::intSelectedDataset, code);
+        matches = publishing::codeMatches(editorDatabase(), session().intSelectedDataset, code);
     } catch (const std::exception& error) {
         // The code screen stays, with Cancel, so the user can leave.
         ui::reportError(error);
@@ -411,7 +411,7 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     dataset.strDescription = publishing::descriptionField();
     dataset.strUserName = publishing::userNameField();
     dataset.strEmail = publishing::emailField();
-    dataset.intLanguageCode = appModule::intSelectedLanguage;
+    dataset.intLanguageCode = session().intSelectedLanguage;
     dataset.datPublished = publishMoment();
     datePublishDate = dataset.datPublished;
 
@@ -460,9 +460,7 @@ QString publishDatabaseWindow::prepareForUpload(const QString& text)
 
 std::string publishDatabaseWindow::createPublishFile()
 {
-    if (!appModule::gameDB)
-        throw std::runtime_error("The dataset's game database is not open.");
-    return publishing::createPublishFile(*appModule::gameDB);
+    return publishing::createPublishFile(session().openGameDB());
 }
 
 namespace windows {

@@ -1,6 +1,6 @@
 #include "verification.h"
 
-#include "editor/editor_store.h"
+#include "shell/app_module.h"
 #include "shell/language_module.h"
 #include "shell/platform.h"
 
@@ -60,15 +60,13 @@ bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& t
     return QStringLiteral("%1").arg(stored, 4, 10, QLatin1Char('0')) == typed;
 }
 
-void recordPublished(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment)
+void recordPublished(appModule::Session& session, const QDateTime& moment)
 {
-    SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
+    SQLite::Statement update(session.openEditorDB(), "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
     platform::bindText(update, 1, platform::sqlDateTime(moment));
-    update.bind(2, datasetID);
+    update.bind(2, session.intSelectedDataset);
     update.exec();
-    if (editorStore::inTransaction(editorDB))
-        editorDB.exec("COMMIT;");
-    editorDB.exec("BEGIN;");
+    session.openTransactions().commitEditor();
 }
 
 } // namespace publishing

@@ -1,6 +1,8 @@
 // The verification e-mail's texts and the four-digit code stored with the dataset.
 #pragma once
 
+#include "shell/app_module.h"
+
 #include <QDateTime>
 #include <QString>
 #include <SQLiteCpp/Database.h>
@@ -23,8 +25,8 @@ void storeCode(SQLite::Database& editorDB, int64_t datasetID, const QString& cod
 // Compares a typed code with the stored one written as four digits. Throws when the row cannot be read.
 bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& typed);
 
-// Records a successful publication: stores the moment, commits the editor database's open transaction
-// (with the Dataset page's edits) and begins a new one.
-void recordPublished(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment);
+// Records a successful publication of the open dataset: stores the moment, commits the editor
+// database's open transaction (with the Dataset page's edits) and begins a new one.
+void recordPublished(appModule::Session& session, const QDateTime& moment);
 
 } // namespace publishing

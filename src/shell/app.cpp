@@ -128,10 +128,11 @@ void App::Event_Open()
 
     releaseEditorFolder();
     folderLock = startup::lockEditorFolder(folder);
-    startup::openEditorDatabase(folder);
+    appModule::Session& session = appModule::session();
+    startup::openEditorDatabase(session, folder);
     // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
-    datasets::finishInterruptedCreations();
-    startup::readLanguages(platform::resourcePath(QStringLiteral("input_database_editor.db")));
+    datasets::finishInterruptedCreations(session);
+    startup::readLanguages(session, platform::resourcePath(QStringLiteral("input_database_editor.db")));
 }
 
 namespace startup {
@@ -175,7 +176,7 @@ std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder)
     throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(), { { "_FILE_", folder } }));
 }
 
-void openEditorDatabase(const QString& editorFolder)
+void openEditorDatabase(appModule::Session& session, const QString& editorFolder)
 {
     const QString path = QDir(editorFolder).filePath(QStringLiteral("editor_database.db"));
     const QString file = shownPath(path);
@@ -191,13 +192,13 @@ void openEditorDatabase(const QString& editorFolder)
             db->exec(createDatasetsTable);
         else
             checkDatasetsTable(*db, file);
-        appModule::editorDB = std::move(db);
+        session.editorDB = std::move(db);
     } catch (const SQLite::Exception& error) {
         throw editorDatabaseFailure(error, file);
     }
 }
 
-void readLanguages(const QString& templatePath)
+void readLanguages(appModule::Session& session, const QString& templatePath)
 {
     try {
         SQLite::Database templateDB(templatePath.toStdString(), SQLite::OPEN_READONLY);
@@ -207,9 +208,9 @@ void readLanguages(const QString& templatePath)
             languageClass entry;
             entry.languageCode = platform::columnText(query, "languageCode");
             entry.languageName = platform::columnText(query, "languageName");
-            appModule::languageItem.push_back(entry);
+            session.languageItem.push_back(entry);
             if (entry.languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
-                appModule::intSelectedLanguage = static_cast<int64_t>(appModule::languageItem.size()) - 1;
+                session.intSelectedLanguage = static_cast<int64_t>(session.languageItem.size()) - 1;
         }
     } catch (const SQLite::Exception& error) {
         throw UserError(languageModule::fillIn(languageModule::localText_LanguagesNotRead(),

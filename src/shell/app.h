@@ -1,6 +1,8 @@
 // The application object and the open step that prepares the editor folder and the languages.
 #pragma once
 
+#include "app_module.h"
+
 #include <QApplication>
 #include <QString>
 #include <SQLiteCpp/Database.h>
@@ -69,7 +71,7 @@ QString folderName();
 std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder);
 // Opens the editor database, creating it (or its table, in a database without any table) when
 // missing; refuses a file that is no database, lacks the list of datasets or cannot be written.
-void openEditorDatabase(const QString& editorFolder);
-void readLanguages(const QString& templatePath);
+void openEditorDatabase(appModule::Session& session, const QString& editorFolder);
+void readLanguages(appModule::Session& session, const QString& templatePath);
 
 } // namespace startup

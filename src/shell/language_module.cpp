@@ -22,7 +22,7 @@ QString lookup(const QString& key, const QString& englishDefault, const QString&
 QString getLanguageName(const QString& languageCode)
 {
     QString result;
-    for (const auto& entry : appModule::languageItem)
+    for (const auto& entry : appModule::session().languageItem)
         if (entry.languageCode.compare(languageCode, Qt::CaseInsensitive) == 0)
             result = entry.languageName;
     return result;

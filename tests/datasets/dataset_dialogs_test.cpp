@@ -24,6 +24,8 @@
 #include <SQLiteCpp/Database.h>
 #include <memory>
 
+using appModule::session;
+
 using namespace datasetTests;
 
 namespace {
@@ -101,8 +103,8 @@ class DatasetDialogs : public DatasetFixture {
 protected:
     void expectStartMenuAsBefore()
     {
-        EXPECT_FALSE(appModule::gameDB);
-        EXPECT_FALSE(appModule::isJustOpenedDatabase);
+        EXPECT_FALSE(session().gameDB);
+        EXPECT_FALSE(session().isJustOpenedDatabase);
         EXPECT_FALSE(inTransaction(false));
         EXPECT_FALSE(windows::mainWindow()->myContainer);
         EXPECT_TRUE(startMenuEntriesEnabled());
@@ -111,11 +113,11 @@ protected:
     void expectEditorOpenOn(int64_t id)
     {
         mainWindow* window = windows::mainWindow();
-        EXPECT_EQ(appModule::intSelectedDataset, id);
-        ASSERT_TRUE(appModule::gameDB);
-        EXPECT_TRUE(QString::fromStdString(appModule::gameDB->getFilename())
+        EXPECT_EQ(session().intSelectedDataset, id);
+        ASSERT_TRUE(session().gameDB);
+        EXPECT_TRUE(QString::fromStdString(session().gameDB->getFilename())
                         .endsWith(datasetColumn(id, "datasetDatabaseFile")));
-        EXPECT_FALSE(appModule::isJustOpenedDatabase);
+        EXPECT_FALSE(session().isJustOpenedDatabase);
         EXPECT_FALSE(startMenuEntriesEnabled());
         ASSERT_TRUE(window->myContainer);
         if (editorBuilt()) {
@@ -145,11 +147,11 @@ TEST_F(DatasetDialogs, NewDatasetOpensFromTheStartMenuEmptyWithTheHintAndOKDisab
         EXPECT_EQ(dialog->cmdCancel->text(), "Cancel");
         EXPECT_EQ(dialog->cmdOK->text(), "OK");
 
-        ASSERT_EQ(dialog->cboLanguage->count(), static_cast<int>(appModule::languageItem.size()));
+        ASSERT_EQ(dialog->cboLanguage->count(), static_cast<int>(session().languageItem.size()));
         for (int i = 0; i < dialog->cboLanguage->count(); ++i)
-            EXPECT_EQ(dialog->cboLanguage->itemText(i), appModule::languageItem[i].languageName);
-        EXPECT_EQ(dialog->cboLanguage->currentIndex(), appModule::intSelectedLanguage);
-        EXPECT_EQ(appModule::selectedLanguageCode(), "EN");
+            EXPECT_EQ(dialog->cboLanguage->itemText(i), session().languageItem[i].languageName);
+        EXPECT_EQ(dialog->cboLanguage->currentIndex(), session().intSelectedLanguage);
+        EXPECT_EQ(session().selectedLanguageCode(), "EN");
 
         // Every field refuses characters beyond its limit.
         const QString longText(200, QChar('x'));
@@ -274,7 +276,7 @@ TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInput
     fill(window, "League", "Ann", "  ann@example.org ");
     QTest::mouseClick(window->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(gone(dialog));
-    EXPECT_EQ(datasetColumn(appModule::intSelectedDataset, "datasetUserEmail"), "ann@example.org");
+    EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), "ann@example.org");
 }
 
 TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
@@ -326,7 +328,7 @@ TEST_F(DatasetDialogs, OKCreatesTheDatasetAndOpensItOverTheStartMenu)
     EXPECT_TRUE(QRegularExpression("^game_database_\\d{8}_\\d{6}\\.db$").match(file).hasMatch()) << file.toStdString();
     EXPECT_EQ(columnsOf(QDir(editorFolder()).filePath(file), "tblVenues").last(), "isChanged");
     ASSERT_EQ(datasetRows(), 1);
-    const int64_t id = appModule::intSelectedDataset;
+    const int64_t id = session().intSelectedDataset;
     EXPECT_EQ(datasetColumn(id, "datasetName"), "Spring League");
     EXPECT_EQ(datasetColumn(id, "datasetDescription"), languageModule::localText_DatasetDescriptionHint().trimmed());
     EXPECT_EQ(datasetColumn(id, "datasetDatabaseFile"), file);
@@ -358,7 +360,7 @@ TEST_F(DatasetDialogs, FailedCreationKeepsTheDialogAndInputAndTheNextOKStartsCle
     EXPECT_TRUE(gone(dialog));
     EXPECT_EQ(gameFiles().size(), 1);
     EXPECT_EQ(datasetRows(), 1);
-    expectEditorOpenOn(appModule::intSelectedDataset);
+    expectEditorOpenOn(session().intSelectedDataset);
 }
 
 // ---- Load dataset ----
@@ -387,7 +389,7 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
 
         const int upperRow = dialog->datasetID[0] == upperAlpha ? 0 : 1;
         dialog->lstDatasets->setCurrentRow(upperRow);
-        EXPECT_EQ(appModule::intSelectedDataset, upperAlpha);
+        EXPECT_EQ(session().intSelectedDataset, upperAlpha);
         EXPECT_EQ(dialog->lblDetails[0]->text(), "Alpha");
         EXPECT_EQ(dialog->lblDetails[1]->text(), "first");
         EXPECT_EQ(dialog->lblDetails[2]->text(), "Deutsch");
@@ -409,13 +411,13 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
 
         // The other row of the same name shows its own dataset; an unknown language shows empty.
         dialog->lstDatasets->setCurrentRow(1 - upperRow);
-        EXPECT_EQ(appModule::intSelectedDataset, secondAlpha);
+        EXPECT_EQ(session().intSelectedDataset, secondAlpha);
         EXPECT_EQ(dialog->lblDetails[1]->text(), "second");
         EXPECT_EQ(dialog->lblDetails[2]->text(), "");
         EXPECT_TRUE(dialog->cmdOK->isEnabled());
 
         // A row that cannot be read shows no dataset.
-        appModule::editorDB->exec("UPDATE tblDatasets SET datasetUpdated = 'soon' WHERE datasetName = 'Zeta';");
+        session().editorDB->exec("UPDATE tblDatasets SET datasetUpdated = 'soon' WHERE datasetName = 'Zeta';");
         dialog->lstDatasets->setCurrentRow(2);
         EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_FALSE(dialog->cmdDelete->isEnabled());
@@ -436,7 +438,7 @@ TEST_F(DatasetDialogs, TheFirstDownKeySelectsTheFirstDatasetAndShowsIt)
         QTest::keyClick(dialog->lstDatasets, Qt::Key_Down);
         EXPECT_EQ(dialog->lstDatasets->selectedItems().size(), 1);
         EXPECT_EQ(dialog->lstDatasets->currentRow(), 0);
-        EXPECT_EQ(appModule::intSelectedDataset, first);
+        EXPECT_EQ(session().intSelectedDataset, first);
         EXPECT_TRUE(detailsShown(dialog));
         EXPECT_EQ(dialog->lblDetails[0]->text(), "Alpha");
         EXPECT_TRUE(dialog->cmdOK->isEnabled());
@@ -449,8 +451,8 @@ TEST_F(DatasetDialogs, TheFirstDownKeySelectsTheFirstDatasetAndShowsIt)
 
 TEST_F(DatasetDialogs, LoadOpensTheSelectedDatasetInTheEditor)
 {
-    const int64_t id = datasets::createDataset({ "Saved", "", "Ann", "ann@example.org", 0 });
-    appModule::gameDB.reset(); // as leaving the editor does
+    const int64_t id = datasets::createDataset(session(), { "Saved", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset(); // as leaving the editor does
     insertDataset("Other", "other.db");
 
     QPointer<QDialog> seen;
@@ -469,11 +471,11 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
     QFile::copy(platform::resourcePath("input_database_editor.db"), outside);
     // A dataset made the normal way, then changed by `damage` (SQL on its game database) when given.
     const auto dataset = [this](const char* damage = nullptr) {
-        const int64_t id = datasets::createDataset({ "Broken", "", "Ann", "ann@example.org", 0 },
+        const int64_t id = datasets::createDataset(session(), { "Broken", "", "Ann", "ann@example.org", 0 },
             QDateTime::currentDateTime().addSecs(datasetRows()));
         if (damage)
-            appModule::gameDB->exec(damage);
-        appModule::gameDB.reset();
+            session().gameDB->exec(damage);
+        session().gameDB.reset();
         return id;
     };
     const auto gamePath = [this](int64_t id) {
@@ -510,14 +512,14 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
         { "language the editor does not have",
             [&] {
                 const int64_t id = dataset();
-                appModule::editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX';");
+                session().editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX';");
                 return id;
             },
             [](int64_t) { return QStringList { "\"XX\"", "is not one of the languages" }; } },
         { "row deleted after the selection", [&] { return dataset(); },
             [](int64_t) { return QStringList { "no longer in the list of datasets" }; },
             [&](int64_t id) {
-                appModule::editorDB->exec("DELETE FROM tblDatasets WHERE ID = " + std::to_string(id) + ";");
+                session().editorDB->exec("DELETE FROM tblDatasets WHERE ID = " + std::to_string(id) + ";");
             } },
         // Held longer than the busy time-out.
         { "file locked by another program", [&] { return dataset(); },
@@ -533,7 +535,7 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
         QPointer<QDialog> dialog = shownLoadDataset();
         auto* window = static_cast<loadDatasetWindow*>(dialog.data());
         window->lstDatasets->setCurrentRow(0);
-        ASSERT_EQ(appModule::intSelectedDataset, id);
+        ASSERT_EQ(session().intSelectedDataset, id);
         if (c.beforeOK)
             c.beforeOK(id);
         {
@@ -554,7 +556,7 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
         expectStartMenuAsBefore();
         EXPECT_FALSE(inTransaction(false));
         window->close();
-        appModule::editorDB->exec("DELETE FROM tblDatasets;");
+        session().editorDB->exec("DELETE FROM tblDatasets;");
     }
 
     // After all of them a sound dataset still opens.
@@ -568,16 +570,17 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
 
 TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
 {
-    const int64_t first = datasets::createDataset({ "Apple", "", "Ann", "ann@example.org", 0 });
+    const int64_t first = datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
     const int64_t second =
-        datasets::createDataset({ "Berry", "", "Ann", "ann@example.org", 0 }, QDateTime::currentDateTime().addSecs(5));
-    appModule::gameDB.reset();
+        datasets::createDataset(
+            session(), { "Berry", "", "Ann", "ann@example.org", 0 }, QDateTime::currentDateTime().addSecs(5));
+    session().gameDB.reset();
     const QString firstFile = QDir(editorFolder()).filePath(datasetColumn(first, "datasetDatabaseFile"));
 
     QPointer<QDialog> dialog = shownLoadDataset();
     auto* window = static_cast<loadDatasetWindow*>(dialog.data());
     window->lstDatasets->setCurrentRow(0);
-    ASSERT_EQ(appModule::intSelectedDataset, first);
+    ASSERT_EQ(session().intSelectedDataset, first);
 
     QString question;
     answerMessageBox(no, &question);

@@ -19,6 +19,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+using appModule::session;
+
 namespace datasetTests {
 
 void DatasetFixture::SetUp()
@@ -45,13 +47,13 @@ QStringList DatasetFixture::gameFiles() const
 
 int64_t DatasetFixture::datasetRows() const
 {
-    return appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt64();
+    return session().editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt64();
 }
 
 int64_t DatasetFixture::insertDataset(const QString& name, const QString& file, const QString& languageCode,
     const QString& updated, const QString& description)
 {
-    SQLite::Statement insert(*appModule::editorDB,
+    SQLite::Statement insert(*session().editorDB,
         "INSERT INTO tblDatasets (datasetName, datasetDescription, datasetDatabaseFile, datasetLanguageCode, "
         "datasetCreated, datasetUpdated, datasetPublishCode) VALUES (?, ?, ?, ?, ?, ?, 0);");
     platform::bindText(insert, 1, name);
@@ -61,12 +63,12 @@ int64_t DatasetFixture::insertDataset(const QString& name, const QString& file, 
     platform::bindText(insert, 5, updated);
     platform::bindText(insert, 6, updated);
     insert.exec();
-    return appModule::editorDB->getLastInsertRowid();
+    return session().editorDB->getLastInsertRowid();
 }
 
 QString DatasetFixture::datasetColumn(int64_t id, const char* column) const
 {
-    SQLite::Statement query(*appModule::editorDB,
+    SQLite::Statement query(*session().editorDB,
         std::string("SELECT ") + column + " FROM tblDatasets WHERE ID = ?;");
     query.bind(1, id);
     if (!query.executeStep())
@@ -85,7 +87,7 @@ bool DatasetFixture::startMenuEntriesEnabled() const
 
 bool DatasetFixture::inTransaction(bool game)
 {
-    SQLite::Database* db = game ? appModule::gameDB.get() : appModule::editorDB.get();
+    SQLite::Database* db = game ? session().gameDB.get() : session().editorDB.get();
     return db && sqlite3_get_autocommit(db->getHandle()) == 0;
 }
 

@@ -2,6 +2,7 @@
 #include "dataset_fixture.h"
 
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
@@ -18,6 +19,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+using appModule::session;
+
 using namespace datasetTests;
 
 namespace {
@@ -26,8 +29,8 @@ const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 3));
 
 int64_t languageIndexOf(const QString& code)
 {
-    for (size_t i = 0; i < appModule::languageItem.size(); ++i)
-        if (appModule::languageItem[i].languageCode == code)
+    for (size_t i = 0; i < session().languageItem.size(); ++i)
+        if (session().languageItem[i].languageCode == code)
             return static_cast<int64_t>(i);
     return -1;
 }
@@ -66,9 +69,9 @@ protected:
     {
         EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
         EXPECT_EQ(datasetRows(), 0);
-        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(session().gameDB);
         EXPECT_FALSE(inTransaction(false));
-        EXPECT_FALSE(appModule::isJustOpenedDatabase);
+        EXPECT_FALSE(session().isJustOpenedDatabase);
     }
 };
 
@@ -82,14 +85,14 @@ TEST_F(DatasetStore, CreationCopiesTemplateMarksTablesAndRegistersTheRow)
     input.languageIndex = languageIndexOf("DE");
     ASSERT_GE(input.languageIndex, 0);
 
-    const int64_t id = datasets::createDataset(input, moment);
+    const int64_t id = datasets::createDataset(session(), input, moment);
 
     const QString fileName = "game_database_20240305_090503.db";
     ASSERT_EQ(gameFiles(), QStringList { fileName });
     const QString path = QDir(editorFolder()).filePath(fileName);
     for (const char* table : datasets::changeTrackedTables()) {
         EXPECT_EQ(columnsOf(path, table).last(), "isChanged") << table;
-        const auto marked = appModule::gameDB->execAndGet(
+        const auto marked = session().gameDB->execAndGet(
             std::string("SELECT count(*) FROM ") + table + " WHERE isChanged IS NOT NULL;");
         EXPECT_EQ(marked.getInt64(), 0) << table;
     }
@@ -106,35 +109,35 @@ TEST_F(DatasetStore, CreationCopiesTemplateMarksTablesAndRegistersTheRow)
     EXPECT_EQ(datasetColumn(id, "datasetPublishCode"), "0");
     EXPECT_EQ(datasetColumn(id, "datasetPublished"), "<null>");
 
-    EXPECT_EQ(appModule::intSelectedDataset, id);
-    EXPECT_EQ(appModule::intSelectedLanguage, input.languageIndex);
-    ASSERT_TRUE(appModule::gameDB);
-    EXPECT_TRUE(QString::fromStdString(appModule::gameDB->getFilename()).endsWith(fileName));
+    EXPECT_EQ(session().intSelectedDataset, id);
+    EXPECT_EQ(session().intSelectedLanguage, input.languageIndex);
+    ASSERT_TRUE(session().gameDB);
+    EXPECT_TRUE(QString::fromStdString(session().gameDB->getFilename()).endsWith(fileName));
     EXPECT_FALSE(inTransaction(true));
     EXPECT_FALSE(inTransaction(false));
 }
 
 TEST_F(DatasetStore, NewIdIsTheHighestEvenAfterDeletions)
 {
-    const int64_t first = datasets::createDataset(someInput(), moment);
-    const int64_t second = datasets::createDataset(someInput(), moment.addSecs(1));
-    appModule::gameDB.reset();
-    datasets::deleteDataset(second);
-    const int64_t third = datasets::createDataset(someInput(), moment.addSecs(2));
+    const int64_t first = datasets::createDataset(session(), someInput(), moment);
+    const int64_t second = datasets::createDataset(session(), someInput(), moment.addSecs(1));
+    session().gameDB.reset();
+    datasets::deleteDataset(session(), second);
+    const int64_t third = datasets::createDataset(session(), someInput(), moment.addSecs(2));
     EXPECT_GT(third, second);
     EXPECT_GT(second, first);
-    EXPECT_EQ(appModule::intSelectedDataset, third);
+    EXPECT_EQ(session().intSelectedDataset, third);
 }
 
 TEST_F(DatasetStore, TwoCreationsInOneSecondNeverShareOrOverwriteAFile)
 {
-    const int64_t first = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
+    const int64_t first = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
     const QString firstPath = QDir(editorFolder()).filePath(datasetColumn(first, "datasetDatabaseFile"));
     const QByteArray before = fileHash(firstPath);
 
-    const int64_t second = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
+    const int64_t second = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
 
     EXPECT_EQ(datasetColumn(first, "datasetDatabaseFile"), "game_database_20240305_090503.db");
     EXPECT_EQ(datasetColumn(second, "datasetDatabaseFile"), "game_database_20240305_090503_2.db");
@@ -168,22 +171,22 @@ TEST_F(DatasetStore, FailedCreationLeavesNoFileNoRowAndTheNextOneStartsClean)
         {
             TemplateOverride changed(failure.templateChange, failure.templateMissing);
             if (!failure.editorChange.isEmpty())
-                appModule::editorDB->exec(failure.editorChange.toStdString());
+                session().editorDB->exec(failure.editorChange.toStdString());
             datasets::NewDatasetInput input = someInput();
             if (failure.languageIndex != -2)
                 input.languageIndex = failure.languageIndex;
 
-            EXPECT_ANY_THROW(datasets::createDataset(input, moment));
+            EXPECT_ANY_THROW(datasets::createDataset(session(), input, moment));
             expectNothingLeft();
             if (!failure.editorUndo.isEmpty())
-                appModule::editorDB->exec(failure.editorUndo.toStdString());
+                session().editorDB->exec(failure.editorUndo.toStdString());
         }
         // Same moment again: the name is free, so nothing of the failed attempt was in the way.
-        const int64_t id = datasets::createDataset(someInput(), moment);
+        const int64_t id = datasets::createDataset(session(), someInput(), moment);
         EXPECT_EQ(gameFiles(), QStringList { "game_database_20240305_090503.db" });
         EXPECT_EQ(datasetRows(), 1);
-        appModule::gameDB.reset();
-        datasets::deleteDataset(id);
+        session().gameDB.reset();
+        datasets::deleteDataset(session(), id);
     }
 }
 
@@ -206,14 +209,14 @@ TEST(DatasetNames, TitleCaseAndCreationStamp)
 
 TEST_F(DatasetStore, DeleteRemovesOnlyTheDatasetsOwnFileAndRow)
 {
-    const int64_t doomed = datasets::createDataset(someInput(), moment);
-    const int64_t kept = datasets::createDataset(someInput(), moment.addSecs(1));
-    appModule::gameDB.reset();
+    const int64_t doomed = datasets::createDataset(session(), someInput(), moment);
+    const int64_t kept = datasets::createDataset(session(), someInput(), moment.addSecs(1));
+    session().gameDB.reset();
     QFile other(QDir(editorFolder()).filePath("notes.txt"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
 
-    datasets::deleteDataset(doomed);
+    datasets::deleteDataset(session(), doomed);
 
     EXPECT_EQ(datasetColumn(doomed, "ID"), "<no row>");
     EXPECT_EQ(gameFiles(), QStringList { datasetColumn(kept, "datasetDatabaseFile") });
@@ -222,11 +225,11 @@ TEST_F(DatasetStore, DeleteRemovesOnlyTheDatasetsOwnFileAndRow)
 
     // Its file already gone: the row still goes, silently.
     QFile::remove(QDir(editorFolder()).filePath(datasetColumn(kept, "datasetDatabaseFile")));
-    EXPECT_NO_THROW(datasets::deleteDataset(kept));
+    EXPECT_NO_THROW(datasets::deleteDataset(session(), kept));
     EXPECT_EQ(datasetRows(), 0);
 
     // No such dataset (deleted twice): nothing happens.
-    EXPECT_NO_THROW(datasets::deleteDataset(kept));
+    EXPECT_NO_THROW(datasets::deleteDataset(session(), kept));
 }
 
 TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
@@ -242,15 +245,15 @@ TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
         const int64_t id = insertDataset("Sneaky", stored);
 
         try {
-            datasets::connectGameDatabase(id);
+            datasets::connectGameDatabase(session(), id);
             ADD_FAILURE() << "a stored path was opened";
         } catch (const std::exception& error) {
             EXPECT_TRUE(QString(error.what()).contains("is not a file of the editor folder")) << error.what();
         }
-        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(session().gameDB);
 
         // The row goes, the outside file stays, and the caller learns which name was left alone.
-        EXPECT_EQ(datasets::deleteDataset(id), stored);
+        EXPECT_EQ(datasets::deleteDataset(session(), id), stored);
         EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
     }
     EXPECT_TRUE(QFile::exists(victim));
@@ -260,18 +263,19 @@ TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
     EXPECT_TRUE(QFile::exists(QDir(editorFolder()).filePath("editor.lock")));
 
     // A dataset of the folder itself still loses its file, and nothing is reported.
-    const int64_t own = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
-    EXPECT_EQ(datasets::deleteDataset(own), QString());
+    const int64_t own = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    EXPECT_EQ(datasets::deleteDataset(session(), own), QString());
     EXPECT_TRUE(gameFiles().isEmpty());
 }
 
 TEST_F(DatasetStore, ShortOutsideLocksAreWaitedOutOnBothConnections)
 {
-    datasets::createDataset(someInput(), moment);
-    const QString game = QString::fromStdString(appModule::gameDB->getFilename());
+    datasets::createDataset(session(), someInput(), moment);
+    const QString game = QString::fromStdString(session().gameDB->getFilename());
     const QString editor = QDir(editorFolder()).filePath("editor_database.db");
-    for (const auto& [file, db] : { std::pair { game, appModule::gameDB.get() }, std::pair { editor, appModule::editorDB.get() } }) {
+    for (const auto& [file, db] :
+        { std::pair { game, session().gameDB.get() }, std::pair { editor, session().editorDB.get() } }) {
         SCOPED_TRACE(file.toStdString());
         testing_support::OutsideLock shortLock(file, std::chrono::milliseconds(400));
         EXPECT_NO_THROW(db->exec("CREATE TABLE waited (x integer);"));
@@ -282,8 +286,8 @@ TEST_F(DatasetStore, AStartFinishesARegisteredCreationAndClearsUnregisteredHalfM
 {
     // What a kill leaves at each point: a half-made file with its journal before the row was stored,
     // and a complete file still under its temporary name after.
-    const int64_t finished = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
+    const int64_t finished = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
     const QString finishedName = datasetColumn(finished, "datasetDatabaseFile");
     const QString finishedPath = QDir(editorFolder()).filePath(finishedName);
     const QByteArray finishedHash = fileHash(finishedPath);
@@ -304,8 +308,8 @@ TEST_F(DatasetStore, AStartFinishesARegisteredCreationAndClearsUnregisteredHalfM
     EXPECT_EQ(gameFiles(), QStringList { finishedName });
     EXPECT_EQ(fileHash(finishedPath), finishedHash);
     EXPECT_TRUE(notes.exists()) << "a file that is not the editor's own was touched";
-    datasets::connectGameDatabase(finished);
-    EXPECT_TRUE(appModule::gameDB);
+    datasets::connectGameDatabase(session(), finished);
+    EXPECT_TRUE(session().gameDB);
 }
 
 namespace {
@@ -327,10 +331,10 @@ TEST(CreationChild, CreatesUntilKilled)
     std::fflush(stdout);
     QDateTime when(QDate(2030, 1, 1), QTime(0, 0, 0));
     for (int i = 0;; ++i) {
-        const int64_t id = datasets::createDataset(someInput(), when.addSecs(i));
-        appModule::gameDB.reset();
+        const int64_t id = datasets::createDataset(session(), someInput(), when.addSecs(i));
+        session().gameDB.reset();
         if (i % 2 == 1)
-            datasets::deleteDataset(id);
+            datasets::deleteDataset(session(), id);
     }
 }
 
@@ -358,7 +362,7 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
         testing_support::runOpenStep();
         QStringList registered;
         {
-            SQLite::Statement files(*appModule::editorDB, "SELECT datasetDatabaseFile FROM tblDatasets ORDER BY 1;");
+            SQLite::Statement files(*session().editorDB, "SELECT datasetDatabaseFile FROM tblDatasets ORDER BY 1;");
             while (files.executeStep())
                 registered << platform::columnText(files, 0);
         }
@@ -369,7 +373,7 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
             EXPECT_EQ(db.execAndGet("PRAGMA integrity_check;").getString(), "ok") << file.toStdString();
         }
-        EXPECT_EQ(appModule::editorDB->execAndGet("PRAGMA integrity_check;").getString(), "ok");
+        EXPECT_EQ(session().editorDB->execAndGet("PRAGMA integrity_check;").getString(), "ok");
         rowsSeen = registered.size();
         testing_support::resetAppState();
     }
@@ -380,9 +384,9 @@ TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
 {
     if (!editorBuilt())
         GTEST_SKIP() << "the editor is not built yet";
-    const int64_t id = datasets::createDataset(someInput(), moment);
-    const QString game = QString::fromStdString(appModule::gameDB->getFilename());
-    appModule::gameDB.reset();
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    const QString game = QString::fromStdString(session().gameDB->getFilename());
+    session().gameDB.reset();
 
     const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const char* saying) {
         try {
@@ -392,7 +396,7 @@ TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
             EXPECT_TRUE(QString(error.what()).contains(named)) << error.what();
             EXPECT_TRUE(QString(error.what()).contains(saying)) << error.what();
         }
-        EXPECT_FALSE(appModule::gameDB);
+        EXPECT_FALSE(session().gameDB);
         EXPECT_FALSE(inTransaction(false));
         EXPECT_FALSE(windows::mainWindow()->myContainer);
         EXPECT_TRUE(startMenuEntriesEnabled());
@@ -401,7 +405,7 @@ TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
     // A connection that SQLite could only open for reading.
     expectRefused(
         [&] {
-            appModule::gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
+            session().gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
             datasets::openEditor();
         },
         game, "is read-only");
@@ -431,18 +435,18 @@ TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
 TEST_F(DatasetStore, ConnectingFailsForAMissingFileOrRowAndCreatesNothing)
 {
     const int64_t id = insertDataset("Gone", "game_database_20000101_000000.db");
-    EXPECT_ANY_THROW(datasets::connectGameDatabase(id));
-    EXPECT_FALSE(appModule::gameDB);
+    EXPECT_ANY_THROW(datasets::connectGameDatabase(session(), id));
+    EXPECT_FALSE(session().gameDB);
     EXPECT_TRUE(gameFiles().isEmpty());
 
-    EXPECT_ANY_THROW(datasets::connectGameDatabase(id + 100));
-    EXPECT_FALSE(appModule::gameDB);
+    EXPECT_ANY_THROW(datasets::connectGameDatabase(session(), id + 100));
+    EXPECT_FALSE(session().gameDB);
 
-    const int64_t created = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
-    datasets::connectGameDatabase(created);
-    ASSERT_TRUE(appModule::gameDB);
-    EXPECT_TRUE(QString::fromStdString(appModule::gameDB->getFilename())
+    const int64_t created = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    datasets::connectGameDatabase(session(), created);
+    ASSERT_TRUE(session().gameDB);
+    EXPECT_TRUE(QString::fromStdString(session().gameDB->getFilename())
                     .endsWith(datasetColumn(created, "datasetDatabaseFile")));
 }
 
@@ -458,7 +462,7 @@ TEST_F(DatasetStore, EditorThatCannotLoadTheDatasetLeavesEverythingClean)
     expectNothingLeft();
     mainWindow* window = windows::mainWindow();
     EXPECT_FALSE(window->myContainer);
-    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(session().isChanged);
     EXPECT_TRUE(startMenuEntriesEnabled());
 }
 
@@ -466,17 +470,17 @@ TEST_F(DatasetStore, OpeningOverAnOpenEditorTransactionRollsBackBoth)
 {
     if (!editorBuilt())
         GTEST_SKIP() << "the editor is not built yet";
-    const int64_t id = datasets::createDataset(someInput(), moment);
-    appModule::gameDB.reset();
-    datasets::connectGameDatabase(id);
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    datasets::connectGameDatabase(session(), id);
     // A transaction that nobody closed makes the editor's own BEGIN on the editor database fail.
-    appModule::editorDB->exec("BEGIN;");
+    session().editorDB->exec("BEGIN;");
 
     EXPECT_ANY_THROW(datasets::openEditor());
 
-    EXPECT_FALSE(appModule::gameDB);
+    EXPECT_FALSE(session().gameDB);
     EXPECT_FALSE(inTransaction(false));
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_FALSE(windows::mainWindow()->myContainer);
     EXPECT_TRUE(startMenuEntriesEnabled());
 }

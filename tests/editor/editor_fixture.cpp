@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
+
+using appModule::session;
 
 namespace editor_tests {
 
@@ -123,7 +126,7 @@ void OpenEditor::openNewDataset(const QString& languageCode)
     input.email = QStringLiteral("alex@example.org");
     input.languageIndex = languageIndex(languageCode);
     ASSERT_GE(input.languageIndex, 0);
-    datasetID = datasets::createDataset(input);
+    datasetID = datasets::createDataset(session(), input);
     window = windows::mainWindow();
     window->show();
     activateWindow();
@@ -133,8 +136,8 @@ void OpenEditor::openNewDataset(const QString& languageCode)
 
 void OpenEditor::reopen()
 {
-    appModule::intSelectedDataset = datasetID;
-    datasets::connectGameDatabase(datasetID);
+    session().intSelectedDataset = datasetID;
+    datasets::connectGameDatabase(session(), datasetID);
     activateWindow();
     editor = datasets::openEditor();
 }
@@ -151,7 +154,7 @@ void OpenEditor::TearDown()
     if (window) {
         if (editContainer* left = window->myContainer.data())
             delete left;
-        window->isChanged = false;
+        session().isChanged = false;
         window->setEntriesEnabled(true);
     }
     StartedEditor::TearDown();
@@ -159,7 +162,7 @@ void OpenEditor::TearDown()
 
 int64_t OpenEditor::languageIndex(const QString& code) const
 {
-    const auto& languages = appModule::languageItem;
+    const auto& languages = session().languageItem;
     for (size_t i = 0; i < languages.size(); ++i)
         if (languages[i].languageCode == code)
             return static_cast<int64_t>(i);

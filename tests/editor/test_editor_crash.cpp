@@ -2,6 +2,7 @@
 // and hold the last saved state. The child is this test program run again with a filter and an
 // environment variable that points it at the parent's home folder.
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "editor_fixture.h"
 #include "shell/app_module.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+using appModule::session;
 
 using namespace editor_tests;
 
@@ -47,8 +50,8 @@ TEST(KilledEditorChild, EditsAndDies)
     testing_support::resetAppState();
     testing_support::runOpenStep();
     const int64_t id = qgetenv(childDatasetVariable).toLongLong();
-    appModule::intSelectedDataset = id;
-    datasets::connectGameDatabase(id);
+    session().intSelectedDataset = id;
+    datasets::connectGameDatabase(session(), id);
     editContainer* editor = datasets::openEditor();
     ASSERT_NE(editor, nullptr);
 
@@ -58,10 +61,11 @@ TEST(KilledEditorChild, EditsAndDies)
     editor->saveRegion(0);
     editor->txtDatabaseDetails[0]->setText("Unsaved Name");
     editor->txtDatabaseDetails_LostFocus(0);
-    ASSERT_EQ(valueOn(*appModule::gameDB,
+    ASSERT_EQ(valueOn(*session().gameDB,
                   "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
         "Unsaved Region");
-    ASSERT_EQ(valueOn(*appModule::editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?", { QVariant::fromValue(id) }),
+    ASSERT_EQ(
+        valueOn(*session().editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?", { QVariant::fromValue(id) }),
         "Unsaved Name");
     _exit(childReachedTheEnd);
 }
@@ -73,7 +77,7 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     typeAndLeave(editor->txtRegionEdit[0], "Saved Region", editor->txtRegionEdit[1]);
     answerDialogs({ languageModule::localText_Yes(), "" });
     QTest::mouseClick(editor->cmdExit, Qt::LeftButton);
-    ASSERT_FALSE(appModule::gameDB);
+    ASSERT_FALSE(session().gameDB);
     const QString game = gameFile();
     const QString editorDatabase = editorFile();
     testing_support::resetAppState();

@@ -36,6 +36,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+using appModule::session;
+
 using namespace editor_tests;
 
 namespace {
@@ -101,8 +103,8 @@ protected:
         if (HasFatalFailure())
             return;
         // The lock tests hold their locks across each step; waiting for them would only slow the test.
-        appModule::gameDB->setBusyTimeout(0);
-        appModule::editorDB->setBusyTimeout(0);
+        session().gameDB->setBusyTimeout(0);
+        session().editorDB->setBusyTimeout(0);
     }
 
     QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
@@ -124,7 +126,7 @@ protected:
     // Rows of the game database that edits have marked, as the open connection sees them.
     int64_t markedRows() const
     {
-        return valueOn(*appModule::gameDB,
+        return valueOn(*session().gameDB,
             "SELECT (SELECT count(*) FROM tblRegions WHERE isChanged = 1)"
             " + (SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1)"
             " + (SELECT count(*) FROM tblCountries WHERE isChanged = 1)"
@@ -164,8 +166,8 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
     typeAndLeave(editor->txtRegionEdit[0], "Renamed Asia", editor->txtRegionEdit[1]);
 
     // The disk fills up: the file may not grow any more, and the next edit needs room.
-    const int64_t pages = valueOn(*appModule::gameDB, "PRAGMA page_count").toLongLong();
-    appModule::gameDB->exec("PRAGMA max_page_count = " + std::to_string(pages));
+    const int64_t pages = valueOn(*session().gameDB, "PRAGMA page_count").toLongLong();
+    session().gameDB->exec("PRAGMA max_page_count = " + std::to_string(pages));
     QApplication::clipboard()->setText(QString(30000, QChar('C')));
     {
         ErrorBoxes errors;
@@ -182,15 +184,15 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
     EXPECT_EQ(editor->lstRegions->item(1)->text(), europe);
     EXPECT_EQ(editor->txtRegionEdit[0]->text(), committedRegion("regionName", 5));
     EXPECT_EQ(editor->txtRegionEdit[2]->text(), asiaCup);
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
-    EXPECT_EQ(valueOn(*appModule::gameDB,
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_EQ(valueOn(*session().gameDB,
                   "SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
         europe);
     EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "Kept Name");
     EXPECT_TRUE(editor->cmdSave->isEnabled()) << "the Dataset page's edit is still unsaved";
 
     // Room again: Save keeps what the screen shows, and says "saved" only for that.
-    appModule::gameDB->exec("PRAGMA max_page_count = 1073741823");
+    session().gameDB->exec("PRAGMA max_page_count = 1073741823");
     QStringList seen;
     answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
     press(editor->cmdSave);
@@ -218,12 +220,12 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
         editor->tabEdit->setCurrentIndex(1);
         const QString stored = committedRegion("titleHolderName", 0);
         typeAndLeave(editor->txtRegionEdit[4], "Never Stored", editor->txtRegionEdit[3]);
-        sqlite3_commit_hook(appModule::gameDB->getHandle(), [](void*) { return 1; }, nullptr);
+        sqlite3_commit_hook(session().gameDB->getHandle(), [](void*) { return 1; }, nullptr);
 
         QStringList seen;
         answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
         press(editor->*c.button);
-        sqlite3_commit_hook(appModule::gameDB->getHandle(), nullptr, nullptr);
+        sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
 
         ASSERT_EQ(seen.size(), 2);
         EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
@@ -232,7 +234,7 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
         ASSERT_FALSE(editorGone());
         EXPECT_EQ(editor->txtRegionEdit[4]->text(), stored);
         EXPECT_EQ(committedRegion("titleHolderName", 0), stored);
-        EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
+        EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     }
     // The session goes on and saves.
     typeAndLeave(editor->txtRegionEdit[4], "Stored", editor->txtRegionEdit[3]);
@@ -261,12 +263,12 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             : on(on)
         {
             if (on)
-                appModule::gameDB->exec("PRAGMA query_only = ON");
+                session().gameDB->exec("PRAGMA query_only = ON");
         }
         ~ReadOnly()
         {
             if (on)
-                appModule::gameDB->exec("PRAGMA query_only = OFF");
+                session().gameDB->exec("PRAGMA query_only = OFF");
         }
         bool on;
     };
@@ -332,7 +334,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     auto* picker = qobject_cast<selectPictureWindow*>(dialog);
                     ASSERT_NE(picker, nullptr);
                     // Another picture than the stored one: the first, or the second when the first is stored.
-                    const bool firstStored = valueOn(*appModule::gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
+                    const bool firstStored = valueOn(*session().gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
                                                  { QVariant::fromValue(editor->intSelectedPlayer) })
                         == "player01.png";
                     IconGrid* grid = picker->lstPictures;

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using appModule::session;
+
 using namespace editor_tests;
 
 namespace {
@@ -64,13 +66,13 @@ class EditorFocus : public OpenEditor {
 protected:
     QString regionName() const
     {
-        return valueOn(*appModule::gameDB,
+        return valueOn(*session().gameDB,
             "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
             .toString();
     }
     QString datasetColumn(const char* column) const
     {
-        return valueOn(*appModule::editorDB, QString("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+        return valueOn(*session().editorDB, QString("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
             { QVariant::fromValue(datasetID) })
             .toString();
     }
@@ -129,14 +131,14 @@ TEST_F(EditorFocus, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
         cursorToEnd(c.control);
         QTest::keyClicks(c.control, " 2026");
         const QString typed = textOf(c.control);
-        const QString cupName = valueOn(*appModule::gameDB,
+        const QString cupName = valueOn(*session().gameDB,
             "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
                                     .toString();
         const QString description = datasetColumn("datasetDescription");
 
         away();
         // Leaving the window ends no edit: nothing is written.
-        EXPECT_EQ(valueOn(*appModule::gameDB,
+        EXPECT_EQ(valueOn(*session().gameDB,
                       "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
                       .toString(),
             cupName);
@@ -201,7 +203,7 @@ TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(field, "Earth");
     // Every write of a region name fails from here on.
-    appModule::gameDB->exec("ALTER TABLE tblLanguageRegions RENAME TO tblLanguageRegionsAway");
+    session().gameDB->exec("ALTER TABLE tblLanguageRegions RENAME TO tblLanguageRegionsAway");
     BoxCounter boxes;
     QTest::keyClick(field, Qt::Key_Return);
     QTest::qWait(300);
@@ -215,7 +217,7 @@ TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
     field->setFocus(Qt::TabFocusReason);
     const QString stored = regionName();
     QTest::keyClicks(field, "Gone");
-    ASSERT_TRUE(window->isChanged);
+    ASSERT_TRUE(session().isChanged);
     // The focused field loses the focus while the editor is taken apart: no write may follow.
     delete window->myContainer.data();
     EXPECT_EQ(regionName(), stored);

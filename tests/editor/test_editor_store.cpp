@@ -1,6 +1,7 @@
 // The editor's database work on small databases made here: which rows are read and written, and
 // what state the two transactions are left in when saving or dropping fails.
 #include "editor/editor_store.h"
+#include "shell/app_module.h"
 #include "editor_fixture.h"
 
 #include <QDir>
@@ -20,7 +21,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        game = std::make_unique<SQLite::Database>(gamePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        session.gameDB
+            = std::make_unique<SQLite::Database>(gamePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        game = session.gameDB.get();
         // Region 0 has no German row, so a German list starts at region 1.
         game->exec("CREATE TABLE tblRegions (ID integer PRIMARY KEY, description text, fifaCode text, isChanged INTEGER);"
                    "CREATE TABLE tblLanguageRegions (ID integer PRIMARY KEY, regionID integer, languageCode text, "
@@ -32,7 +35,9 @@ protected:
                    " (2, 0, 'EN', 'World', 'World Cup', 'WC', 'Argentina'), (3, 1, 'EN', 'Europe', 'Euro', 'EC', 'Spain'),"
                    " (4, 1, 'DE', 'Europa', 'EM', 'EM', 'Spanien'), (5, 2, 'DE', 'Asien', 'Asienmeisterschaft', 'AM', "
                    "'Japan');");
-        editor = std::make_unique<SQLite::Database>(editorPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        session.editorDB
+            = std::make_unique<SQLite::Database>(editorPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        editor = session.editorDB.get();
         editor->exec("CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
                      "datasetDescription text, datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, "
                      "datasetLanguageCode text, datasetCreated datetime, datasetUpdated datetime, datasetPublishCode "
@@ -51,9 +56,15 @@ protected:
     }
     QVariant committedEditor(const QString& sql) const { return committedValue(editorPath(), sql); }
 
+    // Opens and ends the dataset's transactions as the editor does.
+    void beginDataset() { session.transactions.emplace(session); }
+    appModule::DatasetTransactions& transactions() { return session.openTransactions(); }
+
     QTemporaryDir dir;
-    std::unique_ptr<SQLite::Database> game;
-    std::unique_ptr<SQLite::Database> editor;
+    // Holds both connections, as the program's session does.
+    appModule::Session session;
+    SQLite::Database* game = nullptr;
+    SQLite::Database* editor = nullptr;
 };
 
 int refuseCommit(void*)
@@ -151,11 +162,11 @@ TEST_F(StoreTest, RefusesToWriteOutsideATransaction)
 
 TEST_F(StoreTest, SavingCommitsBothStampsTheMomentAndBeginsAgain)
 {
-    editorStore::beginTransactions(*game, *editor);
+    beginDataset();
     editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
     editorStore::writeDatasetField(*editor, editorStore::DatasetUserEmail, 1, "new@b.c");
 
-    editorStore::commitTransactions(*game, *editor, 1, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), true);
+    transactions().commit(1, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), true);
 
     EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
     EXPECT_EQ(committedEditor("SELECT datasetUserEmail FROM tblDatasets"), "new@b.c");
@@ -166,13 +177,13 @@ TEST_F(StoreTest, SavingCommitsBothStampsTheMomentAndBeginsAgain)
 
 TEST_F(StoreTest, AFailingStampCommitsNothingAndKeepsBothTransactions)
 {
-    editorStore::beginTransactions(*game, *editor);
+    beginDataset();
     editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
     editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Renamed");
     editor->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
                  "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;");
 
-    EXPECT_THROW(editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), true),
+    EXPECT_THROW(transactions().commit(1, QDateTime::currentDateTime(), true),
         std::exception);
 
     EXPECT_TRUE(inTransaction(*game));
@@ -182,20 +193,20 @@ TEST_F(StoreTest, AFailingStampCommitsNothingAndKeepsBothTransactions)
 
     // Once the cause is gone, saving again keeps every edit.
     editor->exec("DROP TRIGGER temp.refuseStamp");
-    editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), true);
+    transactions().commit(1, QDateTime::currentDateTime(), true);
     EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "Renamed");
 }
 
 TEST_F(StoreTest, AFailingEditorCommitReportsTheLossAndBeginsNothingOverIt)
 {
-    editorStore::beginTransactions(*game, *editor);
+    beginDataset();
     editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
     editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Renamed");
     // A refused commit becomes a rollback: the editor database's edits are gone.
     sqlite3_commit_hook(editor->getHandle(), refuseCommit, nullptr);
 
-    EXPECT_THROW(editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), false),
+    EXPECT_THROW(transactions().commit(1, QDateTime::currentDateTime(), false),
         editorStore::TransactionLost);
 
     // The game database was committed before and goes on in a new, empty transaction; the editor
@@ -208,14 +219,14 @@ TEST_F(StoreTest, AFailingEditorCommitReportsTheLossAndBeginsNothingOverIt)
     sqlite3_commit_hook(editor->getHandle(), nullptr, nullptr);
     EXPECT_THROW(editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Later"),
         editorStore::TransactionLost);
-    EXPECT_THROW(editorStore::commitTransactions(*game, *editor, 1, QDateTime::currentDateTime(), true),
+    EXPECT_THROW(transactions().commit(1, QDateTime::currentDateTime(), true),
         editorStore::TransactionLost);
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), " Padded ");
 }
 
 TEST_F(StoreTest, AWriteThatMakesSQLiteDropTheTransactionIsReportedAsLost)
 {
-    editorStore::beginTransactions(*game, *editor);
+    beginDataset();
     editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
     EXPECT_TRUE(editorStore::holdsWrites(*game));
     // A full disk: the file may not grow, and SQLite rolls the whole transaction back.
@@ -246,17 +257,40 @@ TEST_F(StoreTest, AWriteThatMakesSQLiteDropTheTransactionIsReportedAsLost)
 
 TEST_F(StoreTest, DroppingRollsBackBothAndAFailedBeginLeavesNoTransaction)
 {
-    editorStore::beginTransactions(*game, *editor);
+    beginDataset();
     editorStore::writeRegionField(*game, 1, 0, "EN", "Gone");
     editorStore::writeDatasetField(*editor, editorStore::DatasetDescription, 1, "Gone");
-    editorStore::rollbackTransactions(*game, *editor);
+    transactions().rollback();
     EXPECT_FALSE(inTransaction(*game));
     EXPECT_FALSE(inTransaction(*editor));
     EXPECT_EQ(committedGame("SELECT fifaCode FROM tblRegions WHERE ID = 0"), "WFF");
     EXPECT_EQ(committedEditor("SELECT datasetDescription FROM tblDatasets"), "Two\nlines");
 
     // The editor database already inside a transaction: the game database's begin is undone.
+    session.transactions.reset();
     editor->exec("BEGIN");
-    EXPECT_THROW(editorStore::beginTransactions(*game, *editor), std::exception);
+    EXPECT_THROW(beginDataset(), std::exception);
     EXPECT_FALSE(inTransaction(*game));
+}
+
+TEST_F(StoreTest, TheTransactionsRollBackWhatIsStillOpenWhenTheyGo)
+{
+    // Ended with both open: nothing of the edits stays.
+    beginDataset();
+    editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
+    editorStore::writeDatasetField(*editor, editorStore::DatasetName, 1, "Renamed");
+    session.transactions.reset();
+    EXPECT_FALSE(inTransaction(*game));
+    EXPECT_FALSE(inTransaction(*editor));
+    EXPECT_EQ(valueOn(*game, "SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Asia");
+    EXPECT_EQ(valueOn(*editor, "SELECT datasetName FROM tblDatasets"), " Padded ");
+
+    // Ended after Exit's commit: what was committed stays, and the game database may close first.
+    beginDataset();
+    editorStore::writeRegionField(*game, 0, 2, "EN", "Orient");
+    transactions().commit(1, QDateTime::currentDateTime(), false);
+    session.gameDB.reset();
+    session.transactions.reset();
+    EXPECT_FALSE(inTransaction(*editor));
+    EXPECT_EQ(committedGame("SELECT regionName FROM tblLanguageRegions WHERE ID = 1"), "Orient");
 }

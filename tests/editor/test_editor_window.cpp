@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+using appModule::session;
+
 using namespace editor_tests;
 
 namespace {
@@ -40,7 +42,7 @@ protected:
     }
     QVariant openGame(const QString& sql, const QVariantList& params = {}) const
     {
-        return valueOn(*appModule::gameDB, sql, params);
+        return valueOn(*session().gameDB, sql, params);
     }
     QString regionText(const char* column, int64_t regionID, const char* language = "EN") const
     {
@@ -74,11 +76,11 @@ TEST_F(EditorWindow, OpensOnTheDatasetPageWithTheStoredRowAndNothingChanged)
     EXPECT_EQ(editor->lblDatabaseDetails[1]->text(), platform::localeDateTime(platform::parseSqlDateTime(created)));
     EXPECT_EQ(editor->cmdNextRegion->text(), languageModule::localText_nextRegion() + "  >");
 
-    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(editor->cmdSave->isEnabled());
     EXPECT_TRUE(editor->cmdPublish->isEnabled());
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     EXPECT_FALSE(window->lblHeader[0]->isEnabled());
 
     // The list shows the dataset language's regions by ID, and region 0 stands in the fields.
@@ -114,7 +116,7 @@ TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
 
     // Nothing is committed yet, and Save and Publish show the unsaved state.
     EXPECT_NE(regionText("regionName", 2), "Edited 0");
-    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
     EXPECT_FALSE(editor->cmdPublish->isEnabled());
 }
@@ -164,15 +166,15 @@ TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelecte
     QApplication::clipboard()->setText("Pasted");
     editor->txtDatabaseDetails[1]->setFocus();
     editor->txtDatabaseDetails[1]->paste();
-    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
     editor->txtDatabaseDetails[2]->setFocus();
-    EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
+    EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
                   { QVariant::fromValue(datasetID) }),
         "Pasted");
 
     showRegions();
-    window->isChanged = false;
+    session().isChanged = false;
     editor->txtRegionEdit[3]->setFocus();
     editor->txtRegionEdit[3]->paste();
     editor->txtRegionEdit[4]->setFocus();
@@ -193,7 +195,7 @@ TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
     typeAndLeave(editor->txtDatabaseDetails[2], "x');DROP_TABLE_tblDatasets;--@example.org", editor->txtDatabaseDetails[1]);
 
     auto inOpen = [&](const char* column) {
-        return valueOn(*appModule::editorDB, QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+        return valueOn(*session().editorDB, QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
             { QVariant::fromValue(datasetID) })
             .toString();
     };
@@ -217,7 +219,7 @@ TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWh
     editor->markChanged();
     editor->txtDatabaseDetails[0]->setFocus();
     editor->txtDatabaseDetails[1]->setFocus();
-    EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?",
+    EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?",
                   { QVariant::fromValue(datasetID) }),
         longName);
 
@@ -244,7 +246,7 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
     const QString stored = QStringLiteral("Beginning ") + QString(300, QChar('x')) + QStringLiteral(" end");
     // Stores the long text in one row through the editor's own connection.
     const auto store = [&stored](const char* sql, int64_t key) {
-        SQLite::Statement update(*appModule::gameDB, sql);
+        SQLite::Statement update(*session().gameDB, sql);
         update.bind(1, stored.toStdString());
         update.bind(2, key);
         update.exec();
@@ -301,18 +303,18 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
         dismiss();
         press(editor->cmdExit);
         ASSERT_FALSE(editorGone());
-        EXPECT_TRUE(window->isChanged);
+        EXPECT_TRUE(session().isChanged);
         EXPECT_TRUE(editor->cmdSave->isEnabled());
         EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
             "Kept");
-        EXPECT_EQ(valueOn(*appModule::editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
+        EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
                       { QVariant::fromValue(datasetID) }),
             "Kept");
     }
     // Escape on the Save question still answers No: nothing happens.
     testing_support::escapeNextModal();
     press(editor->cmdSave);
-    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_NE(regionText("regionName", 1), "Kept");
 
     QStringList seen;
@@ -320,8 +322,8 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
     press(editor->cmdExit);
     EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
     EXPECT_TRUE(editorGone());
-    EXPECT_FALSE(appModule::gameDB);
-    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_FALSE(session().gameDB);
+    EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_TRUE(window->lblDescription[2]->isEnabled());
     EXPECT_EQ(regionText("regionName", 1), nameBefore);
     EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
@@ -335,7 +337,7 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
 
     answerDialogs({ languageModule::localText_No() });
     press(editor->cmdSave);
-    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
     EXPECT_FALSE(editor->cmdPublish->isEnabled());
     EXPECT_NE(regionText("titleHolderName", 0), "Brazil");
@@ -345,11 +347,11 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
     answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
     press(editor->cmdSave);
     EXPECT_EQ(seen, (QStringList { languageModule::localText_SaveChanges(), languageModule::localText_ChangesSaved() }));
-    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(editor->cmdSave->isEnabled());
     EXPECT_TRUE(editor->cmdPublish->isEnabled());
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     const QDateTime stamped = platform::parseSqlDateTime(committedEditor("SELECT datasetUpdated FROM tblDatasets").toString());
     EXPECT_GE(stamped, before);
 
@@ -374,8 +376,8 @@ TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
     press(editor->cmdExit);
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     EXPECT_TRUE(editorGone());
-    EXPECT_FALSE(window->isChanged);
-    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_FALSE(session().isChanged);
+    EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "Kept");
 }
 
@@ -383,7 +385,7 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
 {
     showRegions();
     typeAndLeave(editor->txtRegionEdit[3], "ZZ", editor->txtRegionEdit[2]);
-    appModule::editorDB->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
+    session().editorDB->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
                               "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
 
     QStringList seen;
@@ -391,10 +393,10 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     press(editor->cmdSave);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("disk says no")) << seen[1].toStdString();
-    EXPECT_TRUE(window->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::gameDB));
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     EXPECT_NE(regionText("cupShortName", 0), "ZZ");
 
     // Exit answered Yes fails the same way and keeps the editor open.
@@ -405,27 +407,27 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     EXPECT_TRUE(seen.value(1).contains("disk says no"));
 
     // Once the cause is gone, Save keeps the edit.
-    appModule::editorDB->exec("DROP TRIGGER temp.refuseStamp");
+    session().editorDB->exec("DROP TRIGGER temp.refuseStamp");
     answerDialogs({ languageModule::localText_Yes(), "" });
     press(editor->cmdSave);
     EXPECT_EQ(regionText("cupShortName", 0), "ZZ");
-    EXPECT_FALSE(window->isChanged);
+    EXPECT_FALSE(session().isChanged);
 }
 
 TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideATransaction)
 {
     typeAndLeave(editor->txtDatabaseDetails[0], "Never", editor->txtDetails);
     // A refused commit becomes a rollback: the Dataset page's edit is lost, and the user is told.
-    sqlite3_commit_hook(appModule::editorDB->getHandle(), [](void*) { return 1; }, nullptr);
+    sqlite3_commit_hook(session().editorDB->getHandle(), [](void*) { return 1; }, nullptr);
     QStringList seen;
     answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
     press(editor->cmdSave);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("dataset's name")) << seen[1].toStdString();
     EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
-    EXPECT_FALSE(window->isChanged);
-    EXPECT_TRUE(editorStore::inTransaction(*appModule::editorDB));
-    sqlite3_commit_hook(appModule::editorDB->getHandle(), nullptr, nullptr);
+    EXPECT_FALSE(session().isChanged);
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+    sqlite3_commit_hook(session().editorDB->getHandle(), nullptr, nullptr);
 
     // A later edit stays inside the transaction, and Exit answered No drops it.
     typeAndLeave(editor->txtDatabaseDetails[1], "Later", editor->txtDatabaseDetails[2]);
@@ -433,7 +435,7 @@ TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideA
     answerDialogs({ languageModule::localText_No() });
     press(editor->cmdExit);
     EXPECT_TRUE(editorGone());
-    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
+    EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
 }
 
@@ -480,17 +482,17 @@ TEST_F(EditorWindow, ADatasetInAnUnknownLanguageIsRefusedBeforeAnyTransaction)
 {
     press(editor->cmdExit);
     ASSERT_TRUE(editorGone());
-    appModule::editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX'");
-    const int64_t languageBefore = appModule::intSelectedLanguage;
+    session().editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX'");
+    const int64_t languageBefore = session().intSelectedLanguage;
     try {
         reopen();
         FAIL() << "the dataset opened";
     } catch (const std::exception& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains("XX")) << error.what();
     }
-    EXPECT_EQ(appModule::intSelectedLanguage, languageBefore);
-    EXPECT_FALSE(editorStore::inTransaction(*appModule::editorDB));
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_EQ(session().intSelectedLanguage, languageBefore);
+    EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
+    EXPECT_FALSE(session().isJustOpenedDatabase);
 }
 
 TEST_F(EditorWindow, OpensInTheDatasetsOwnLanguageAndEditsOnlyItsRows)
@@ -500,10 +502,10 @@ TEST_F(EditorWindow, OpensInTheDatasetsOwnLanguageAndEditsOnlyItsRows)
     openNewDataset("DE");
     press(editor->cmdExit);
     ASSERT_TRUE(editorGone());
-    appModule::intSelectedLanguage = languageIndex("EN");
+    session().intSelectedLanguage = languageIndex("EN");
 
     reopen();
-    EXPECT_EQ(appModule::intSelectedLanguage, languageIndex("DE"));
+    EXPECT_EQ(session().intSelectedLanguage, languageIndex("DE"));
     EXPECT_EQ(editor->lblDatabaseDetails[0]->text(), "Deutsch");
     showRegions();
     EXPECT_EQ(editor->lstRegions->item(1)->text(), regionText("regionName", 1, "DE"));

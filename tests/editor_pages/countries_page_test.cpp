@@ -21,6 +21,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <functional>
 
+using appModule::session;
+
 using namespace pages_test;
 using testing_support::whenModalShown;
 
@@ -55,7 +57,7 @@ TEST_F(CountriesPage, OpensOnEveryCountryAndShowsTheFirst)
     EXPECT_EQ(editor->intSelectedCountry[0], France);
     EXPECT_EQ(field(0)->text(), "France");
     EXPECT_EQ(editor->lblLabelCountryEdit[3]->text(), "Home Color");
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(session().isJustOpenedDatabase);
 }
 
 TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
@@ -81,7 +83,7 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
     editor->cmdNextCountry_Action();
     editor->cmdPreviousCountry_Action();
     editor->UpDownArrows1_Up();
-    windows::mainWindow()->isChanged = true;
+    session().isChanged = true;
     editor->saveCountry(0);
     EXPECT_EQ(markedRows("tblCountries") + markedRows("tblLanguageCountries"), 0);
 
@@ -130,7 +132,7 @@ TEST_F(CountriesPage, NameAndShortNameWriteOnReturnOrFocusLossInTheLanguageOnly)
     EXPECT_EQ(markedRows("tblLanguageCountries"), 0);
 
     typeInto(field(0), "  Germania ");
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
     QTest::keyClick(field(0), Qt::Key_Return);
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", Germany, "EN"), "Germania");
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", Germany, "DE"), "Deutschland");
@@ -187,7 +189,8 @@ TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWh
             return ::testing::AssertionFailure() << text.left(12).toStdString() << "... (" << text.length()
                                                  << " characters, stored " << c.stored.length() << ")";
         };
-        SQLite::Statement store(*appModule::gameDB, std::string("UPDATE ") + c.table + " SET " + c.column + " = ? WHERE ID = ?");
+        SQLite::Statement store(
+            *session().gameDB, std::string("UPDATE ") + c.table + " SET " + c.column + " = ? WHERE ID = ?");
         store.bind(1, c.stored.toStdString());
         store.bind(2, c.key);
         store.exec();
@@ -203,7 +206,7 @@ TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWh
         EXPECT_EQ(changedMark(c.table, "ID", c.key), 1);
 
         // So does Return.
-        appModule::gameDB->exec(std::string("UPDATE ") + c.table + " SET " + c.column + " = 'x' WHERE ID = "
+        session().gameDB->exec(std::string("UPDATE ") + c.table + " SET " + c.column + " = 'x' WHERE ID = "
             + std::to_string(c.key));
         QTest::keyClick(shown, Qt::Key_Return);
         EXPECT_TRUE(whole(value(c.table, c.column, "ID", c.key)));
@@ -250,14 +253,14 @@ TEST_F(CountriesPage, ArrowsChangeRankingPoints)
     };
     for (const Case& c : cases) {
         selectCountry(c.country);
-        windows::mainWindow()->isChanged = false;
+        session().isChanged = false;
         (c.up ? editor->UpDownArrows1->upButton() : editor->UpDownArrows1->downButton())->click();
         EXPECT_EQ(field(2)->text(), c.shown) << c.country;
         const int64_t id = QString(c.country) == "Ghana" ? Ghana : QString(c.country) == "France" ? France : Nigeria;
         EXPECT_EQ(value("tblCountries", "fifaPoints", "ID", id), c.stored) << c.country;
         const bool changed = QString(c.country) != "Nigeria";
         EXPECT_EQ(changedMark("tblCountries", "ID", id), changed ? 1 : 0) << c.country;
-        EXPECT_EQ(windows::mainWindow()->isChanged, changed) << c.country;
+        EXPECT_EQ(session().isChanged, changed) << c.country;
     }
     EXPECT_EQ(editor->UpDownArrows1->focusPolicy(), Qt::NoFocus);
 }
@@ -280,17 +283,17 @@ TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
     EXPECT_EQ(value("tblCountries", "colorDark", "ID", Germany), "18;52;86");
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
     EXPECT_EQ(editor->recHome->fillColor(), QColor(18, 52, 86, 128));
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
 
     // Cancelled: nothing changes.
-    windows::mainWindow()->isChanged = false;
+    session().isChanged = false;
     whenModalShown([](QWidget* dialog) {
         static_cast<QDialog*>(dialog)->reject();
     });
     editor->butAwayColor->click();
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
     EXPECT_EQ(editor->recAway->fillColor(), QColor(255, 255, 255));
-    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(session().isChanged);
 
     whenModalShown([](QWidget* dialog) {
         auto* picker = static_cast<QColorDialog*>(dialog);
@@ -309,13 +312,13 @@ TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
 TEST_F(CountriesPage, WhileLoadingArrowsAndColoursShowAndMarkButWriteNothing)
 {
     selectCountry("Ghana");
-    appModule::isJustOpenedDatabase = true;
+    session().isJustOpenedDatabase = true;
     editor->UpDownArrows1_Up();
     editor->ColorPicker1_ColorSelected(QColor(9, 9, 9));
-    appModule::isJustOpenedDatabase = false;
+    session().isJustOpenedDatabase = false;
     EXPECT_EQ(field(2)->text(), "100");
     EXPECT_EQ(editor->recHome->fillColor(), QColor(9, 9, 9));
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
     EXPECT_EQ(markedRows("tblCountries"), 0);
 }
 
@@ -338,7 +341,7 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
     };
     for (const Case& c : { Case { 0, "tblLanguageCountries", "countryName", "EN" }, Case { 1, "tblCountries", "fifaCode", "" } }) {
         SCOPED_TRACE(c.column);
-        windows::mainWindow()->isChanged = false;
+        session().isChanged = false;
         // The click that gives the focus leaves the whole text selected, so the next key replaces it.
         QTest::mouseClick(field(c.field), Qt::LeftButton, {}, QPoint(30, 12));
         ASSERT_TRUE(field(c.field)->hasFocus());
@@ -347,7 +350,7 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
         // The context menu's Paste presses no key, yet it marks the dataset changed and is written.
         QApplication::clipboard()->setText("Teu");
         field(c.field)->paste();
-        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        EXPECT_TRUE(session().isChanged);
         leave(field(c.field));
         const char* key = c.field == 0 ? "countryID" : "ID";
         EXPECT_EQ(value(c.table, c.column, key, Germany, c.language), "Teu");

@@ -1,5 +1,6 @@
 // The pages inside an editor opened the way the dialogs open it: a new dataset from the template.
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "shell/app_module.h"
 #include "shell/main_window.h"
@@ -14,6 +15,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+
+using appModule::session;
 
 using testing_support::StartedEditor;
 
@@ -36,11 +39,11 @@ protected:
         input.name = "pages";
         input.userName = "Tester";
         input.email = "tester@example.org";
-        input.languageIndex = appModule::intSelectedLanguage;
-        datasetID = datasets::createDataset(input);
+        input.languageIndex = session().intSelectedLanguage;
+        datasetID = datasets::createDataset(session(), input);
         editor = datasets::openEditor();
         ASSERT_NE(editor, nullptr);
-        SQLite::Statement file(*appModule::editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?");
+        SQLite::Statement file(*session().editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?");
         file.bind(1, datasetID);
         ASSERT_TRUE(file.executeStep());
         gameFile = QDir(home->editorFolder()).filePath(QString::fromStdString(file.getColumn(0).getString()));
@@ -61,8 +64,8 @@ TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
     EXPECT_FALSE(editor->txtCountryEdit[0]->text().isEmpty());
     EXPECT_GT(editor->lstPlayers->rowCount(), 0);
     EXPECT_NE(editor->intSelectedPlayer, 0);
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
-    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(session().isJustOpenedDatabase);
+    EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(editor->cmdSave->isEnabled());
 
     // Edits on both pages.
@@ -73,11 +76,11 @@ TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
     const int skill = editor->sliderSkill->value();
     editor->sliderSkill->setValue(skill > 1 ? skill - 1 : skill + 1);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
-    EXPECT_EQ(markedRows(*appModule::gameDB), 3);
+    EXPECT_EQ(markedRows(*session().gameDB), 3);
 
     testing_support::answerNextMessageBox("No");
     editor->cmdExit->click();
-    EXPECT_FALSE(appModule::gameDB);
+    EXPECT_FALSE(session().gameDB);
     SQLite::Database game(gameFile.toStdString());
     EXPECT_EQ(markedRows(game), 0);
 }

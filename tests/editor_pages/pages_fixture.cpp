@@ -17,6 +17,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+using appModule::session;
+
 namespace pages_test {
 
 namespace {
@@ -66,8 +68,8 @@ void PagesData::SetUp()
     const std::string schemaSql = schema.readAll().toStdString();
 
     const std::string path = folder.filePath("game.db").toStdString();
-    appModule::gameDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    SQLite::Database& db = *appModule::gameDB;
+    session().gameDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database& db = *session().gameDB;
     exec(db, schemaSql);
     for (const char* table : { "tblCountries", "tblLanguageCountries", "tblLanguageRegions", "tblPlayers", "tblRegions" })
         exec(db, std::string("ALTER TABLE ") + table + " ADD isChanged INTEGER;");
@@ -100,10 +102,10 @@ void PagesData::SetUp()
             (30, 'Victor', 'Osimhen', 3, 'missing.png', 7, 1, '1998-12-29', 4);
     )");
     // Ordered by name, as start-up reads them; English is the dataset's language.
-    appModule::languageItem = { { "DE", "Deutsch" }, { "EN", "English" } };
-    appModule::intSelectedLanguage = 1;
-    appModule::isJustOpenedDatabase = false;
-    windows::mainWindow()->isChanged = false;
+    session().languageItem = { { "DE", "Deutsch" }, { "EN", "English" } };
+    session().intSelectedLanguage = 1;
+    session().isJustOpenedDatabase = false;
+    session().isChanged = false;
 }
 
 void PagesData::TearDown()
@@ -118,7 +120,7 @@ QString PagesData::value(const char* table, const char* column, const char* keyC
     std::string sql = std::string("SELECT ") + column + " FROM " + table + " WHERE " + keyColumn + " = ?";
     if (!languageCode.isEmpty())
         sql += " AND languageCode = ?";
-    SQLite::Statement query(*appModule::gameDB, sql);
+    SQLite::Statement query(*session().gameDB, sql);
     query.bind(1, key);
     if (!languageCode.isEmpty())
         platform::bindText(query, 2, languageCode);
@@ -134,7 +136,7 @@ int64_t PagesData::changedMark(const char* table, const char* keyColumn, int64_t
 
 int64_t PagesData::markedRows(const char* table)
 {
-    return appModule::gameDB->execAndGet(std::string("SELECT count(*) FROM ") + table + " WHERE isChanged = 1")
+    return session().gameDB->execAndGet(std::string("SELECT count(*) FROM ") + table + " WHERE isChanged = 1")
         .getInt64();
 }
 
@@ -149,11 +151,11 @@ void PagesEditor::SetUp()
     editor->Region = { { 0, "World" }, { 1, "Europe" }, { 2, "Africa" }, { 3, "Oceania" } };
     // Embedding runs the pages' open handlers, which fill the region pop-ups and show the first
     // country and player while the dataset is still being loaded.
-    appModule::isJustOpenedDatabase = true;
+    session().isJustOpenedDatabase = true;
     editor->embedIn(windows::mainWindow());
     // Edits are written only inside the transaction that opening a dataset begins.
-    appModule::gameDB->exec("BEGIN;");
-    windows::mainWindow()->isChanged = false;
+    session().gameDB->exec("BEGIN;");
+    session().isChanged = false;
 }
 
 void PagesEditor::TearDown()

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+using appModule::session;
+
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -36,6 +38,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The game database the fixture built.
+    SQLite::Database& game() { return session().openGameDB(); }
     // Reads one value of one row, as text.
     QString value(const char* table, const char* column, const char* keyColumn, int64_t key,
         const QString& languageCode = QString());

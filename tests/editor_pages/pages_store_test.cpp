@@ -38,7 +38,7 @@ TEST_F(PagesStore, RegionRowFiltersCountriesInTheLanguageByName)
         { "XX", 0, {} },
     };
     for (const Case& c : cases) {
-        const auto countries = pages::countriesOfRegion(pages::game(), c.language, c.row);
+        const auto countries = pages::countriesOfRegion(game(), c.language, c.row);
         EXPECT_EQ(names(countries), c.expected) << c.language << " row " << c.row;
         for (const countryClass& country : countries) {
             if (c.row > 0) {
@@ -46,38 +46,38 @@ TEST_F(PagesStore, RegionRowFiltersCountriesInTheLanguageByName)
             }
         }
     }
-    const auto europe = pages::countriesOfRegion(pages::game(), "EN", 1);
+    const auto europe = pages::countriesOfRegion(game(), "EN", 1);
     ASSERT_EQ(europe.size(), 2u);
     EXPECT_EQ(europe[1].countryID, Germany);
 }
 
 TEST_F(PagesStore, CountryValuesAndMissingCountry)
 {
-    const auto germany = pages::countryValues(pages::game(), "DE", Germany);
+    const auto germany = pages::countryValues(game(), "DE", Germany);
     ASSERT_TRUE(germany);
     EXPECT_EQ(germany->countryName, "Deutschland");
     EXPECT_EQ(germany->fifaCode, "GER");
     EXPECT_EQ(germany->fifaPoints, "1705");
     EXPECT_EQ(germany->colorDark, "20;20;20");
     EXPECT_EQ(germany->pictureSqr, "flag_sqr_ger.png");
-    EXPECT_FALSE(pages::countryValues(pages::game(), "EN", 999));
-    EXPECT_FALSE(pages::countryValues(pages::game(), "XX", Germany));
+    EXPECT_FALSE(pages::countryValues(game(), "EN", 999));
+    EXPECT_FALSE(pages::countryValues(game(), "XX", Germany));
 }
 
 TEST_F(PagesStore, WritesMarkOnlyTheirRow)
 {
-    pages::writeCountryName(pages::game(), France, "DE", "Gallien");
+    pages::writeCountryName(game(), France, "DE", "Gallien");
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "DE"), "Gallien");
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "EN"), "France");
     EXPECT_EQ(changedMark("tblLanguageCountries", "countryID", France, "DE"), 1);
     EXPECT_EQ(markedRows("tblLanguageCountries"), 1);
 
-    pages::writeCountryText(pages::game(), pages::CountryColumn::colorLight, Ghana, "1;2;3");
+    pages::writeCountryText(game(), pages::CountryColumn::colorLight, Ghana, "1;2;3");
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Ghana), "1;2;3");
     EXPECT_EQ(markedRows("tblCountries"), 1);
 
-    pages::writePlayerNumber(pages::game(), pages::PlayerNumberColumn::talent, Kroos, 2);
-    pages::writePlayerText(pages::game(), pages::PlayerTextColumn::picture, Kroos, "player14.png");
+    pages::writePlayerNumber(game(), pages::PlayerNumberColumn::talent, Kroos, 2);
+    pages::writePlayerText(game(), pages::PlayerTextColumn::picture, Kroos, "player14.png");
     EXPECT_EQ(value("tblPlayers", "talent", "ID", Kroos), "2");
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player14.png");
     EXPECT_EQ(markedRows("tblPlayers"), 1);
@@ -85,7 +85,7 @@ TEST_F(PagesStore, WritesMarkOnlyTheirRow)
 
 TEST_F(PagesStore, PlayersByPositionSkillAndLastNameWithNamedPositions)
 {
-    const auto players = pages::playersOfCountry(pages::game(), "EN", Germany);
+    const auto players = pages::playersOfCountry(game(), "EN", Germany);
     std::vector<int64_t> ids;
     for (const playerClass& player : players)
         ids.push_back(player.playerID);
@@ -94,20 +94,20 @@ TEST_F(PagesStore, PlayersByPositionSkillAndLastNameWithNamedPositions)
     EXPECT_EQ(players[0].fullName, "Manuel Neuer");
     EXPECT_EQ(players[0].positionString, "GK");
     EXPECT_EQ(players[2].skill, 11);
-    EXPECT_EQ(pages::playersOfCountry(pages::game(), "DE", Germany)[0].positionString, "TW");
-    EXPECT_TRUE(pages::playersOfCountry(pages::game(), "EN", Ghana).empty());
+    EXPECT_EQ(pages::playersOfCountry(game(), "DE", Germany)[0].positionString, "TW");
+    EXPECT_TRUE(pages::playersOfCountry(game(), "EN", Ghana).empty());
 }
 
 TEST_F(PagesStore, PlayerValues)
 {
-    const auto neuer = pages::playerValues(pages::game(), Neuer);
+    const auto neuer = pages::playerValues(game(), Neuer);
     ASSERT_TRUE(neuer);
     EXPECT_EQ(neuer->lastName, "Neuer");
     EXPECT_EQ(neuer->birthday, "1986-03-27");
     EXPECT_EQ(neuer->picture, "player03.png");
     EXPECT_EQ(neuer->skill, 10);
     EXPECT_EQ(neuer->talent, 5);
-    EXPECT_FALSE(pages::playerValues(pages::game(), 999));
+    EXPECT_FALSE(pages::playerValues(game(), 999));
 }
 
 TEST(PagesFormats, ColourTriples)

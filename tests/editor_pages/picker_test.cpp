@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+using appModule::session;
+
 using namespace pages_test;
 using testing_support::whenModalShown;
 
@@ -108,7 +110,7 @@ protected:
         ASSERT_EQ(editor->intSelectedPlayer, Kroos);
         editor->cmdSave->setEnabled(false);
         editor->cmdPublish->setEnabled(true);
-        windows::mainWindow()->isChanged = false;
+        session().isChanged = false;
     }
 
     // Opens the picker from the page and runs `act` on it while it is shown.
@@ -209,7 +211,7 @@ TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
         EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
         EXPECT_EQ(markedRows("tblPlayers"), 1);
         EXPECT_EQ(shownPicture(), pages::resourcePicture(c.name).toImage()) << c.name;
-        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        EXPECT_TRUE(session().isChanged);
         EXPECT_TRUE(editor->cmdSave->isEnabled());
         EXPECT_FALSE(editor->cmdPublish->isEnabled());
     }
@@ -233,20 +235,20 @@ TEST_F(Picker, CancelAndEscapeChangeNothing)
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
     EXPECT_EQ(markedRows("tblPlayers"), 0);
     EXPECT_EQ(shownPicture(), before);
-    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(session().isChanged);
 }
 
 TEST_F(Picker, WhileLoadingOkShowsAndMarksButWritesNothing)
 {
     withPicker([](selectPictureWindow* picker) {
         clickCell(picker->lstPictures, 0, 2);
-        appModule::isJustOpenedDatabase = true;
+        session().isJustOpenedDatabase = true;
         picker->cmdOK->click();
     });
-    appModule::isJustOpenedDatabase = false;
+    session().isJustOpenedDatabase = false;
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
     EXPECT_EQ(shownPicture(), pages::resourcePicture("player03.png").toImage());
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
 }
 
 TEST_F(Picker, AMissingPictureFileLeavesTheGridCellAndTheWellEmpty)

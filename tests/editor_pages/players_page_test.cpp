@@ -20,6 +20,8 @@
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 
+using appModule::session;
+
 using namespace pages_test;
 
 namespace {
@@ -109,8 +111,8 @@ TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
     selectRow(1); // Rudiger: potential 3, so skill at most 9
     EXPECT_EQ(editor->sliderSkill->maximum(), 9);
     EXPECT_EQ(editor->lblTalent->text(), "3");
-    EXPECT_FALSE(windows::mainWindow()->isChanged);
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(session().isChanged);
+    EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_EQ(markedRows("tblPlayers"), 0);
 }
 
@@ -133,7 +135,7 @@ TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
 {
     selectRow(3); // Musiala
     typeInto(editor->txtPlayerEdit[0], " Jamie ");
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
     QTest::keyClick(editor->txtPlayerEdit[0], Qt::Key_Return);
     EXPECT_EQ(value("tblPlayers", "firstName", "ID", Musiala), "Jamie");
     EXPECT_EQ(cell(3, 2), " Jamie  Musiala");
@@ -149,7 +151,7 @@ TEST_F(PlayersPage, BirthdaySkillAndPotentialWriteAtOnce)
     selectRow(2); // Kroos: skill 11, potential 6
     editor->DateTimePicker1->setSelectedDate(QDate(2000, 2, 29));
     EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "2000-02-29");
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
 
     editor->sliderSkill->setValue(7);
     EXPECT_EQ(value("tblPlayers", "skill", "ID", Kroos), "7");
@@ -178,19 +180,19 @@ TEST_F(PlayersPage, LoweredPotentialBringsShownAndStoredSkillDownTogether)
 TEST_F(PlayersPage, ShowingAPlayerAlwaysEndsTheLoadingState)
 {
     // A player whose row has gone: the page shows nothing, and later edits are not dropped.
-    appModule::gameDB->exec("DELETE FROM tblPlayers WHERE ID = 13");
-    appModule::isJustOpenedDatabase = true;
+    session().gameDB->exec("DELETE FROM tblPlayers WHERE ID = 13");
+    session().isJustOpenedDatabase = true;
     selectRow(4);
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
+    EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_FALSE(editor->isPlayerShown());
     EXPECT_FALSE(editor->txtPlayerEdit[0]->isEnabled());
 
     // A failing query: the error reaches the guard, and the flag is still cleared.
-    appModule::gameDB->exec("ALTER TABLE tblPlayers RENAME TO tblPlayersGone");
-    appModule::isJustOpenedDatabase = true;
+    session().gameDB->exec("ALTER TABLE tblPlayers RENAME TO tblPlayersGone");
+    session().isJustOpenedDatabase = true;
     EXPECT_THROW(editor->lstPlayers_Change(), std::exception);
-    EXPECT_FALSE(appModule::isJustOpenedDatabase);
-    appModule::gameDB->exec("ALTER TABLE tblPlayersGone RENAME TO tblPlayers");
+    EXPECT_FALSE(session().isJustOpenedDatabase);
+    session().gameDB->exec("ALTER TABLE tblPlayersGone RENAME TO tblPlayers");
 
     selectRow(0);
     editor->sliderSkill->setValue(3);
@@ -208,7 +210,7 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
     EXPECT_FALSE(editor->sliderSkill->isEnabled());
     EXPECT_FALSE(editor->cmdChangePicture->isEnabled());
     // No edit goes to the player shown before.
-    windows::mainWindow()->isChanged = true;
+    session().isChanged = true;
     editor->savePlayer(0);
     editor->sliderSkill_ValueChanged();
     editor->sliderTalent_ValueChanged();
@@ -233,7 +235,7 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
 TEST_F(PlayersPage, CaptionsAndPositionNamesInTheDatasetLanguage)
 {
     EXPECT_EQ(editor->lblLabelPlayerEdit[5]->text(), "Player Potential");
-    appModule::intSelectedLanguage = 0; // German dataset
+    session().intSelectedLanguage = 0; // German dataset
     editor->cboRegion_Open(1);
     editor->cboRegion[1]->setCurrentIndex(1);
     editor->cboCountries->setCurrentIndex(0);
@@ -271,14 +273,14 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
     for (int index : { 0, 1 }) {
         SCOPED_TRACE(index);
         QLineEdit* name = editor->txtPlayerEdit[index];
-        windows::mainWindow()->isChanged = false;
+        session().isChanged = false;
         QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(30, 12));
         ASSERT_TRUE(name->hasFocus());
         QCoreApplication::processEvents();
         EXPECT_EQ(name->selectedText(), name->text());
         QApplication::clipboard()->setText("Pasted");
         name->paste();
-        EXPECT_TRUE(windows::mainWindow()->isChanged);
+        EXPECT_TRUE(session().isChanged);
         leave(name);
         EXPECT_EQ(value("tblPlayers", index == 0 ? "firstName" : "lastName", "ID", Kroos), "Pasted");
     }
@@ -293,7 +295,7 @@ TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClic
     showActive(3);
     for (const char* stored : { "", "not a date", "1990-02-30" }) {
         SCOPED_TRACE(stored);
-        SQLite::Statement update(*appModule::gameDB, "UPDATE tblPlayers SET birthday = ? WHERE ID = ?");
+        SQLite::Statement update(*session().gameDB, "UPDATE tblPlayers SET birthday = ? WHERE ID = ?");
         update.bind(1, stored);
         update.bind(2, Musiala);
         update.exec();
@@ -305,13 +307,13 @@ TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClic
         EXPECT_TRUE(editor->DateTimePicker1->isEnabled());
         EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), stored);
     }
-    EXPECT_FALSE(windows::mainWindow()->isChanged);
+    EXPECT_FALSE(session().isChanged);
 
     clickDay(editor->DateTimePicker1, 15);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), QDate(today.year(), today.month(), 15).toString(Qt::ISODate));
     EXPECT_TRUE(marksADay(editor->DateTimePicker1));
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
+    EXPECT_TRUE(session().isChanged);
 }
 
 TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChangeStoresWhatIsShown)
@@ -324,7 +326,7 @@ TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChan
     const Case cases[] = { { 12, 3 }, { 9, 3 }, { 0, 1 }, { 13, 6 }, { 5, 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "skill " << c.skill << ", potential " << c.talent);
-        appModule::gameDB->exec("UPDATE tblPlayers SET skill = " + std::to_string(c.skill)
+        session().gameDB->exec("UPDATE tblPlayers SET skill = " + std::to_string(c.skill)
             + ", talent = " + std::to_string(c.talent) + " WHERE ID = 13");
         selectRow(0);
         selectRow(4); // Goretzka
@@ -344,7 +346,7 @@ TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChan
         EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(editor->sliderSkill->value()));
         EXPECT_EQ(editor->lblSkill->text(), QString::number(editor->sliderSkill->value()));
         EXPECT_LE(editor->sliderSkill->value(), potential->value() + 6);
-        appModule::gameDB->exec("UPDATE tblPlayers SET isChanged = NULL");
+        session().gameDB->exec("UPDATE tblPlayers SET isChanged = NULL");
     }
 }
 

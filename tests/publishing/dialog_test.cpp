@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include "datasets/dataset_store.h"
+#include "datasets/open_editor.h"
 #include "editor/edit_container.h"
 #include "publishing/publish_database_window.h"
 #include "publishing/publish_file.h"
@@ -29,6 +30,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <iostream>
 #include <sqlite3.h>
+
+using appModule::session;
 
 using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
@@ -130,13 +133,13 @@ protected:
         input.description = "Cup & league = fun";
         input.userName = "Jo Tester";
         input.email = "Jo.Tester@Example.org";
-        input.languageIndex = appModule::intSelectedLanguage;
-        datasetID = datasets::createDataset(input);
+        input.languageIndex = session().intSelectedLanguage;
+        datasetID = datasets::createDataset(session(), input);
         editor = datasets::openEditor();
         ASSERT_NE(editor, nullptr);
-        appModule::gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
+        session().gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
                                 "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
-        appModule::gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
+        session().gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
         // The address as the user typed it on the Dataset page: blanks and capitals.
         editor->txtDatabaseDetails[2]->setText(" Jo.Tester@Example.org ");
     }
@@ -194,7 +197,7 @@ protected:
 
     QString storedPublished() const
     {
-        SQLite::Statement query(*appModule::editorDB, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
+        SQLite::Statement query(*session().editorDB, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
         query.bind(1, datasetID);
         EXPECT_TRUE(query.executeStep());
         return query.getColumn(0).isNull() ? QString() : platform::columnText(query, 0);
@@ -267,7 +270,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QString fileName = "sv_dataset_ Jo.Tester@Example.org .json";
     EXPECT_EQ(uploads(), QStringList { fileName });
     const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
-    EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*appModule::gameDB));
+    EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*session().gameDB));
     EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
 
     // ADD with the Part's keys.
@@ -283,7 +286,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     EXPECT_EQ(query[1].second, "Derby Days");
     EXPECT_EQ(query[2].second, fileName);
     EXPECT_EQ(query[4].second, " Jo.Tester@Example.org ");
-    EXPECT_EQ(query[5].second, QString::number(appModule::intSelectedLanguage));
+    EXPECT_EQ(query[5].second, QString::number(session().intSelectedLanguage));
     EXPECT_EQ(query[7].second, "Cup & league = fun");
 
     // Stored, committed, shown; the editor database is inside a transaction again.
@@ -291,8 +294,8 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(query[6].second, stored.left(10));
     EXPECT_EQ(editor->lblDatabaseDetails[3]->text(), platform::localeDateTime(platform::parseSqlDateTime(stored)));
-    EXPECT_EQ(sqlite3_get_autocommit(appModule::editorDB->getHandle()), 0);
-    SQLite::Database other(appModule::editorDB->getFilename(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(sqlite3_get_autocommit(session().editorDB->getHandle()), 0);
+    SQLite::Database other(session().editorDB->getFilename(), SQLite::OPEN_READONLY);
     SQLite::Statement committed(other, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
     committed.bind(1, datasetID);
     ASSERT_TRUE(committed.executeStep());
@@ -461,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
             false },
         MailFailure { "code cannot be stored", {},
             [](PeerProcess&, editContainer&) {
-                appModule::editorDB->exec("ALTER TABLE tblDatasets RENAME COLUMN datasetPublishCode TO gone;");
+                session().editorDB->exec("ALTER TABLE tblDatasets RENAME COLUMN datasetPublishCode TO gone;");
             },
             "1 - no such column: datasetPublishCode" }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });

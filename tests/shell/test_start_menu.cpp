@@ -176,10 +176,10 @@ TEST_F(StartMenu, DisabledEntriesAreReenabledTogether)
 TEST(Windows, DefaultInstanceLivesUntilItsWindowCloses)
 {
     mainWindow* first = windows::mainWindow();
-    first->isChanged = true;
+    first->setProperty("marked", true);
     EXPECT_EQ(windows::mainWindow(), first);
-    EXPECT_TRUE(windows::mainWindow()->isChanged);
-    first->isChanged = false;
+    EXPECT_TRUE(windows::mainWindow()->property("marked").toBool());
+    first->setProperty("marked", QVariant());
 
     // A dialog that closes itself is forgotten: the next call builds a fresh one.
     QPointer<newDatasetWindow> dialog = windows::newDatasetWindow();

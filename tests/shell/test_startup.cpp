@@ -15,6 +15,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+using appModule::session;
+
 using namespace testing_support;
 
 namespace {
@@ -43,7 +45,7 @@ QString makeLanguageTemplate(const QString& folder, const std::vector<std::pair<
 std::vector<QString> codes()
 {
     std::vector<QString> result;
-    for (const auto& entry : appModule::languageItem)
+    for (const auto& entry : session().languageItem)
         result.push_back(entry.languageCode);
     return result;
 }
@@ -57,10 +59,10 @@ TEST(Startup, FirstRunCreatesFolderAndExactTableThenLaterRunsReuseThem)
     ASSERT_EQ(theApp()->folderString, "SolvantaQuillory");
     const QString db = home.editorFolder() + "/editor_database.db";
     ASSERT_TRUE(QFileInfo::exists(db));
-    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tblDatasets';").getString(),
+    EXPECT_EQ(session().editorDB->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tblDatasets';").getString(),
         kCreateTable);
-    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
-    appModule::editorDB->exec("INSERT INTO tblDatasets (datasetName) VALUES ('kept');");
+    EXPECT_EQ(session().editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
+    session().editorDB->exec("INSERT INTO tblDatasets (datasetName) VALUES ('kept');");
 
     // A game database lying in the folder is neither registered nor touched.
     QFile stray(home.editorFolder() + "/game_database_20200101_000000.db");
@@ -69,10 +71,10 @@ TEST(Startup, FirstRunCreatesFolderAndExactTableThenLaterRunsReuseThem)
 
     resetAppState();
     runOpenStep();
-    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT datasetName FROM tblDatasets;").getString(), "kept");
+    EXPECT_EQ(session().editorDB->execAndGet("SELECT datasetName FROM tblDatasets;").getString(), "kept");
     EXPECT_TRUE(QFileInfo::exists(stray.fileName()));
-    EXPECT_FALSE(appModule::languageItem.empty());
-    EXPECT_EQ(appModule::languageItem[appModule::intSelectedLanguage].languageCode, "EN");
+    EXPECT_FALSE(session().languageItem.empty());
+    EXPECT_EQ(session().languageItem[session().intSelectedLanguage].languageCode, "EN");
 }
 
 TEST(Startup, FolderWithoutEditorDatabaseGetsAFreshOne)
@@ -80,7 +82,7 @@ TEST(Startup, FolderWithoutEditorDatabaseGetsAFreshOne)
     TempHome home;
     QDir().mkpath(home.editorFolder());
     runOpenStep();
-    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
+    EXPECT_EQ(session().editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
 }
 
 TEST(Startup, LanguageListOrderAndDefault)
@@ -108,9 +110,9 @@ TEST(Startup, LanguageListOrderAndDefault)
         resetAppState();
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        startup::readLanguages(makeLanguageTemplate(dir.path(), c.rows));
+        startup::readLanguages(session(), makeLanguageTemplate(dir.path(), c.rows));
         EXPECT_EQ(codes(), c.expectedCodes);
-        EXPECT_EQ(appModule::intSelectedLanguage, c.expectedIndex);
+        EXPECT_EQ(session().intSelectedLanguage, c.expectedIndex);
     }
     resetAppState();
 }
@@ -185,14 +187,14 @@ TEST(Startup, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
 
         if (c.saying.empty()) {
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
-            ASSERT_TRUE(appModule::editorDB);
-            EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
+            ASSERT_TRUE(session().editorDB);
+            EXPECT_EQ(session().editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 0);
             continue;
         }
         EXPECT_TRUE(message.contains(file)) << message.toStdString();
         for (const char* words : c.saying)
             EXPECT_TRUE(message.contains(QString::fromUtf8(words))) << message.toStdString();
-        EXPECT_FALSE(appModule::editorDB);
+        EXPECT_FALSE(session().editorDB);
         EXPECT_EQ(contentsOf(file), before) << "the refused file was changed";
     }
 }
@@ -202,13 +204,13 @@ TEST(Startup, AMissingTemplateNamesTheLanguageListAndTheFile)
     TempHome home;
     QDir().mkpath(home.editorFolder());
     try {
-        startup::readLanguages(home.path() + "/missing/input_database_editor.db");
+        startup::readLanguages(session(), home.path() + "/missing/input_database_editor.db");
         FAIL() << "a missing template was accepted";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString(e.what()).contains("language list")) << e.what();
         EXPECT_TRUE(QString(e.what()).contains(home.path() + "/missing/input_database_editor.db")) << e.what();
     }
-    EXPECT_TRUE(appModule::languageItem.empty());
+    EXPECT_TRUE(session().languageItem.empty());
 }
 
 TEST(Startup, TheEditorDatabaseWaitsOutAShortOutsideLock)
@@ -218,9 +220,9 @@ TEST(Startup, TheEditorDatabaseWaitsOutAShortOutsideLock)
     const QString file = home.editorFolder() + "/editor_database.db";
     // Released well within the busy time-out: the write waits instead of failing at once.
     OutsideLock shortLock(file, std::chrono::milliseconds(400));
-    EXPECT_NO_THROW(appModule::editorDB->exec("INSERT INTO tblDatasets (datasetName) VALUES ('waited');"));
+    EXPECT_NO_THROW(session().editorDB->exec("INSERT INTO tblDatasets (datasetName) VALUES ('waited');"));
     shortLock.release();
-    EXPECT_EQ(appModule::editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 1);
+    EXPECT_EQ(session().editorDB->execAndGet("SELECT count(*) FROM tblDatasets;").getInt(), 1);
 }
 
 TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
@@ -254,14 +256,14 @@ TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
         EXPECT_TRUE(message.contains("already running")) << running.what();
         EXPECT_TRUE(message.contains(home.editorFolder())) << running.what();
     }
-    EXPECT_FALSE(appModule::editorDB);
+    EXPECT_FALSE(session().editorDB);
 
     // A copy killed outright leaves its lock file behind, but no lock: the next start takes the folder.
     first.kill();
     ASSERT_TRUE(first.waitForFinished());
     EXPECT_TRUE(QFileInfo::exists(lockFile));
     EXPECT_NO_THROW(runOpenStep());
-    EXPECT_TRUE(appModule::editorDB);
+    EXPECT_TRUE(session().editorDB);
 }
 
 TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)

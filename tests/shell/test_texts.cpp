@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+using appModule::session;
+
 using namespace languageModule;
 
 TEST(Texts, DefaultsKeepTheirExactCharacters)
@@ -63,7 +65,7 @@ TEST(Texts, LanguageNameLookup)
 {
     testing_support::resetAppState();
     EXPECT_EQ(getLanguageName("EN"), "");
-    appModule::languageItem = { { "DE", "Deutsch" }, { "EN", "English" }, { "EN", "English (UK)" }, { "", "None" } };
+    session().languageItem = { { "DE", "Deutsch" }, { "EN", "English" }, { "EN", "English (UK)" }, { "", "None" } };
     EXPECT_EQ(getLanguageName("DE"), "Deutsch");
     EXPECT_EQ(getLanguageName("en"), "English (UK)");
     EXPECT_EQ(getLanguageName("XX"), "");

@@ -50,12 +50,15 @@ void resetAppState()
     // A program started again on the same folder (a child process, a later open step) may take it.
     if (App* app = theApp())
         app->releaseEditorFolder();
-    appModule::gameDB.reset();
-    appModule::editorDB.reset();
-    appModule::intSelectedDataset = 0;
-    appModule::intSelectedLanguage = 0;
-    appModule::isJustOpenedDatabase = false;
-    appModule::languageItem.clear();
+    appModule::Session& session = appModule::session();
+    session.transactions.reset();
+    session.gameDB.reset();
+    session.editorDB.reset();
+    session.intSelectedDataset = 0;
+    session.intSelectedLanguage = 0;
+    session.isJustOpenedDatabase = false;
+    session.isChanged = false;
+    session.languageItem.clear();
 }
 
 void runOpenStep()
@@ -66,8 +69,8 @@ void runOpenStep()
     }
     const QString folder = QDir(platform::documentsFolder()).filePath(startup::folderName());
     QDir().mkpath(folder);
-    startup::openEditorDatabase(folder);
-    startup::readLanguages(platform::resourcePath("input_database_editor.db"));
+    startup::openEditorDatabase(appModule::session(), folder);
+    startup::readLanguages(appModule::session(), platform::resourcePath("input_database_editor.db"));
 }
 
 void StartedEditor::SetUp()
