@@ -2,11 +2,11 @@
 // opened on the large template (hundreds of countries, tens of thousands of players).
 // Each choice should answer without a noticeable pause: one refill per list and per choice,
 // and only indexed lookups of the players.
-#include "editor/edit_container.h"
-#include "editor_pages/pages_store.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/pages_store.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Building the publish file for 50,000 marked players of the large template, in memory, against the
 // same SELECTs producing the same JSON inside SQLite (json_object / json_group_array).
 // Prints the time per marked row of both and their ratio, measured in the same run.
-#include "publishing/publish_file.h"
+#include "core/publish_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,13 +6,14 @@
 // The program runs offscreen with a throwaway home folder, so nothing of the user's is read or
 // written.
 
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
-#include "shell/app.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "app/app.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/platform.h"
+#include "core/startup.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
 
 #include <QDir>
 #include <QImage>

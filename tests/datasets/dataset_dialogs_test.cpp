@@ -1,14 +1,14 @@
 // The new-dataset and load-dataset dialogs, driven offscreen from the start menu.
-#include "dataset_fixture.h"
+#include "dataset_window_fixture.h"
 
-#include "datasets/dataset_store.h"
-#include "datasets/load_dataset_window.h"
-#include "datasets/new_dataset_window.h"
-#include "editor/edit_container.h"
-#include "shell/app_module.h"
-#include "shell/language_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
+#include "ui/load_dataset_window.h"
+#include "ui/new_dataset_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,7 +99,7 @@ bool gone(const QPointer<QDialog>& dialog)
 
 } // namespace
 
-class DatasetDialogs : public DatasetFixture {
+class DatasetDialogs : public DatasetWindowFixture {
 protected:
     void expectStartMenuAsBefore()
     {

@@ -1,20 +1,12 @@
 #include "dataset_fixture.h"
 
-#include "editor/edit_container.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "core/app_module.h"
+#include "core/platform.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -23,21 +15,32 @@ using appModule::session;
 
 namespace datasetTests {
 
-void DatasetFixture::SetUp()
+int64_t languageIndexOf(const QString& code)
 {
-    StartedEditor::SetUp();
-    mainWindow* window = windows::mainWindow();
-    window->setEntriesEnabled(true);
-    window->show();
+    for (size_t i = 0; i < session().languageItem.size(); ++i)
+        if (session().languageItem[i].languageCode == code)
+            return static_cast<int64_t>(i);
+    return -1;
 }
 
-void DatasetFixture::TearDown()
+datasets::NewDatasetInput someInput()
 {
-    mainWindow* window = windows::mainWindow();
-    if (window->myContainer)
-        delete window->myContainer.data();
-    window->setEntriesEnabled(true);
-    StartedEditor::TearDown();
+    datasets::NewDatasetInput input;
+    input.name = "League";
+    input.description = "About it";
+    input.userName = "Ann";
+    input.email = "ann@example.org";
+    input.languageIndex = languageIndexOf("EN");
+    return input;
+}
+
+void DatasetFixture::expectNothingLeft()
+{
+    EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+    EXPECT_EQ(datasetRows(), 0);
+    EXPECT_FALSE(session().gameDB);
+    EXPECT_FALSE(inTransaction(false));
+    EXPECT_FALSE(session().isJustOpenedDatabase);
 }
 
 QStringList DatasetFixture::gameFiles() const
@@ -76,25 +79,10 @@ QString DatasetFixture::datasetColumn(int64_t id, const char* column) const
     return query.getColumn(0).isNull() ? "<null>" : platform::columnText(query, 0);
 }
 
-bool DatasetFixture::startMenuEntriesEnabled() const
-{
-    mainWindow* window = windows::mainWindow();
-    for (int i = 0; i < 3; ++i)
-        if (!window->lblHeader[i]->isEnabled() || !window->lblDescription[i]->isEnabled())
-            return false;
-    return true;
-}
-
 bool DatasetFixture::inTransaction(bool game)
 {
     SQLite::Database* db = game ? session().gameDB.get() : session().editorDB.get();
     return db && sqlite3_get_autocommit(db->getHandle()) == 0;
-}
-
-bool editorBuilt()
-{
-    editContainer probe;
-    return probe.tabEdit != nullptr;
 }
 
 QStringList columnsOf(const QString& databaseFile, const QString& table)
@@ -126,54 +114,6 @@ TemplateOverride::TemplateOverride(const QString& changeSql, bool missing)
 TemplateOverride::~TemplateOverride()
 {
     platform::setResourcesFolder(previous);
-}
-
-void answerMessageBox(const QString& caption, QString* seenText)
-{
-    auto* timer = new QTimer;
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, seenText, deadline] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            if (deadline->hasExpired()) {
-                timer->deleteLater();
-                timer->stop();
-                ADD_FAILURE() << "no message box appeared";
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (seenText)
-            *seenText = box->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == caption) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << caption.toStdString() << " in the message box";
-        box->reject();
-    });
-    timer->start();
-}
-
-MessageBoxes::MessageBoxes()
-{
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        seen << box->text();
-        if (QAbstractButton* button = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton()) : box->buttons().value(0))
-            button->click();
-        else
-            box->reject();
-    });
-    timer.start();
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)

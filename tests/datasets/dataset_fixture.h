@@ -1,18 +1,16 @@
-// A started editor with a start menu, plus helpers to look into the editor folder and its databases.
+// A started session, plus helpers to look into the editor folder and its databases.
 #pragma once
 
+#include "core/dataset_store.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <ostream>
-
-class QWidget;
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -22,12 +20,16 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace datasetTests {
 
-// Started editor whose start menu is shown with its entries enabled and no editor embedded.
+// The moment the store tests create their datasets at.
+inline const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 3));
+// The index of a language code in languageItem, or -1.
+int64_t languageIndexOf(const QString& code);
+// A new dataset's input in English.
+datasets::NewDatasetInput someInput();
+
+// A started session with the editor folder and its databases.
 class DatasetFixture : public testing_support::StartedEditor {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     QString editorFolder() const { return home->editorFolder(); }
     // The game database files in the editor folder, sorted.
     QStringList gameFiles() const;
@@ -36,13 +38,11 @@ protected:
     int64_t insertDataset(const QString& name, const QString& file, const QString& languageCode = "EN",
         const QString& updated = "2024-03-05 14:07:09", const QString& description = "about it");
     QString datasetColumn(int64_t id, const char* column) const;
-    bool startMenuEntriesEnabled() const;
     // True while either database has a transaction open.
     static bool inTransaction(bool game);
+    // No game file, no row, no game connection, no editor transaction, not loading.
+    void expectNothingLeft();
 };
-
-// True once the editor container is really built (not the placeholder).
-bool editorBuilt();
 
 // Columns of a table of an SQLite file.
 QStringList columnsOf(const QString& databaseFile, const QString& table);
@@ -57,21 +57,6 @@ public:
 private:
     QTemporaryDir dir;
     QString previous;
-};
-
-// Waits for the next message box (only a QMessageBox counts), hands its text to `seenText`
-// and presses the button with `caption`.
-void answerMessageBox(const QString& caption, QString* seenText = nullptr);
-
-// Answers every message box that appears while it lives with its default button and keeps the texts,
-// so that a test sees how many boxes a step showed.
-class MessageBoxes {
-public:
-    MessageBoxes();
-    QStringList seen;
-
-private:
-    QTimer timer;
 };
 
 // Processes events until `done` holds or the time runs out; returns `done()`.

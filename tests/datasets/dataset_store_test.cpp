@@ -1,12 +1,9 @@
 // Dataset creation, opening and deletion on real files in a temporary editor folder.
 #include "dataset_fixture.h"
 
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/platform.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -25,27 +22,6 @@ using namespace datasetTests;
 
 namespace {
 
-const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 3));
-
-int64_t languageIndexOf(const QString& code)
-{
-    for (size_t i = 0; i < session().languageItem.size(); ++i)
-        if (session().languageItem[i].languageCode == code)
-            return static_cast<int64_t>(i);
-    return -1;
-}
-
-datasets::NewDatasetInput someInput()
-{
-    datasets::NewDatasetInput input;
-    input.name = "League";
-    input.description = "About it";
-    input.userName = "Ann";
-    input.email = "ann@example.org";
-    input.languageIndex = languageIndexOf("EN");
-    return input;
-}
-
 QByteArray fileHash(const QString& path)
 {
     QFile file(path);
@@ -63,17 +39,7 @@ QString makeVictim(const QString& path)
 
 } // namespace
 
-class DatasetStore : public DatasetFixture {
-protected:
-    void expectNothingLeft()
-    {
-        EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
-        EXPECT_EQ(datasetRows(), 0);
-        EXPECT_FALSE(session().gameDB);
-        EXPECT_FALSE(inTransaction(false));
-        EXPECT_FALSE(session().isJustOpenedDatabase);
-    }
-};
+class DatasetStore : public DatasetFixture {};
 
 TEST_F(DatasetStore, CreationCopiesTemplateMarksTablesAndRegistersTheRow)
 {
@@ -380,58 +346,6 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
     EXPECT_GT(rowsSeen, 0) << "the child never got as far as creating a dataset";
 }
 
-TEST_F(DatasetStore, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
-{
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
-    const int64_t id = datasets::createDataset(session(), someInput(), moment);
-    const QString game = QString::fromStdString(session().gameDB->getFilename());
-    session().gameDB.reset();
-
-    const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const char* saying) {
-        try {
-            open();
-            ADD_FAILURE() << "opened for editing";
-        } catch (const std::exception& error) {
-            EXPECT_TRUE(QString(error.what()).contains(named)) << error.what();
-            EXPECT_TRUE(QString(error.what()).contains(saying)) << error.what();
-        }
-        EXPECT_FALSE(session().gameDB);
-        EXPECT_FALSE(inTransaction(false));
-        EXPECT_FALSE(windows::mainWindow()->myContainer);
-        EXPECT_TRUE(startMenuEntriesEnabled());
-    };
-
-    // A connection that SQLite could only open for reading.
-    expectRefused(
-        [&] {
-            session().gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
-            datasets::openEditor();
-        },
-        game, "is read-only");
-
-    // The file, then the folder, by their modes for an ordinary user.
-    const QString folder = editorFolder();
-    testing_support::makeReachable(folder, home->path());
-    struct Case {
-        const char* what;
-        bool folderWritable, fileWritable;
-        QString named;
-        const char* saying;
-    };
-    for (const Case& c : { Case { "file", true, false, game, "is read-only" },
-             Case { "folder", false, true, folder, "cannot write to the editor folder" } }) {
-        SCOPED_TRACE(c.what);
-        testing_support::setModeForEveryone(folder, c.folderWritable);
-        testing_support::setModeForEveryone(game, c.fileWritable);
-        testing_support::AsOrdinaryUser ordinary;
-        if (!ordinary.active())
-            GTEST_SKIP() << "cannot run as an ordinary user";
-        expectRefused([&] { datasets::openDataset(id); }, c.named, c.saying);
-    }
-    testing_support::setModeForEveryone(folder, true);
-}
-
 TEST_F(DatasetStore, ConnectingFailsForAMissingFileOrRowAndCreatesNothing)
 {
     const int64_t id = insertDataset("Gone", "game_database_20000101_000000.db");
@@ -448,39 +362,4 @@ TEST_F(DatasetStore, ConnectingFailsForAMissingFileOrRowAndCreatesNothing)
     ASSERT_TRUE(session().gameDB);
     EXPECT_TRUE(QString::fromStdString(session().gameDB->getFilename())
                     .endsWith(datasetColumn(created, "datasetDatabaseFile")));
-}
-
-TEST_F(DatasetStore, EditorThatCannotLoadTheDatasetLeavesEverythingClean)
-{
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
-    // The copy gets its marks, but the editor's region query finds no regionName.
-    TemplateOverride changed("ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;");
-
-    EXPECT_ANY_THROW(datasets::createAndOpenDataset(someInput(), moment));
-
-    expectNothingLeft();
-    mainWindow* window = windows::mainWindow();
-    EXPECT_FALSE(window->myContainer);
-    EXPECT_FALSE(session().isChanged);
-    EXPECT_TRUE(startMenuEntriesEnabled());
-}
-
-TEST_F(DatasetStore, OpeningOverAnOpenEditorTransactionRollsBackBoth)
-{
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
-    const int64_t id = datasets::createDataset(session(), someInput(), moment);
-    session().gameDB.reset();
-    datasets::connectGameDatabase(session(), id);
-    // A transaction that nobody closed makes the editor's own BEGIN on the editor database fail.
-    session().editorDB->exec("BEGIN;");
-
-    EXPECT_ANY_THROW(datasets::openEditor());
-
-    EXPECT_FALSE(session().gameDB);
-    EXPECT_FALSE(inTransaction(false));
-    EXPECT_FALSE(session().isJustOpenedDatabase);
-    EXPECT_FALSE(windows::mainWindow()->myContainer);
-    EXPECT_TRUE(startMenuEntriesEnabled());
 }

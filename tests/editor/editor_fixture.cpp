@@ -1,10 +1,10 @@
 #include "editor_fixture.h"
 
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,32 +18,6 @@ using appModule::session;
 namespace editor_tests {
 
 namespace {
-
-void bindAll(SQLite::Statement& statement, const QVariantList& params)
-{
-    int index = 1;
-    for (const QVariant& value : params) {
-        if (value.typeId() == QMetaType::QString)
-            statement.bind(index, value.toString().toStdString());
-        else
-            statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-        ++index;
-    }
-}
-
-QVariant firstValue(SQLite::Database& db, const QString& sql, const QVariantList& params)
-{
-    SQLite::Statement query(db, sql.toStdString());
-    bindAll(query, params);
-    if (!query.executeStep())
-        return QVariant();
-    SQLite::Column column = query.getColumn(0);
-    if (column.isNull())
-        return QVariant();
-    if (column.isInteger())
-        return QVariant::fromValue(column.getInt64());
-    return QString::fromStdString(column.getString());
-}
 
 void answerFrom(std::shared_ptr<QStringList> captions, QStringList* seen)
 {
@@ -74,18 +48,6 @@ void answerFrom(std::shared_ptr<QStringList> captions, QStringList* seen)
 }
 
 } // namespace
-
-QVariant committedValue(const QString& file, const QString& sql, const QVariantList& params)
-{
-    // Read-write, so that a journal left by a killed program is rolled back on opening.
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
-    return firstValue(db, sql, params);
-}
-
-QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params)
-{
-    return firstValue(db, sql, params);
-}
 
 void answerDialogs(const QStringList& captions, QStringList* seen)
 {

@@ -2,7 +2,7 @@
 // dataset opened in the real editor (offscreen) for the window tests.
 #pragma once
 
-#include "support/test_support.h"
+#include "support/window_support.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,10 +17,8 @@ class QWidget;
 
 namespace editor_tests {
 
-// A value read through a separate connection, so only what is committed counts.
-QVariant committedValue(const QString& file, const QString& sql, const QVariantList& params = {});
-// The same through a given connection (sees its own uncommitted writes).
-QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params = {});
+using testing_support::committedValue;
+using testing_support::valueOn;
 
 // Answers the next modal dialogs in turn: each entry is a button caption, or empty for the box's
 // only (first) button. The text each dialog showed is appended to `seen` when given.

@@ -1,13 +1,13 @@
 // The program killed while a dataset is open with unsaved edits: both database files stay intact
 // and hold the last saved state. The child is this test program run again with a filter and an
 // environment variable that points it at the parent's home folder.
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
 #include "editor_fixture.h"
-#include "shell/app_module.h"
-#include "shell/language_module.h"
-#include "shell/main_window.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/language_module.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

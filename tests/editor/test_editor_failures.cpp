@@ -2,16 +2,17 @@
 // a full disk that makes SQLite drop the transaction, writes refused while another program holds a
 // lock or the file may only be read, and reads that fail while the selection moves. The user then goes on (Save, Exit), and the
 // files and the screen must agree.
-#include "editor/edit_container.h"
-#include "editor/editor_store.h"
-#include "editor_pages/icon_grid.h"
-#include "editor_pages/pages_store.h"
-#include "editor_pages/select_picture_window.h"
 #include "editor_fixture.h"
-#include "shell/app_module.h"
-#include "shell/language_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/editor_store.h"
+#include "core/language_module.h"
+#include "core/pages_store.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
+#include "ui/icon_grid.h"
+#include "ui/page_controls.h"
+#include "ui/select_picture_window.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -351,7 +352,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             },
             [&] { return pictureKey(editor->imgPlayer->pixmap()); },
             [&] {
-                return pictureKey(pages::resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
+                return pictureKey(resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
                     { QVariant::fromValue(editor->intSelectedPlayer) })
                                                              .toString()));
             } },

@@ -1,10 +1,10 @@
 // Focus and typing in the real editor, driven by the event sequences a display produces: another
 // window activated and this one again, a context menu's Paste, a click as press, events, release.
-#include "editor/edit_container.h"
 #include "editor_fixture.h"
-#include "shell/app_module.h"
-#include "shell/language_module.h"
-#include "shell/main_window.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/language_module.h"
+#include "ui/edit_container.h"
 
 #include <QAbstractButton>
 #include <QAction>

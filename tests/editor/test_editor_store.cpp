@@ -1,8 +1,8 @@
 // The editor's database work on small databases made here: which rows are read and written, and
 // what state the two transactions are left in when saving or dropping fails.
-#include "editor/editor_store.h"
-#include "shell/app_module.h"
-#include "editor_fixture.h"
+#include "core/app_module.h"
+#include "core/editor_store.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 using editorStore::inTransaction;
-using editor_tests::committedValue;
-using editor_tests::valueOn;
+using testing_support::committedValue;
+using testing_support::valueOn;
 
 namespace {
 

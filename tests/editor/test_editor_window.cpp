@@ -1,13 +1,13 @@
 // The real editor, offscreen, on a dataset made from the template: opening, the Dataset and Regions
 // pages, and Save and Exit with the two transactions behind them.
-#include "datasets/dataset_store.h"
-#include "editor/edit_container.h"
-#include "editor/editor_store.h"
 #include "editor_fixture.h"
-#include "shell/app_module.h"
-#include "shell/language_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/editor_store.h"
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // The Countries page on a real editor, offscreen.
 #include "pages_fixture.h"
 
-#include "editor_pages/page_controls.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "support/test_support.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "support/window_support.h"
+#include "ui/page_controls.h"
 
 #include <QApplication>
 #include <QClipboard>

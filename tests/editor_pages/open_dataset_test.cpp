@@ -1,10 +1,10 @@
 // The pages inside an editor opened the way the dialogs open it: a new dataset from the template.
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "support/test_support.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "support/window_support.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,8 @@
-// A small game database and resources folder for the Countries and Players pages:
-// four regions (the last without countries), four countries (one without players, one whose
-// flags are missing), players with tied skills and one whose position has no name.
+// The Countries and Players pages open in an editor over the small game database of pages_data.h.
 #pragma once
 
-#include "editor/edit_container.h"
+#include "pages_data.h"
+#include "ui/edit_container.h"
 
 #include <QList>
 #include <QString>
@@ -15,40 +14,11 @@
 
 using appModule::session;
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace pages_test {
 
 // The order in which Tab visits `controls`, walking the focus chain from the first of them;
 // a control that takes no Tab focus is never visited.
 QList<QWidget*> tabVisits(const QList<QWidget*>& controls);
-
-enum Country : int64_t { Germany = 1, France = 2, Nigeria = 3, Ghana = 4 };
-enum Player : int64_t { Neuer = 10, Kroos = 11, Musiala = 12, Goretzka = 13, Rudiger = 14, Havertz = 15,
-    Mbappe = 20, Osimhen = 30 };
-
-// Builds the game database (connected as gameDB, English selected) and a resources folder with
-// the 25 player pictures, two flags and an unreadable picture.
-class PagesData : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // The game database the fixture built.
-    SQLite::Database& game() { return session().openGameDB(); }
-    // Reads one value of one row, as text.
-    QString value(const char* table, const char* column, const char* keyColumn, int64_t key,
-        const QString& languageCode = QString());
-    int64_t changedMark(const char* table, const char* keyColumn, int64_t key, const QString& languageCode = QString());
-    int64_t markedRows(const char* table);
-
-    QTemporaryDir folder;
-    QString previousResources;
-};
 
 // PagesData plus an editor whose Countries and Players pages are open (region pop-ups on row 0),
 // stored in the start menu as the editor shown.

@@ -1,8 +1,8 @@
 // The pages' SQL and value formats against a real game database.
-#include "pages_fixture.h"
+#include "pages_data.h"
 
-#include "editor_pages/pages_store.h"
-#include "shell/app_module.h"
+#include "core/app_module.h"
+#include "core/pages_store.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -145,11 +145,4 @@ TEST(PagesFormats, PictureNamesUseTheCLocale)
     EXPECT_EQ(pages::playerPictureName(1), "player01.png");
     EXPECT_EQ(pages::playerPictureName(25), "player25.png");
     QLocale::setDefault(QLocale::c());
-}
-
-TEST_F(PagesStore, MissingUnreadableOrOutsidePicturesAreEmpty)
-{
-    EXPECT_FALSE(pages::resourcePicture("player01.png").isNull());
-    for (const char* name : { "missing.png", "broken.png", "", "../game.db", "/etc/hostname" })
-        EXPECT_TRUE(pages::resourcePicture(name).isNull()) << name;
 }

@@ -1,13 +1,14 @@
 // The icon grid and the player-picture picker, shown offscreen over an editor on the Players page.
 #include "pages_fixture.h"
 
-#include "editor_pages/icon_grid.h"
-#include "editor_pages/pages_store.h"
-#include "editor_pages/select_picture_window.h"
-#include "shell/app_module.h"
-#include "shell/main_window.h"
-#include "shell/platform.h"
-#include "support/test_support.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/pages_store.h"
+#include "core/platform.h"
+#include "support/window_support.h"
+#include "ui/icon_grid.h"
+#include "ui/page_controls.h"
+#include "ui/select_picture_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,8 +148,8 @@ TEST_F(Picker, ShowsTwentyFivePicturesInFiveRowsAndFiveColumns)
         EXPECT_EQ(grid->columnCount(), 5);
         EXPECT_EQ(grid->rowHeight(0), 100);
         const QImage last = grid->Icons[4][4].toImage();
-        EXPECT_EQ(last, pages::resourcePicture("player25.png").toImage());
-        EXPECT_EQ(grid->Icons[0][0].toImage(), pages::resourcePicture("player01.png").toImage());
+        EXPECT_EQ(last, resourcePicture("player25.png").toImage());
+        EXPECT_EQ(grid->Icons[0][0].toImage(), resourcePicture("player01.png").toImage());
         EXPECT_EQ(picker->intSelectedPicture, 1);
         picker->cmdCancel->click();
     });
@@ -210,7 +211,7 @@ TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
         EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), c.name);
         EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
         EXPECT_EQ(markedRows("tblPlayers"), 1);
-        EXPECT_EQ(shownPicture(), pages::resourcePicture(c.name).toImage()) << c.name;
+        EXPECT_EQ(shownPicture(), resourcePicture(c.name).toImage()) << c.name;
         EXPECT_TRUE(session().isChanged);
         EXPECT_TRUE(editor->cmdSave->isEnabled());
         EXPECT_FALSE(editor->cmdPublish->isEnabled());
@@ -247,7 +248,7 @@ TEST_F(Picker, WhileLoadingOkShowsAndMarksButWritesNothing)
     });
     session().isJustOpenedDatabase = false;
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
-    EXPECT_EQ(shownPicture(), pages::resourcePicture("player03.png").toImage());
+    EXPECT_EQ(shownPicture(), resourcePicture("player03.png").toImage());
     EXPECT_TRUE(session().isChanged);
 }
 
@@ -262,4 +263,13 @@ TEST_F(Picker, AMissingPictureFileLeavesTheGridCellAndTheWellEmpty)
     });
     EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player07.png");
+}
+
+class PagePictures : public PagesData {};
+
+TEST_F(PagePictures, MissingUnreadableOrOutsidePicturesAreEmpty)
+{
+    EXPECT_FALSE(resourcePicture("player01.png").isNull());
+    for (const char* name : { "missing.png", "broken.png", "", "../game.db", "/etc/hostname" })
+        EXPECT_TRUE(resourcePicture(name).isNull()) << name;
 }

@@ -1,8 +1,8 @@
 // The Players page on a real editor, offscreen.
 #include "pages_fixture.h"
 
-#include "shell/app_module.h"
-#include "shell/main_window.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The publishing dialog from the editor's Publish to the server, against real SMTP, SFTP and HTTP peers,
 // and what each way out leaves in the editor database.
 #include "peer_process.h"
-#include "support/test_support.h"
+#include "support/window_support.h"
 
-#include "datasets/dataset_store.h"
-#include "datasets/open_editor.h"
-#include "editor/edit_container.h"
-#include "publishing/publish_database_window.h"
-#include "publishing/publish_file.h"
-#include "publishing/publishing_settings.h"
-#include "publishing/status_panels.h"
-#include "shell/app_module.h"
-#include "shell/platform.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "core/platform.h"
+#include "core/publish_file.h"
+#include "core/publishing_settings.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
+#include "ui/publish_database_window.h"
+#include "ui/status_panels.h"
 
 #include <QAbstractButton>
 #include <QApplication>

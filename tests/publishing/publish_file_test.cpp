@@ -1,5 +1,5 @@
 // The publish file built from a small game database holding the five published tables.
-#include "publishing/publish_file.h"
+#include "core/publish_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

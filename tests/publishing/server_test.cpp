@@ -2,8 +2,8 @@
 // and the connection's treatment of error statuses and time-outs. Also the layered settings.
 #include "peer_process.h"
 
-#include "publishing/publishing_server.h"
-#include "publishing/publishing_settings.h"
+#include "core/publishing_server.h"
+#include "core/publishing_settings.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -3,7 +3,7 @@
 // servers end at their time-outs while the event loop keeps turning; an abort ends the upload at once.
 #include "peer_process.h"
 
-#include "publishing/publish_upload.h"
+#include "core/publish_upload.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,11 @@
 // The start menu: entry texts and colours, the release hit test, the entries' actions.
-#include "support/test_support.h"
+#include "support/window_support.h"
 
-#include "datasets/new_dataset_window.h"
-#include "shell/main_window.h"
-#include "shell/ui_support.h"
+#include "app/app.h"
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "ui/new_dataset_window.h"
+#include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -171,6 +173,16 @@ TEST_F(StartMenu, DisabledEntriesAreReenabledTogether)
     window->setEntriesEnabled(true);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->lblHeader[i]->isEnabled() && window->lblDescription[i]->isEnabled());
+}
+
+TEST(Application, ItsOpenStepNamesTheEditorFolderAfterTheGameAndTheEditor)
+{
+    TempHome home;
+    theApp()->Event_Open();
+    EXPECT_EQ(theApp()->folderString, "SolvantaQuillory");
+    EXPECT_EQ(theApp()->editorFolder(), home.editorFolder());
+    EXPECT_TRUE(appModule::session().editorDB);
+    theApp()->releaseEditorFolder();
 }
 
 TEST(Windows, DefaultInstanceLivesUntilItsWindowCloses)

@@ -1,9 +1,9 @@
 // Start-up: the editor folder, the editor database and the language list.
 #include "support/test_support.h"
 
-#include "shell/app.h"
-#include "shell/app_module.h"
-#include "shell/platform.h"
+#include "core/app_module.h"
+#include "core/platform.h"
+#include "core/startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,7 +56,6 @@ TEST(Startup, FirstRunCreatesFolderAndExactTableThenLaterRunsReuseThem)
 {
     TempHome home;
     runOpenStep();
-    ASSERT_EQ(theApp()->folderString, "SolvantaQuillory");
     const QString db = home.editorFolder() + "/editor_database.db";
     ASSERT_TRUE(QFileInfo::exists(db));
     EXPECT_EQ(session().editorDB->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tblDatasets';").getString(),

@@ -1,8 +1,8 @@
 // Localised texts: keys, English defaults, placeholders and language names.
 #include "support/test_support.h"
 
-#include "shell/app_module.h"
-#include "shell/language_module.h"
+#include "core/app_module.h"
+#include "core/language_module.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

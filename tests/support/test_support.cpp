@@ -1,24 +1,61 @@
 #include "test_support.h"
 
-#include "shell/app.h"
-#include "shell/app_module.h"
-#include "shell/platform.h"
+#include "core/app_module.h"
+#include "core/platform.h"
+#include "core/startup.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
+#include <QLockFile>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <unistd.h>
 
 namespace testing_support {
+
+namespace {
+// The editor folder as the running copy that the tests are holds it.
+std::unique_ptr<QLockFile>& folderLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+std::function<void()>& beforeReset()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void bindAll(SQLite::Statement& statement, const QVariantList& params)
+{
+    int index = 1;
+    for (const QVariant& value : params) {
+        if (value.typeId() == QMetaType::QString)
+            statement.bind(index, value.toString().toStdString());
+        else
+            statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+        ++index;
+    }
+}
+
+QVariant firstValue(SQLite::Database& db, const QString& sql, const QVariantList& params)
+{
+    SQLite::Statement query(db, sql.toStdString());
+    bindAll(query, params);
+    if (!query.executeStep())
+        return QVariant();
+    SQLite::Column column = query.getColumn(0);
+    if (column.isNull())
+        return QVariant();
+    if (column.isInteger())
+        return QVariant::fromValue(column.getInt64());
+    return QString::fromStdString(column.getString());
+}
+} // namespace
 
 TempHome::TempHome()
 {
@@ -48,8 +85,7 @@ QString TempHome::editorFolder() const
 void resetAppState()
 {
     // A program started again on the same folder (a child process, a later open step) may take it.
-    if (App* app = theApp())
-        app->releaseEditorFolder();
+    folderLock().reset();
     appModule::Session& session = appModule::session();
     session.transactions.reset();
     session.gameDB.reset();
@@ -63,14 +99,8 @@ void resetAppState()
 
 void runOpenStep()
 {
-    if (App* app = theApp()) {
-        app->Event_Open();
-        return;
-    }
-    const QString folder = QDir(platform::documentsFolder()).filePath(startup::folderName());
-    QDir().mkpath(folder);
-    startup::openEditorDatabase(appModule::session(), folder);
-    startup::readLanguages(appModule::session(), platform::resourcePath("input_database_editor.db"));
+    folderLock().reset();
+    folderLock() = startup::openEditorFolder(appModule::session(), startup::editorFolder());
 }
 
 void StartedEditor::SetUp()
@@ -81,62 +111,26 @@ void StartedEditor::SetUp()
 
 void StartedEditor::TearDown()
 {
-    // Close every window the test left open, then forget the state.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    QApplication::processEvents();
+    if (beforeReset())
+        beforeReset()();
     home.reset();
 }
 
-void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
+void setBeforeReset(std::function<void()> hook)
 {
-    auto timer = new QTimer;
-    auto elapsed = std::make_shared<QElapsedTimer>();
-    elapsed->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, elapsed, timeoutMs] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        } else if (elapsed->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog appeared";
-        }
-    });
-    timer->start();
+    beforeReset() = std::move(hook);
 }
 
-void answerNextMessageBox(const QString& buttonCaption, QString* seenText)
+QVariant committedValue(const QString& file, const QString& sql, const QVariantList& params)
 {
-    whenModalShown([buttonCaption, seenText](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        if (!box) {
-            ADD_FAILURE() << "the modal dialog is not a message box";
-            return;
-        }
-        if (seenText)
-            *seenText = box->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == buttonCaption) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << buttonCaption.toStdString();
-        box->reject();
-    });
+    // Read-write, so that a journal left by a killed program is rolled back on opening.
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+    return firstValue(db, sql, params);
 }
 
-void escapeNextModal(QString* seenText)
+QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params)
 {
-    whenModalShown([seenText](QWidget* dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && seenText)
-            *seenText = box->text();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    return firstValue(db, sql, params);
 }
 
 struct OutsideLock::Shared {

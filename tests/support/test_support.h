@@ -1,17 +1,17 @@
-// Shared test fixtures: a temporary home with its own documents folder, started editor state,
-// and helpers that answer modal dialogs.
+// Shared test fixtures without widgets: a temporary home with its own documents folder, a started
+// session, outside locks, an ordinary user, and values read from a database.
 #pragma once
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <SQLiteCpp/Database.h>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/types.h>
 #include <thread>
-
-class QWidget;
 
 namespace testing_support {
 
@@ -32,7 +32,8 @@ private:
 // Clears every global of the application state (connections, lists, indexes, flags).
 void resetAppState();
 
-// Runs start-up's open step against the temporary home (throws what start-up throws).
+// Runs start-up's open step against the temporary home, holding the editor folder as a running copy
+// does until resetAppState (throws what start-up throws).
 void runOpenStep();
 
 // Fixture: a fresh temporary home and a completed open step.
@@ -43,14 +44,14 @@ protected:
     std::unique_ptr<TempHome> home;
 };
 
-// The next modal dialog (message box or question) that appears is handed to `act` once shown.
-// Returns immediately; `act` runs from a timer while the dialog's own loop runs.
-void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 5000);
-// Answers the next message box or Yes/No question by the button with this caption,
-// storing the message text in `seenText` when given.
-void answerNextMessageBox(const QString& buttonCaption, QString* seenText = nullptr);
-// Presses Escape in the next modal dialog.
-void escapeNextModal(QString* seenText = nullptr);
+// Runs when a StartedEditor ends, before the state is forgotten (the windows' tests close their
+// windows there).
+void setBeforeReset(std::function<void()> hook);
+
+// A value read through a separate connection, so only what is committed counts.
+QVariant committedValue(const QString& file, const QString& sql, const QVariantList& params = {});
+// The same through a given connection (sees its own uncommitted writes).
+QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params = {});
 
 // Another program's exclusive lock on a database file: a second connection on its own thread holds
 // "BEGIN EXCLUSIVE" from construction until `hold` has passed or release() is called.

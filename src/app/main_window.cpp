@@ -1,0 +1,255 @@
+#include "main_window.h"
+
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
+#include "ui/load_dataset_window.h"
+#include "ui/new_dataset_window.h"
+#include "ui/ui_support.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+QPointer<mainWindow> theMainWindow;
+
+
+QLabel* makeEntryLabel(QWidget* parent, int left, int top, int width, int height, int points, bool bold)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(left, top, width, height);
+    label->setFont(ui::designFont(points, bold));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+} // namespace
+
+namespace windows {
+::mainWindow* mainWindow()
+{
+    return ui::defaultInstance(theMainWindow);
+}
+} // namespace windows
+
+mainWindow::mainWindow()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+{
+    setFixedSize(800, 600);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    canGameLogo = new QLabel(this);
+    canGameLogo->setGeometry(150, 20, 500, 200);
+    canGameLogo->setAttribute(Qt::WA_TranslucentBackground);
+    canGameLogo->setFocusPolicy(Qt::NoFocus);
+
+    const int lefts[3] = { 80, 300, 520 };
+    for (int i = 0; i < 3; ++i)
+        lblDescription[i] = makeEntryLabel(this, lefts[i], 475, 200, 60, 14, false);
+    for (int i = 0; i < 3; ++i)
+        lblHeader[i] = makeEntryLabel(this, lefts[i], 410, 200, 70, 24, true);
+
+    for (int i = 0; i < 3; ++i) {
+        for (QLabel* label : { lblHeader[i], lblDescription[i] }) {
+            ui::ControlEvents* e = ui::events(label);
+            e->onEnter = [this, i] { labelMouseEnter(i); };
+            e->onExit = [this, i] { labelMouseExit(i); };
+            e->onMouseDown = [this, i](int, int) {
+                labelMouseDown(i);
+                return true;
+            };
+            e->onMouseUp = [this, i](int x, int y) { labelMouseUp(x, y, i); };
+        }
+    }
+}
+
+const QColor& mainWindow::colYellow()
+{
+    static const QColor color(0xF3BC18);
+    return color;
+}
+
+const QColor& mainWindow::colWhite()
+{
+    static const QColor color(0xFEFFFF);
+    return color;
+}
+
+const QColor& mainWindow::colDarkGrey()
+{
+    static const QColor color(0x858F98);
+    return color;
+}
+
+const QPixmap& mainWindow::image_background_startmenu()
+{
+    static QPixmap picture;
+    if (picture.isNull())
+        picture.load(platform::resourcePath(QStringLiteral("image_background_startmenu.png")));
+    return picture;
+}
+
+void mainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (opened)
+        return;
+    opened = true;
+    ui::runGuarded([this] {
+        canGameLogo_Open();
+        for (int i = 0; i < 3; ++i)
+            lblDescription_Open(i);
+        for (int i = 0; i < 3; ++i)
+            lblHeader_Open(i);
+        Event_Open();
+    });
+}
+
+void mainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close from the window manager (Alt+F4) would hide the only window and leave the program
+    // running unseen, an open dataset's transactions with it.
+    event->ignore();
+}
+
+void mainWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPixmap& backdrop = image_background_startmenu();
+    if (!backdrop.isNull())
+        painter.drawPixmap(0, 0, backdrop);
+}
+
+void mainWindow::Event_Open()
+{
+    setWindowTitle(languageModule::localText_AppTitle());
+    update();
+}
+
+void mainWindow::canGameLogo_Open()
+{
+    QPixmap logo(platform::resourcePath(languageModule::localText_GameImage()));
+    canGameLogo->setPixmap(logo);
+}
+
+void mainWindow::lblHeader_Open(int64_t index)
+{
+    QString title;
+    switch (index) {
+    case 0:
+        title = languageModule::localText_MenuItem_newDatabase();
+        break;
+    case 1:
+        title = languageModule::localText_MenuItem_loadDatabase();
+        break;
+    default:
+        title = languageModule::localText_MenuItem_exitEditor();
+        break;
+    }
+    // Upper-case first, so the placeholder itself is matched in capitals.
+    title = title.toUpper().replace(QStringLiteral("_NEWLINE_"), QStringLiteral("\n"));
+    lblHeader[index]->setText(title);
+    ui::setTextColor(lblHeader[index], colYellow());
+}
+
+void mainWindow::lblDescription_Open(int64_t index)
+{
+    QString text;
+    switch (index) {
+    case 0:
+        text = languageModule::localText_MenuDescription_newDatabase();
+        break;
+    case 1:
+        text = languageModule::localText_MenuDescription_loadDatabase();
+        break;
+    default:
+        text = languageModule::localText_MenuDescription_exit();
+        break;
+    }
+    lblDescription[index]->setText(text);
+    ui::setTextColor(lblDescription[index], colYellow());
+}
+
+void mainWindow::setEntryColor(int64_t index, const QColor& color)
+{
+    ui::setTextColor(lblHeader[index], color);
+    ui::setTextColor(lblDescription[index], color);
+}
+
+QWidget* mainWindow::hostWindow()
+{
+    return this;
+}
+
+editContainer* mainWindow::embeddedEditor() const
+{
+    return myContainer.data();
+}
+
+void mainWindow::setEmbeddedEditor(editContainer* editor)
+{
+    myContainer = editor;
+}
+
+void mainWindow::openGameDatabase()
+{
+    editContainer* editor = myContainer.data();
+    if (!editor)
+        throw std::runtime_error("The editor to open the dataset in is missing.");
+    editor->loadDataset();
+}
+
+void mainWindow::setEntriesEnabled(bool enabled)
+{
+    for (int i = 0; i < 3; ++i)
+        lblHeader[i]->setEnabled(enabled);
+    for (int i = 0; i < 3; ++i)
+        lblDescription[i]->setEnabled(enabled);
+}
+
+void mainWindow::labelMouseEnter(int64_t index)
+{
+    setEntryColor(index, colWhite());
+}
+
+void mainWindow::labelMouseDown(int64_t index)
+{
+    setEntryColor(index, colDarkGrey());
+}
+
+void mainWindow::labelMouseExit(int64_t index)
+{
+    setEntryColor(index, colYellow());
+}
+
+void mainWindow::labelMouseUp(int64_t x, int64_t y, int64_t index)
+{
+    const QLabel* title = lblHeader[index];
+    const bool inside = x >= 0 && x <= title->width() && y >= 0 && y <= title->height();
+    if (!inside) {
+        setEntryColor(index, colYellow());
+        return;
+    }
+    setEntryColor(index, colWhite());
+    switch (index) {
+    case 0:
+        windows::newDatasetWindow()->exec();
+        break;
+    case 1:
+        windows::loadDatasetWindow()->exec();
+        break;
+    default:
+        QCoreApplication::exit(0);
+        break;
+    }
+}

@@ -1,0 +1,67 @@
+// The start menu: backdrop, game logo and the three entries New Dataset, Load Dataset and Exit Editor.
+#pragma once
+
+#include "ui/editor_host.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class editContainer;
+
+class mainWindow : public QWidget, public ui::EditorHost {
+    Q_OBJECT
+public:
+    mainWindow();
+
+    // The editor embedded in this window while a dataset is open.
+    QPointer<editContainer> myContainer;
+
+    QLabel* canGameLogo = nullptr;
+    std::array<QLabel*, 3> lblDescription {};
+    std::array<QLabel*, 3> lblHeader {};
+
+    // Loads the open dataset into myContainer: the editor's own loading.
+    void openGameDatabase() override;
+
+    // Enables or disables the six entry labels (disabled exactly while an editor is shown).
+    void setEntriesEnabled(bool enabled) override;
+
+    // The host of the editor: this window, and myContainer.
+    QWidget* hostWindow() override;
+    editContainer* embeddedEditor() const override;
+    void setEmbeddedEditor(editContainer* editor) override;
+
+    void labelMouseEnter(int64_t index);
+    void labelMouseDown(int64_t index);
+    void labelMouseExit(int64_t index);
+    void labelMouseUp(int64_t x, int64_t y, int64_t index);
+
+    static const QColor& colYellow();
+    static const QColor& colWhite();
+    static const QColor& colDarkGrey();
+    // The backdrop picture, read once per run when the file yields a picture.
+    static const QPixmap& image_background_startmenu();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // The window has no close box: only Exit Editor ends the program.
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Event_Open();
+    void canGameLogo_Open();
+    void lblHeader_Open(int64_t index);
+    void lblDescription_Open(int64_t index);
+    void setEntryColor(int64_t index, const QColor& color);
+
+    bool opened = false;
+};
+
+namespace windows {
+// The start menu's one instance.
+::mainWindow* mainWindow();
+} // namespace windows

@@ -1,0 +1,458 @@
+#include "dataset_store.h"
+
+#include "core/app_module.h"
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "core/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace datasets {
+
+namespace {
+
+constexpr int maxNameAttempts = 100;
+
+std::runtime_error error(const QString& message)
+{
+    return std::runtime_error(message.toStdString());
+}
+
+QString templatePath()
+{
+    return platform::resourcePath(QStringLiteral("input_database_editor.db"));
+}
+
+// A new game database is built under its final name with this ending, which no dataset file has.
+const QLatin1String partialSuffix(".partial");
+
+// A name for the new game database that no file holds yet, finished or not. Two datasets made within
+// the same second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
+QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
+{
+    const QString base = QStringLiteral("game_database_") + stamp;
+    for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
+        const QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt))
+            + QStringLiteral(".db");
+        if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
+            return name;
+    }
+    throw error(QStringLiteral("No free file name for the new game database in %1.").arg(folder.path()));
+}
+
+// Makes a finished file's directory entry (its creation or its move) last through a power cut.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// One step of the file system: the file has either its old name or its new one.
+bool renameFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removeBuildFiles(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+}
+
+// A file name that may be a dataset's game database: a plain name in the editor folder that is none of
+// the editor's own files.
+bool isDatasetFileName(const QString& name)
+{
+    if (!platform::isPlainFileName(name))
+        return false;
+    return !name.startsWith(QStringLiteral("editor_database.db"), Qt::CaseInsensitive)
+        && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
+}
+
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void copyTemplate(const QString& target)
+{
+    QFile source(templatePath());
+    if (!source.copy(target))
+        throw error(QStringLiteral("The template database %1 cannot be copied to %2: %3")
+                        .arg(source.fileName(), target, source.errorString()));
+    // The template may be shipped read-only; the copy must be writable.
+    QFile::setPermissions(target,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+void addChangeMarks(SQLite::Database& db)
+{
+    // Table names come from the fixed list only.
+    for (const char* table : changeTrackedTables())
+        db.exec(std::string("ALTER TABLE ") + table + " ADD isChanged INTEGER;");
+}
+
+int64_t registerDataset(SQLite::Database& db, const NewDatasetInput& input, const QString& fileName,
+    const QString& languageCode, const QString& created)
+{
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db,
+        "INSERT INTO tblDatasets (datasetName, datasetDescription, datasetUserName, datasetUserEmail, "
+        "datasetDatabaseFile, datasetLanguageCode, datasetCreated, datasetUpdated, datasetPublishCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    platform::bindText(insert, 1, titleCase(input.name.trimmed()));
+    platform::bindText(insert, 2, input.description.trimmed());
+    platform::bindText(insert, 3, input.userName.trimmed());
+    platform::bindText(insert, 4, input.email.trimmed());
+    platform::bindText(insert, 5, fileName);
+    platform::bindText(insert, 6, languageCode);
+    platform::bindText(insert, 7, created);
+    platform::bindText(insert, 8, created);
+    insert.bind(9, static_cast<int64_t>(0));
+    insert.exec();
+
+    SQLite::Statement newID(db, "SELECT ID FROM tblDatasets ORDER BY ID DESC LIMIT 1;");
+    if (!newID.executeStep())
+        throw error(QStringLiteral("The new dataset was not registered."));
+    const int64_t id = newID.getColumn(0).getInt64();
+    transaction.commit();
+    return id;
+}
+
+// The stored file name of a dataset; empty optional when the dataset has no row.
+std::optional<QString> storedFileName(SQLite::Database& editorDB, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?;");
+    query.bind(1, datasetID);
+    if (!query.executeStep())
+        return std::nullopt;
+    return platform::columnText(query, 0);
+}
+
+// Copies the template to `partial` and adds the change marks there; the file is closed and complete
+// when this returns. On failure nothing of it is left.
+void buildGameDatabase(const QString& partial)
+{
+    copyTemplate(partial);
+    try {
+        std::unique_ptr<SQLite::Database> db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
+        // The file is not a dataset until it is moved into place, so one transaction serves.
+        SQLite::Transaction transaction(*db);
+        addChangeMarks(*db);
+        transaction.commit();
+    } catch (...) {
+        removeBuildFiles(partial);
+        throw;
+    }
+}
+
+// Moves the finished file to its final name. The editor folder is this copy's alone (its lock), so no
+// other file can take the name between the test and the move.
+void moveIntoPlace(const QString& partial, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        throw error(QStringLiteral("The new game database %1 exists already.").arg(shownPath(target)));
+    if (!renameFile(partial, target))
+        throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(shownPath(target)));
+}
+
+void removeRow(SQLite::Database& editorDB, int64_t datasetID)
+{
+    SQLite::Statement remove(editorDB, "DELETE FROM tblDatasets WHERE ID = ?;");
+    remove.bind(1, datasetID);
+    remove.exec();
+}
+
+bool isRegistered(SQLite::Database& editorDB, const QString& fileName)
+{
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    return query.executeStep();
+}
+
+} // namespace
+
+const std::vector<const char*>& changeTrackedTables()
+{
+    static const std::vector<const char*> tables {
+        "tblCountries",
+        "tblCurrencies",
+        "tblInjuries",
+        "tblLanguageCountries",
+        "tblLanguageInjuries",
+        "tblLanguagePlayerPositions",
+        "tblLanguagePractice",
+        "tblLanguageRegions",
+        "tblLanguageSkills",
+        "tblLanguageTeamPositions",
+        "tblLanguageVenues",
+        "tblPlayers",
+        "tblRegions",
+        "tblSettings",
+        "tblVenues",
+    };
+    return tables;
+}
+
+UserError openingFailure(const std::exception& failure, const QString& file)
+{
+    using namespace languageModule;
+    if (const auto* shown = dynamic_cast<const UserError*>(&failure))
+        return *shown;
+    // A page's handler wraps the engine's error in its own words: the engine's error says what is wrong
+    // with the file.
+    if (const auto* wrapper = dynamic_cast<const std::nested_exception*>(&failure)) {
+        try {
+            wrapper->rethrow_nested();
+        } catch (const std::exception& cause) {
+            return openingFailure(cause, file);
+        } catch (...) {
+        }
+    }
+    const QString engine = QString::fromUtf8(failure.what());
+    const auto* sql = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!sql) // the editor's own checks already say what is wrong
+        return UserError(engine);
+    switch (sql->getErrorCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    case SQLITE_ERROR:
+        // A game table or column that the editor reads is missing: the file is not a whole dataset.
+        if (engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column")))
+            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return UserError(fillIn(localText_DatasetInUse(), { { "_FILE_", file } }));
+    case SQLITE_READONLY:
+        return UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", file } }));
+    default:
+        break;
+    }
+    return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
+}
+
+void requireWritableDataset(SQLite::Database& game)
+{
+    const QString path = QString::fromStdString(game.getFilename());
+    if (sqlite3_db_readonly(game.getHandle(), "main") == 1)
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetReadOnly(),
+            { { "_FILE_", shownPath(path) } }));
+    // SQLite writes its journal beside the file.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!startup::isWritableFolder(folder))
+        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
+            { { "_FILE_", shownPath(folder) } }));
+}
+
+
+QString creationStamp(const QDateTime& moment)
+{
+    QString stamp = platform::sqlDateTime(moment);
+    stamp.remove(QLatin1Char('/'));
+    stamp.replace(QLatin1Char(' '), QLatin1Char('_'));
+    stamp.remove(QLatin1Char(':'));
+    stamp.remove(QLatin1Char('-'));
+    return stamp;
+}
+
+QString titleCase(const QString& text)
+{
+    QString result = text;
+    bool wordStart = true;
+    for (QChar& c : result) {
+        if (c.isSpace()) {
+            wordStart = true;
+        } else {
+            if (wordStart)
+                c = c.toUpper();
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input, const QDateTime& now)
+{
+    SQLite::Database& editorDB = session.openEditorDB();
+    const auto& languages = session.languageItem;
+    if (input.languageIndex < 0 || input.languageIndex >= static_cast<int64_t>(languages.size()))
+        throw error(QStringLiteral("No language is selected for the new dataset."));
+    const QString languageCode = languages[static_cast<size_t>(input.languageIndex)].languageCode;
+
+    const QDir folder(startup::editorFolder());
+    const QString fileName = freeGameDatabaseName(folder, creationStamp(now));
+    const QString target = folder.filePath(fileName);
+    const QString partial = target + partialSuffix;
+
+    session.gameDB.reset();
+    buildGameDatabase(partial);
+    syncFolder(folder.path());
+    int64_t id = 0;
+    try {
+        // The stored row is what makes the file a dataset: from here on a crash is completed at the next start.
+        id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
+    } catch (...) {
+        removeBuildFiles(partial);
+        throw;
+    }
+    try {
+        moveIntoPlace(partial, target);
+        syncFolder(folder.path());
+        session.gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
+    } catch (...) {
+        // A dataset without its file is of no use to anyone: take both away again.
+        session.gameDB.reset();
+        bool rowRemoved = false;
+        try {
+            removeRow(editorDB, id);
+            rowRemoved = true;
+        } catch (const std::exception&) {
+            // The row stays with its file, and the next start finishes the creation if need be.
+        }
+        if (rowRemoved) {
+            QFile::remove(target);
+            removeBuildFiles(partial);
+        }
+        throw;
+    }
+    session.intSelectedLanguage = input.languageIndex;
+    session.intSelectedDataset = id;
+    return id;
+}
+
+void finishInterruptedCreations(appModule::Session& session)
+{
+    SQLite::Database& editorDB = session.openEditorDB();
+    const QDir folder(startup::editorFolder());
+    try {
+        for (const QString& partial : folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
+            const QString fileName = partial.chopped(partialSuffix.size());
+            if (!isDatasetFileName(fileName))
+                continue;
+            // Registered means complete: a new file's row is stored only after the file was finished, and a
+            // deleted dataset's file is parked only while its row still stands.
+            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
+                moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
+                syncFolder(folder.path());
+            } else if (fileName.startsWith(QLatin1String("game_database_")) && fileName.endsWith(QLatin1String(".db"))) {
+                removeBuildFiles(folder.filePath(partial));
+            }
+        }
+        for (const QString& journal : folder.entryList(
+                 { QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
+                 QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(journal));
+    } catch (const std::exception&) {
+        // Left as found; the start goes on.
+    }
+}
+
+void connectGameDatabase(appModule::Session& session, int64_t datasetID)
+{
+    using namespace languageModule;
+    session.gameDB.reset();
+    const std::optional<QString> fileName = storedFileName(session.openEditorDB(), datasetID);
+    if (!fileName)
+        throw UserError(localText_DatasetNotRegistered());
+    // The game database lies in the editor folder; a stored path would lead elsewhere.
+    if (!isDatasetFileName(*fileName))
+        throw UserError(fillIn(localText_DatasetOutsideFolder(), { { "_FILE_", *fileName } }));
+    const QString path = QDir(startup::editorFolder()).filePath(*fileName);
+    if (!QFileInfo::exists(path))
+        throw UserError(localText_databaseError1());
+    try {
+        // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
+        session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
+    } catch (const std::exception& failure) {
+        throw openingFailure(failure, shownPath(path));
+    }
+}
+
+QString deleteDataset(appModule::Session& session, int64_t datasetID)
+{
+    SQLite::Database& editorDB = session.openEditorDB();
+    std::optional<QString> fileName;
+    bool lookedUp = false;
+    try {
+        fileName = storedFileName(editorDB, datasetID);
+        lookedUp = true;
+    } catch (const SQLite::Exception&) {
+        // The row's removal below reports a broken editor database.
+    }
+    if (lookedUp && !fileName)
+        return QString(); // no such dataset: nothing to remove
+    if (fileName && !fileName->isEmpty() && !isDatasetFileName(*fileName)) {
+        // Only a dataset file of the editor folder is ever removed; the row goes regardless.
+        removeRow(editorDB, datasetID);
+        return *fileName;
+    }
+    QString path;
+    QString parked;
+    if (fileName && !fileName->isEmpty()) {
+        path = QDir(startup::editorFolder()).filePath(*fileName);
+        // The file waits under its temporary name until the row is gone: a crash in between gives the
+        // dataset back whole at the next start, and one after it leaves only a file the start clears.
+        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix) && renameFile(path, path + partialSuffix))
+            parked = path + partialSuffix;
+        else if (QFileInfo::exists(path))
+            QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
+    }
+    try {
+        removeRow(editorDB, datasetID);
+    } catch (...) {
+        if (!parked.isEmpty())
+            renameFile(parked, path);
+        throw;
+    }
+    if (!parked.isEmpty()) {
+        QFile::remove(parked);
+        // A journal left by a crash while the dataset was open belongs to the file just removed.
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+    return QString();
+}
+
+std::vector<DatasetEntry> listDatasets(appModule::Session& session)
+{
+    std::vector<DatasetEntry> entries;
+    SQLite::Statement query(session.openEditorDB(), "SELECT ID, datasetName FROM tblDatasets ORDER BY datasetName;");
+    while (query.executeStep())
+        entries.push_back({ query.getColumn(0).getInt64(), platform::columnText(query, 1) });
+    return entries;
+}
+
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID)
+{
+    SQLite::Statement query(session.openEditorDB(),
+        "SELECT datasetName, datasetDescription, datasetCreated, datasetUpdated, datasetLanguageCode "
+        "FROM tblDatasets WHERE ID = ?;");
+    query.bind(1, datasetID);
+    if (!query.executeStep())
+        throw error(QStringLiteral("The dataset %1 is not registered.").arg(datasetID));
+    DatasetDetails details;
+    details.name = platform::columnText(query, "datasetName");
+    details.description = platform::columnText(query, "datasetDescription");
+    details.languageCode = platform::columnText(query, "datasetLanguageCode");
+    details.updated = platform::parseSqlDateTime(platform::columnText(query, "datasetUpdated"));
+    if (!details.updated.isValid())
+        throw error(QStringLiteral("The dataset's change date cannot be read."));
+    return details;
+}
+
+} // namespace datasets

@@ -1,0 +1,85 @@
+// Creating, listing, opening and deleting datasets, without widgets.
+#pragma once
+
+#include "core/app_module.h"
+#include "core/startup.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+namespace datasets {
+
+struct NewDatasetInput {
+    QString name;        // trimmed and title-cased when stored
+    QString description; // trimmed when stored
+    QString userName;    // trimmed when stored
+    QString email;       // trimmed when stored
+    int64_t languageIndex = 0; // index into languageItem
+};
+
+// A row of the load-dataset list.
+struct DatasetEntry {
+    int64_t id = 0;
+    QString name;
+};
+
+// What the load-dataset dialog shows of one dataset.
+struct DatasetDetails {
+    QString name;
+    QString description;
+    QString languageCode;
+    QDateTime updated;
+};
+
+// The fifteen game tables that receive the change mark, in the order the columns are added.
+const std::vector<const char*>& changeTrackedTables();
+
+// Builds a new game database from the template under a temporary name (the copy with its change
+// marks), registers the dataset in tblDatasets, then moves the file into place under its final name,
+// connects gameDB to it and sets intSelectedDataset and intSelectedLanguage. Returns the new ID.
+// A crash leaves either nothing that looks like a dataset or a registered dataset that the next start
+// completes (finishInterruptedCreations). On failure nothing is left behind (no file, no row, gameDB
+// closed) and the error is rethrown.
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
+    const QDateTime& now = QDateTime::currentDateTime());
+
+// Run at start-up while this copy holds the editor folder. A file left under its temporary name is
+// given its own name back while its dataset is registered (a creation whose row was stored, or a
+// deletion that did not get as far as the row); otherwise a new game database's temporary file is
+// removed. Failures leave the files as they are.
+void finishInterruptedCreations(appModule::Session& session);
+
+// Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
+// folder). Throws a UserError that names the reason: no such dataset, a stored name that is no dataset
+// file of the editor folder, a missing file ("Cannot find the database. Please try again."), or the
+// engine's refusal in the user's words.
+void connectGameDatabase(appModule::Session& session, int64_t datasetID);
+
+// The reason an opening failed, in the user's words; `file` is the game database's path. An error
+// that a page's handler wrapped is judged by the engine's error inside it.
+UserError openingFailure(const std::exception& failure, const QString& file);
+
+// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
+void requireWritableDataset(SQLite::Database& gameDB);
+
+// Removes the dataset's row and its game database file; the file is set aside under its temporary
+// name until the row is gone, so a crash leaves the dataset either whole or gone. Only a dataset file
+// of the editor folder is ever removed: a stored name that is a path (or one of the editor's own files)
+// is left untouched and returned, so the caller can say so; otherwise the result is empty. A dataset
+// without a row is left alone; a file that exists but cannot be removed does not stop the row's removal.
+QString deleteDataset(appModule::Session& session, int64_t datasetID);
+
+// Every dataset by name, in SQLite's byte order.
+std::vector<DatasetEntry> listDatasets(appModule::Session& session);
+// One dataset's details; throws when there is no such row or its change date cannot be read.
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID);
+
+// "YYYYMMDD_HHMMSS" of a moment, taken from its SQL date-time text.
+QString creationStamp(const QDateTime& moment);
+// Every blank-separated word starts with a capital; the other letters stay as typed.
+QString titleCase(const QString& text);
+
+} // namespace datasets

@@ -1,0 +1,203 @@
+#include "editor_store.h"
+
+#include "core/platform.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <array>
+#include <exception>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace editorStore {
+
+namespace {
+
+std::runtime_error failure(const QString& message)
+{
+    return std::runtime_error(message.toStdString());
+}
+
+// A date-time column that must hold one; the message names the column for the user.
+QDateTime requiredMoment(SQLite::Statement& row, const char* column)
+{
+    const QDateTime moment = row.getColumn(column).isNull()
+        ? QDateTime()
+        : platform::parseSqlDateTime(platform::columnText(row, column));
+    if (!moment.isValid())
+        throw failure(QStringLiteral("The dataset cannot be opened: its %1 holds no date and time.")
+                          .arg(QString::fromLatin1(column)));
+    return moment;
+}
+
+// The only text ever joined into a statement: a column chosen by a fixed index.
+const char* datasetColumn(int field)
+{
+    static constexpr std::array<const char*, 4> columns { "datasetName", "datasetUserName", "datasetUserEmail",
+        "datasetDescription" };
+    if (field < 0 || field >= static_cast<int>(columns.size()))
+        throw std::out_of_range("no such dataset field");
+    return columns[static_cast<size_t>(field)];
+}
+
+const char* regionColumn(int field)
+{
+    static constexpr std::array<const char*, 5> columns { "regionName", "fifaCode", "cupName", "cupShortName",
+        "titleHolderName" };
+    if (field < 0 || field >= static_cast<int>(columns.size()))
+        throw std::out_of_range("no such region field");
+    return columns[static_cast<size_t>(field)];
+}
+
+} // namespace
+
+DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT * FROM tblDatasets WHERE ID = ?;");
+    query.bind(1, datasetID);
+    if (!query.executeStep())
+        throw failure(QStringLiteral("The dataset cannot be found in the editor database."));
+
+    DatasetRow row;
+    row.name = platform::columnText(query, "datasetName");
+    row.userName = platform::columnText(query, "datasetUserName");
+    row.email = platform::columnText(query, "datasetUserEmail");
+    row.description = platform::columnText(query, "datasetDescription");
+    row.languageCode = platform::columnText(query, "datasetLanguageCode");
+    row.created = requiredMoment(query, "datasetCreated");
+    row.updated = requiredMoment(query, "datasetUpdated");
+    if (!query.getColumn("datasetPublished").isNull())
+        row.published = platform::parseSqlDateTime(platform::columnText(query, "datasetPublished"));
+    return row;
+}
+
+int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code)
+{
+    int64_t found = -1;
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (languages[i].languageCode.compare(code, Qt::CaseInsensitive) == 0)
+            found = static_cast<int64_t>(i);
+    return found;
+}
+
+void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text)
+{
+    const std::string sql = std::string("UPDATE tblDatasets SET ") + datasetColumn(field) + " = ? WHERE ID = ?;";
+    editStep(editorDB, [&] {
+        SQLite::Statement update(editorDB, sql);
+        platform::bindText(update, 1, text);
+        update.bind(2, datasetID);
+        update.exec();
+    });
+}
+
+void stampUpdated(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment)
+{
+    SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetUpdated = ? WHERE ID = ?;");
+    platform::bindText(update, 1, platform::sqlDateTime(moment));
+    update.bind(2, datasetID);
+    update.exec();
+}
+
+std::vector<regionClass> readRegions(SQLite::Database& gameDB, const QString& languageCode)
+{
+    SQLite::Statement query(gameDB,
+        "SELECT tblLanguageRegions.regionID, tblLanguageRegions.regionName FROM tblRegions INNER JOIN "
+        "tblLanguageRegions ON tblRegions.ID = tblLanguageRegions.regionID WHERE languageCode = ? "
+        "ORDER BY tblRegions.ID;");
+    platform::bindText(query, 1, languageCode);
+    std::vector<regionClass> regions;
+    while (query.executeStep()) {
+        regionClass region;
+        region.regionID = query.getColumn("regionID").getInt64();
+        region.regionName = platform::columnText(query, "regionName");
+        regions.push_back(region);
+    }
+    return regions;
+}
+
+std::optional<RegionTexts> readRegion(SQLite::Database& gameDB, const QString& languageCode, int64_t regionID)
+{
+    SQLite::Statement query(gameDB,
+        "SELECT fifaCode, regionID, languageCode, regionName, cupName, cupShortName, titleHolderName FROM "
+        "tblRegions INNER JOIN tblLanguageRegions ON tblRegions.ID = tblLanguageRegions.regionID WHERE "
+        "languageCode = ? and regionID = ?;");
+    platform::bindText(query, 1, languageCode);
+    query.bind(2, regionID);
+    if (!query.executeStep())
+        return std::nullopt;
+    RegionTexts texts;
+    texts.regionName = platform::columnText(query, "regionName");
+    texts.associationName = platform::columnText(query, "fifaCode");
+    texts.cupName = platform::columnText(query, "cupName");
+    texts.cupShortName = platform::columnText(query, "cupShortName");
+    texts.titleHolderName = platform::columnText(query, "titleHolderName");
+    return texts;
+}
+
+void writeRegionField(SQLite::Database& gameDB, int field, int64_t regionID, const QString& languageCode,
+    const QString& text)
+{
+    const char* column = regionColumn(field);
+    editStep(gameDB, [&] {
+        if (field == 1) {
+            SQLite::Statement update(gameDB, "UPDATE tblRegions SET fifaCode = ?, isChanged = 1 WHERE ID = ?;");
+            platform::bindText(update, 1, text);
+            update.bind(2, regionID);
+            update.exec();
+            return;
+        }
+        const std::string sql = std::string("UPDATE tblLanguageRegions SET ") + column
+            + " = ?, isChanged = 1 WHERE regionID = ? AND languageCode = ?";
+        SQLite::Statement update(gameDB, sql);
+        platform::bindText(update, 1, text);
+        update.bind(2, regionID);
+        platform::bindText(update, 3, languageCode);
+        update.exec();
+    });
+}
+
+bool inTransaction(SQLite::Database& db)
+{
+    return sqlite3_get_autocommit(db.getHandle()) == 0;
+}
+
+bool holdsWrites(SQLite::Database& db)
+{
+    return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
+}
+
+QString failureReason(const std::exception& error)
+{
+    if (dynamic_cast<const TransactionLost*>(&error))
+        return QString::fromUtf8(error.what());
+    if (const auto* database = dynamic_cast<const SQLite::Exception*>(&error)) {
+        switch (database->getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("another program is using the dataset's database");
+        case SQLITE_FULL:
+            return QStringLiteral("the disk is full");
+        case SQLITE_READONLY:
+            return QStringLiteral("the dataset's database file cannot be written");
+        case SQLITE_IOERR:
+            return QStringLiteral("the disk could not be read or written");
+        case SQLITE_NOMEM:
+            return QStringLiteral("the computer ran out of memory");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("the dataset's database file is damaged");
+        default:
+            break;
+        }
+    }
+    return QString::fromUtf8(error.what());
+}
+
+void requireTransaction(SQLite::Database& db)
+{
+    if (!inTransaction(db))
+        throw TransactionLost("an earlier error ended the transaction that held them");
+}
+
+} // namespace editorStore

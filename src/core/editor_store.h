@@ -1,0 +1,113 @@
+// The editor's database work, without widgets: the dataset row, the regions, and how a write finds
+// out that SQLite ended the transaction it was meant for.
+#pragma once
+
+#include "core/app_module.h"
+
+#include <QDateTime>
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace editorStore {
+
+// ---- tblDatasets ----
+
+struct DatasetRow {
+    QString name;
+    QString description;
+    QString userName;
+    QString email;
+    QString languageCode;
+    QDateTime created;
+    QDateTime updated;
+    QDateTime published; // invalid while never published
+};
+
+// Reads the dataset's row. Throws when there is no row or when its created or updated moment is
+// missing or is no date-time.
+DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID);
+
+// Index of the last entry whose code equals `code` (letter case ignored, as getLanguageName), or -1.
+int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code);
+
+// The Dataset page's editable texts, by field: 0 name, 1 user name, 2 e-mail address, 3 description.
+enum DatasetField { DatasetName = 0, DatasetUserName = 1, DatasetUserEmail = 2, DatasetDescription = 3 };
+// Writes the text as given (the caller trims where the page trims). Requires an open transaction.
+void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text);
+// Stamps datasetUpdated with the SQL date-time text of `moment`.
+void stampUpdated(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment);
+
+// ---- Regions ----
+
+// The regions of a language in ascending tblRegions.ID.
+std::vector<regionClass> readRegions(SQLite::Database& gameDB, const QString& languageCode);
+
+struct RegionTexts {
+    QString regionName;
+    QString associationName; // tblRegions.fifaCode, one text for all languages
+    QString cupName;
+    QString cupShortName;
+    QString titleHolderName;
+};
+// One region's five texts in a language; nothing when the region has no row in that language.
+std::optional<RegionTexts> readRegion(SQLite::Database& gameDB, const QString& languageCode, int64_t regionID);
+
+// Writes one of the Regions page's fields (0 region name, 1 association name, 2 tournament name,
+// 3 tournament short name, 4 champion) and marks the row changed. Requires an open transaction.
+void writeRegionField(SQLite::Database& gameDB, int field, int64_t regionID, const QString& languageCode,
+    const QString& text);
+
+// ---- Transactions ----
+
+bool inTransaction(SQLite::Database& db);
+// True while the connection's transaction holds a write that is not committed yet.
+bool holdsWrites(SQLite::Database& db);
+
+// A connection was found outside the transaction that held the open dataset's unsaved edits:
+// SQLite rolled it back by itself after an error (disk full, I/O error, out of memory...), so
+// those edits are gone. what() gives the cause in words a user understands.
+class TransactionLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failure's cause in words a user understands.
+QString failureReason(const std::exception& error);
+
+// Throws TransactionLost unless a transaction is open, so that no edit is ever written outside one
+// and a lost transaction is never replaced silently.
+void requireTransaction(SQLite::Database& db);
+
+// Runs one step (statements, a commit) on `db`. When it fails and the connection has left the
+// transaction it was in, TransactionLost replaces the error; any other error passes unchanged.
+template <class Step>
+decltype(auto) transactionStep(SQLite::Database& db, Step&& step)
+{
+    const bool inside = inTransaction(db);
+    try {
+        return std::forward<Step>(step)();
+    } catch (const TransactionLost&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (inside && !inTransaction(db))
+            throw TransactionLost(failureReason(error).toStdString());
+        throw;
+    }
+}
+
+// An edit's write: requires the open transaction, and reports its loss.
+template <class Step>
+decltype(auto) editStep(SQLite::Database& db, Step&& step)
+{
+    requireTransaction(db);
+    return transactionStep(db, std::forward<Step>(step));
+}
+
+} // namespace editorStore
+

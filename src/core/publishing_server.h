@@ -1,0 +1,80 @@
+// The publishing server's HTTP interface: the dataset-list and registration requests and the list reply.
+#pragma once
+
+#include "core/app_module.h"
+#include "core/publishing_settings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace publishing {
+
+// A text percent-encoded as one URL component (UTF-8; letters, digits and "-._~" stay).
+QString prepareForUpload(const QString& text);
+
+// The remote name of a new publish file: "sv_dataset_" + the e-mail as typed + ".json".
+QString generatedFileName(const QString& email);
+
+// True when a name from the server has the form of the program's own publish files: a plain file name
+// that ends in ".json" and does not start with ".".
+bool isPublishFileName(const QString& name);
+
+// GET /api/showDatasets?datasetUserEMail=<e-mail>
+QUrl showDatasetsUrl(const Settings& settings, const QString& email);
+// GET /api/publishDataset?type=ADD&... or type=UPDATE&ID=...; every value percent-encoded.
+QUrl registrationUrl(const Settings& settings, const datasetClass& dataset, bool update);
+
+struct ListedDataset {
+    int64_t id = 0;
+    QString fileName;
+};
+
+// The reply's body is not a JSON object.
+class UnreadableReply : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The first dataset of the list reply, when it has both an integer "ID" and a text "datasetFileName".
+// Throws UnreadableReply when the body is not a JSON object.
+std::optional<ListedDataset> readFirstDataset(const QByteArray& content);
+
+} // namespace publishing
+
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace publishing {
+
+// One HTTP GET at a time with a time-out; a reply whose status is not 2xx, or whose body is larger
+// than a dataset list can be, is an error, never content.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpConnection(QNetworkAccessManager* manager, QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+    void send(const QUrl& url, int timeoutSeconds);
+    // Drops the request under way; no event follows.
+    void abort();
+
+signals:
+    void contentReceived(const QUrl& url, int status, const QByteArray& content);
+    void error(int64_t number, const QString& message);
+
+private:
+    void finished();
+
+    QNetworkAccessManager* manager;
+    QPointer<QNetworkReply> reply;
+    int timeoutSeconds = 60;
+};
+
+} // namespace publishing

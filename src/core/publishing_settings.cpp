@@ -1,0 +1,113 @@
+#include "publishing_settings.h"
+
+#include "core/platform.h"
+#include "core/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace publishing {
+
+namespace {
+
+// A value from the override file when it has the key, else from the shipped file.
+class LayeredIni {
+public:
+    LayeredIni(const QString& shippedFile, const QString& overrideFile)
+        : shipped(shippedFile, QSettings::IniFormat)
+        , local(overrideFile, QSettings::IniFormat)
+        , shippedExists(QFileInfo::exists(shippedFile))
+        , localExists(QFileInfo::exists(overrideFile))
+    {
+    }
+
+    QString text(const QString& key, const QString& fallback = QString())
+    {
+        if (localExists && local.contains(key))
+            return plain(local.value(key));
+        if (shippedExists && shipped.contains(key))
+            return plain(shipped.value(key));
+        return fallback;
+    }
+
+    int number(const QString& key, int fallback)
+    {
+        bool ok = false;
+        const int value = text(key).trimmed().toInt(&ok);
+        return ok ? value : fallback;
+    }
+
+    // A file path; relative ones are read from the folder of the file that set them.
+    QString path(const QString& key)
+    {
+        const QString value = text(key).trimmed();
+        if (value.isEmpty() || QDir::isAbsolutePath(value))
+            return value;
+        const QSettings& from = (localExists && local.contains(key)) ? local : shipped;
+        return QFileInfo(from.fileName()).dir().filePath(value);
+    }
+
+private:
+    // QSettings reads an unquoted value with commas as a list, which would come back empty.
+    static QString plain(const QVariant& value)
+    {
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    }
+
+    QSettings shipped;
+    QSettings local;
+    bool shippedExists;
+    bool localExists;
+};
+
+} // namespace
+
+QString overrideSettingsPath()
+{
+    return QDir(startup::editorFolder()).filePath(QStringLiteral("publishing.ini"));
+}
+
+Settings loadSettings()
+{
+    return loadSettings(platform::resourcePath(QStringLiteral("publishing.ini")), overrideSettingsPath());
+}
+
+Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
+{
+    LayeredIni ini(shippedFile, overrideFile);
+    Settings s;
+    s.serverHost = ini.text(QStringLiteral("server/host")).trimmed();
+    s.httpPort = ini.number(QStringLiteral("server/httpPort"), 8080);
+    s.httpTimeoutSeconds = ini.number(QStringLiteral("server/httpTimeoutSeconds"), 60);
+
+    s.smtpHost = ini.text(QStringLiteral("smtp/host")).trimmed();
+    s.smtpPort = ini.number(QStringLiteral("smtp/port"), 587);
+    s.smtpSender = ini.text(QStringLiteral("smtp/sender")).trimmed();
+    s.smtpUser = ini.text(QStringLiteral("smtp/user"), s.smtpSender).trimmed();
+    s.smtpPassword = ini.text(QStringLiteral("smtp/password"));
+    s.smtpCaFile = ini.path(QStringLiteral("smtp/caFile"));
+    s.smtpTimeoutSeconds = ini.number(QStringLiteral("smtp/timeoutSeconds"), 60);
+
+    s.sftpPort = ini.number(QStringLiteral("sftp/port"), 0);
+    s.sftpUser = ini.text(QStringLiteral("sftp/user")).trimmed();
+    s.sftpPassword = ini.text(QStringLiteral("sftp/password"));
+    s.sftpFolder = ini.text(QStringLiteral("sftp/folder")).trimmed();
+    if (!s.sftpFolder.endsWith(QLatin1Char('/')))
+        s.sftpFolder += QLatin1Char('/');
+    s.sftpKnownHosts = ini.path(QStringLiteral("sftp/knownHosts"));
+    if (s.sftpKnownHosts.isEmpty())
+        s.sftpKnownHosts = QDir::home().filePath(QStringLiteral(".ssh/known_hosts"));
+    s.sftpHostKeySha256 = ini.text(QStringLiteral("sftp/hostKeySha256")).trimmed();
+    if (s.sftpHostKeySha256.startsWith(QLatin1String("SHA256:")))
+        s.sftpHostKeySha256 = s.sftpHostKeySha256.mid(7);
+    while (s.sftpHostKeySha256.endsWith(QLatin1Char('=')))
+        s.sftpHostKeySha256.chop(1);
+    s.sftpConnectTimeoutSeconds = ini.number(QStringLiteral("sftp/connectTimeoutSeconds"), 30);
+    s.sftpLowSpeedLimitBytes = ini.number(QStringLiteral("sftp/lowSpeedLimitBytes"), 1);
+    s.sftpLowSpeedTimeSeconds = ini.number(QStringLiteral("sftp/lowSpeedTimeSeconds"), 60);
+    s.sftpTimeoutSeconds = ini.number(QStringLiteral("sftp/timeoutSeconds"), 300);
+    return s;
+}
+
+} // namespace publishing

@@ -1,0 +1,61 @@
+// The open step without the application object: the editor folder taken for this running copy, the
+// editor database and the language list; and the errors it reports in the user's words.
+#pragma once
+
+#include "core/app_module.h"
+
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <memory>
+#include <stdexcept>
+
+class QLockFile;
+
+// An error whose message is written for the user (localised, naming the file concerned): it is
+// shown as it stands.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString& message);
+};
+
+// Another running copy of the editor holds the editor folder.
+class AlreadyRunning : public UserError {
+public:
+    using UserError::UserError;
+};
+
+namespace startup {
+
+// How long a statement waits for another program's lock on a database before it fails.
+constexpr int busyTimeoutMs = 5000;
+// A connection with that busy time-out; every connection of the editor is opened through it.
+std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags);
+
+// True when this process may create and change files in the folder (checked as the effective user,
+// the one the files are written as).
+bool isWritableFolder(const QString& folder);
+
+// The name of the lock file in the editor folder.
+QString lockFileName();
+
+// The editor folder's name in the user's documents folder (App.folderString), and its full path.
+QString folderName();
+QString editorFolder();
+
+// The open step: creates the editor folder when missing and takes it for this running copy, opens the
+// editor database, finishes or clears what a killed copy left half made, and reads the language list
+// into the session. Returns the folder's lock, held for as long as the copy runs. Throws AlreadyRunning,
+// or a UserError that says what is wrong with which file.
+std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& editorFolder);
+
+// The open step's parts.
+// Takes the editor folder for this running copy. The lock is the operating system's, so a copy that
+// was killed leaves no lasting lock. Throws AlreadyRunning while another copy holds the folder, and a
+// UserError when the folder cannot be written.
+std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder);
+// Opens the editor database, creating it (or its table, in a database without any table) when
+// missing; refuses a file that is no database, lacks the list of datasets or cannot be written.
+void openEditorDatabase(appModule::Session& session, const QString& editorFolder);
+void readLanguages(appModule::Session& session, const QString& templatePath);
+
+} // namespace startup

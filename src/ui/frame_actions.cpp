@@ -1,0 +1,122 @@
+// Opening a dataset into the editor, and the frame buttons Publish, Save and Exit that end the two
+// transactions opening began.
+#include "ui/edit_container.h"
+
+#include "core/editor_store.h"
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "core/startup.h"
+#include "ui/editor_host.h"
+#include "ui/publish_database_window.h"
+#include "ui/ui_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <stdexcept>
+
+void editContainer::loadDataset()
+{
+    appModule::Session& session = appModule::session();
+    SQLite::Database& editorDB = session.openEditorDB();
+    session.openGameDB();
+
+    const editorStore::DatasetRow row = editorStore::readDataset(editorDB, session.intSelectedDataset);
+    // A dataset whose language is unknown here would be edited against another language's rows.
+    const int64_t language = editorStore::findLanguage(session.languageItem, row.languageCode);
+    if (language < 0)
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
+            { { "_LANGUAGE_", row.languageCode } }));
+
+    showDatasetTexts(row.name, row.userName, row.email, row.description);
+    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
+    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
+    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
+                                                           : languageModule::localText_NotYetPublished());
+    session.intSelectedLanguage = language;
+    lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
+
+    session.isJustOpenedDatabase = true;
+    fillRegionLSTCBO();
+    loadCountries(0);
+    session.transactions.emplace(session);
+    session.isChanged = false;
+}
+
+void editContainer::cmdPublish_Open()
+{
+    cmdPublish->setText(languageModule::localText_MenuItem_PublishDataset());
+}
+
+void editContainer::cmdSave_Open()
+{
+    cmdSave->setText(languageModule::localText_MenuItem_SaveChanges());
+}
+
+void editContainer::cmdExit_Open()
+{
+    cmdExit->setText(languageModule::localText_MenuItem_exit());
+}
+
+void editContainer::cmdPublish_Action()
+{
+    windows::publishDatabaseWindow()->exec();
+    // Publishing commits and begins on the editor database itself; a failure there must not leave the
+    // editor writing outside a transaction.
+    checkTransactions();
+}
+
+void editContainer::commitEdits(bool beginAgain)
+{
+    appModule::Session& session = appModule::session();
+    try {
+        session.openTransactions().commit(session.intSelectedDataset, QDateTime::currentDateTime(), beginAgain);
+    } catch (const editorStore::TransactionLost& lost) {
+        // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
+        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    }
+}
+
+void editContainer::cmdSave_Action()
+{
+    commitFocusedField();
+    appModule::session().openTransactions();
+    if (!ui::askYesNo(languageModule::localText_SaveChanges()))
+        return;
+    // On any other failure both databases are still inside their transactions, the dataset stays
+    // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
+    commitEdits(true);
+    ui::showMessage(languageModule::localText_ChangesSaved());
+    appModule::session().isChanged = false;
+    cmdSave->setEnabled(false);
+    cmdPublish->setEnabled(true);
+}
+
+void editContainer::cmdExit_Action()
+{
+    commitFocusedField();
+    appModule::Session& session = appModule::session();
+    appModule::DatasetTransactions& transactions = session.openTransactions();
+    if (!session.isChanged) {
+        // Only a verification code stored since the last commit can be pending here.
+        transactions.rollbackEditor();
+    } else {
+        // Escape or closing the question means "wait": only No drops the edits.
+        switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {
+        case ui::Answer::Dismissed:
+            return;
+        case ui::Answer::Yes:
+            // A failure leaves the editor open with both transactions in place.
+            commitEdits(false);
+            session.isChanged = false;
+            ui::showMessage(languageModule::localText_ChangesSaved());
+            break;
+        case ui::Answer::No:
+            transactions.rollback();
+            break;
+        }
+    }
+    // Closing ends whatever is still open on the game database without committing it.
+    session.closeDataset();
+    ui::editorHost().setEntriesEnabled(true);
+    closeContainer();
+}

@@ -1,0 +1,85 @@
+#include "open_editor.h"
+
+#include "core/app_module.h"
+#include "ui/edit_container.h"
+#include "ui/editor_host.h"
+#include "ui/ui_support.h"
+
+#include <QDir>
+
+namespace datasets {
+
+namespace {
+
+// Puts everything back as it was before an editor was opened, so the start menu can be used again.
+void abandonEditor(ui::EditorHost& host, editContainer* container)
+{
+    appModule::Session& session = appModule::session();
+    session.closeDataset();
+    session.isJustOpenedDatabase = false;
+    session.isChanged = false;
+    if (container) {
+        container->hide();
+        container->deleteLater();
+    }
+    host.setEmbeddedEditor(nullptr);
+    host.setEntriesEnabled(true);
+}
+
+} // namespace
+
+editContainer* openEditor()
+{
+    appModule::Session& session = appModule::session();
+    ui::EditorHost& host = ui::editorHost();
+    editContainer* container = nullptr;
+    const QString file
+        = session.gameDB ? QDir::toNativeSeparators(QString::fromStdString(session.gameDB->getFilename())) : QString();
+    try {
+        if (session.gameDB)
+            requireWritableDataset(*session.gameDB);
+        container = new editContainer();
+        host.setEmbeddedEditor(container);
+        {
+            // Filling raises the pages' handlers; an error in any of them is a failed opening, not a
+            // half-filled editor.
+            ui::ErrorCapture capture;
+            host.openGameDatabase();
+            container->embedIn(host.hostWindow());
+            capture.rethrowFirst();
+        }
+        host.setEntriesEnabled(false);
+        session.isJustOpenedDatabase = false;
+        return container;
+    } catch (const std::exception& failure) {
+        abandonEditor(host, container);
+        throw openingFailure(failure, file);
+    } catch (...) {
+        abandonEditor(host, container);
+        throw;
+    }
+}
+
+editContainer* openDataset(int64_t datasetID)
+{
+    connectGameDatabase(appModule::session(), datasetID);
+    return openEditor();
+}
+
+int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now)
+{
+    const int64_t id = createDataset(appModule::session(), input, now);
+    try {
+        openEditor();
+    } catch (...) {
+        try {
+            deleteDataset(appModule::session(), id);
+        } catch (const std::exception&) {
+            // The editor's error is the one the user needs to see.
+        }
+        throw;
+    }
+    return id;
+}
+
+} // namespace datasets

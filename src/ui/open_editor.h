@@ -1,0 +1,28 @@
+// Opening a dataset into the editor: the editor is made, loaded and embedded over the start menu.
+#pragma once
+
+#include "core/dataset_store.h"
+
+#include <QDateTime>
+#include <cstdint>
+
+class editContainer;
+
+namespace datasets {
+
+// Makes a new editor, stores it in the host's mainWindow.myContainer, loads the open dataset into it,
+// embeds it over the start menu and disables the start menu entries; clears isJustOpenedDatabase.
+// A dataset whose file or folder cannot be written is refused, and an error raised by any handler
+// while the editor is filled fails the opening. On failure no transaction stays open, gameDB is
+// closed, no editor is left, isJustOpenedDatabase is false, the start menu stays usable, and a
+// UserError that names the reason is thrown.
+editContainer* openEditor();
+
+// connectGameDatabase, then openEditor.
+editContainer* openDataset(int64_t datasetID);
+
+// createDataset, then openEditor; when the editor cannot be opened the new dataset is removed again
+// (row and file), so a failed attempt leaves nothing behind. Rethrows the first error.
+int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace datasets

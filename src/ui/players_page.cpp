@@ -1,0 +1,580 @@
+// The Players page: country pop-up, player list, names, birthday, picture, skill and potential.
+#include "ui/edit_container.h"
+
+#include "core/app_module.h"
+#include "core/language_module.h"
+#include "core/pages_store.h"
+#include "core/platform.h"
+#include "ui/page_controls.h"
+#include "ui/select_picture_window.h"
+#include "ui/ui_support.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <optional>
+
+using appModule::session;
+
+namespace {
+constexpr int playersPage = 3;
+constexpr int skillColumn = 1;
+constexpr int nameColumn = 2;
+const Qt::Alignment columnAlignment[3] = { Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
+    Qt::AlignLeft | Qt::AlignVCenter };
+
+QSlider* makeSlider(QWidget* parent, int maximum)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(1, maximum);
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    // The value is reported when the thumb is released, not while it is dragged.
+    slider->setTracking(false);
+    return slider;
+}
+
+QLabel* makeValueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(ui::designFont(16, true));
+    label->setAlignment(Qt::AlignCenter);
+    ui::setTextColor(label, Qt::black);
+    return label;
+}
+
+QString shownNumber(int value)
+{
+    return QLocale().toString(value);
+}
+} // namespace
+
+using pages::inRange;
+
+void editContainer::createPlayersPage()
+{
+    const int page = playersPage;
+    QWidget* parent = pageWidget(page);
+
+    cboRegion[1] = new QComboBox(parent);
+    cboRegion[1]->setFont(ui::designFont(12));
+    placeOnPage(cboRegion[1], page, 40, 100, 200, 22);
+    cboCountries = new QComboBox(parent);
+    cboCountries->setFont(ui::designFont(12));
+    placeOnPage(cboCountries, page, 40, 127, 200, 22);
+
+    // lblHeader(2), the page's header, is built with the other page headers by the frame.
+
+    lstPlayers = new QTableWidget(0, 3, parent);
+    lstPlayers->setFont(ui::designFont(14));
+    lstPlayers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPlayers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstPlayers->setTabKeyNavigation(false);
+    lstPlayers->setDragEnabled(false);
+    lstPlayers->setShowGrid(false);
+    lstPlayers->setWordWrap(false);
+    lstPlayers->verticalHeader()->hide();
+    lstPlayers->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstPlayers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeOnPage(lstPlayers, page, 40, 190, 300, 330);
+    keepRowSelected(lstPlayers);
+    // Column widths 12 %, 12 % and the rest of the list's width.
+    QHeaderView* header = lstPlayers->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(true);
+    lstPlayers->setColumnWidth(0, 300 * 12 / 100);
+    lstPlayers->setColumnWidth(1, 300 * 12 / 100);
+
+    const int captionPlaces[6][4] = {
+        { 365, 100, 390, 20 }, { 365, 160, 390, 20 }, { 365, 220, 180, 20 },
+        { 580, 220, 180, 20 }, { 365, 405, 180, 20 }, { 580, 405, 180, 20 },
+    };
+    for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
+        auto* label = new QLabel(QStringLiteral("Untitled"), parent);
+        label->setFont(ui::designFont(12));
+        ui::setTextColor(label, captionColor());
+        const int* p = captionPlaces[i];
+        placeOnPage(label, page, p[0], p[1], p[2], p[3]);
+        lblLabelPlayerEdit[i] = label;
+    }
+
+    for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
+        auto* field = ui::singleLine(new QLineEdit(parent));
+        field->setFont(ui::designFont(16, true));
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        placeOnPage(field, page, 365, i == 0 ? 120 : 180, 395, 28);
+        txtPlayerEdit[i] = field;
+        const auto index = static_cast<int64_t>(i);
+        ui::ControlEvents* events = ui::events(field);
+        events->onGotFocus = [this, index] { txtPlayerEdit_GotFocus(index); };
+        events->onLostFocus = [this, index] { txtPlayerEdit_LostFocus(index); };
+        events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
+        // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
+        // or leaving the field would drop it.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
+            limitTyping(txtPlayerEdit[i], noFieldLimit, text);
+            markChanged();
+        }));
+    }
+
+    DateTimePicker1 = new QCalendarWidget(parent);
+    DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    DateTimePicker1->setGridVisible(false);
+    // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
+    DateTimePicker1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    DateTimePicker1->setFont(ui::designFont(11));
+    if (auto* days = DateTimePicker1->findChild<QTableView*>()) {
+        days->horizontalHeader()->setMinimumSectionSize(0);
+        days->verticalHeader()->setMinimumSectionSize(0);
+    }
+    // A smaller month and year and narrower arrows leave the longest month names room between them.
+    if (auto* bar = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        bar->setFont(ui::designFont(10));
+        for (auto* button : bar->findChildren<QToolButton*>())
+            if (!button->icon().isNull()) {
+                button->setIconSize(QSize(12, 12));
+                button->setFixedWidth(14);
+            }
+    }
+    placeOnPage(DateTimePicker1, page, 365, 240, 140, 150);
+
+    imgPlayer = new QLabel(parent);
+    imgPlayer->setAlignment(Qt::AlignCenter);
+    imgPlayer->setFocusPolicy(Qt::TabFocus);
+    placeOnPage(imgPlayer, page, 620, 252, 100, 100);
+    cmdChangePicture = new QPushButton(parent);
+    placeOnPage(cmdChangePicture, page, 580, 357, 180, 30);
+
+    sliderSkill = makeSlider(parent, 12);
+    placeOnPage(sliderSkill, page, 365, 425, 140, 35);
+    lblSkill = makeValueLabel(parent);
+    placeOnPage(lblSkill, page, 515, 425, 30, 35);
+    sliderTalent = makeSlider(parent, 6);
+    placeOnPage(sliderTalent, page, 580, 425, 140, 35);
+    lblTalent = makeValueLabel(parent);
+    placeOnPage(lblTalent, page, 730, 425, 30, 35);
+
+    cmdPreviousPlayer = new QPushButton(parent);
+    placeOnPage(cmdPreviousPlayer, page, 352, 490, 200, 30);
+    cmdNextPlayer = new QPushButton(parent);
+    placeOnPage(cmdNextPlayer, page, 560, 490, 200, 30);
+    for (QPushButton* button : { cmdChangePicture, cmdPreviousPlayer, cmdNextPlayer })
+        button->setAutoDefault(false);
+
+    setTabOrder(cboRegion[1], cboCountries);
+    setTabOrder(cboCountries, lstPlayers);
+    setTabOrder(lstPlayers, txtPlayerEdit[0]);
+    setTabOrder(txtPlayerEdit[0], txtPlayerEdit[1]);
+    setTabOrder(txtPlayerEdit[1], imgPlayer);
+    setTabOrder(imgPlayer, cmdChangePicture);
+    setTabOrder(cmdChangePicture, sliderSkill);
+    setTabOrder(sliderSkill, sliderTalent);
+    setTabOrder(sliderTalent, DateTimePicker1);
+    setTabOrder(DateTimePicker1, cmdNextPlayer);
+    setTabOrder(cmdNextPlayer, cmdPreviousPlayer);
+
+    connect(cboRegion[1], &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(1); }));
+    connect(cboCountries, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboCountries_Change(); }));
+    connect(lstPlayers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
+    connect(DateTimePicker1, &QCalendarWidget::selectionChanged, this,
+        ui::guarded([this] { DateTimePicker1_DateChanged(DateTimePicker1->selectedDate()); }));
+    connect(sliderSkill, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderSkill_ValueChanged(); }));
+    connect(sliderTalent, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderTalent_ValueChanged(); }));
+    connect(cmdChangePicture, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdChangePicture_Action(); }));
+    connect(cmdPreviousPlayer, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousPlayer_Action(); }));
+    connect(cmdNextPlayer, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextPlayer_Action(); }));
+}
+
+// ---- Choosing a country and a player ----
+
+void editContainer::cboCountries_Change()
+{
+    const int row = cboCountries->currentIndex();
+    if (inRange(row, playersCountry.size())) {
+        intSelectedCountry[1] = playersCountry[static_cast<size_t>(row)].countryID;
+        loadPlayers();
+        return;
+    }
+    // A region without countries: no players to list or edit.
+    Player.clear();
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(0);
+    }
+    showNoPlayer();
+}
+
+void editContainer::loadPlayers()
+{
+    Player.clear();
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(0);
+    }
+    readOrShowNothing(
+        QStringLiteral("list of players"),
+        [&] {
+            Player = pages::playersOfCountry(
+                session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
+        },
+        [this] {
+            Player.clear();
+            const QSignalBlocker quiet(cboCountries);
+            cboCountries->setCurrentIndex(-1);
+            showNoPlayer();
+        });
+    {
+        const QSignalBlocker quiet(lstPlayers->selectionModel());
+        lstPlayers->setRowCount(static_cast<int>(Player.size()));
+        for (int row = 0; row < static_cast<int>(Player.size()); ++row) {
+            const playerClass& player = Player[static_cast<size_t>(row)];
+            const QString cells[3] = { player.positionString, QString::number(player.skill), player.fullName };
+            for (int column = 0; column < 3; ++column) {
+                auto* item = new QTableWidgetItem(cells[column]);
+                item->setTextAlignment(columnAlignment[column]);
+                lstPlayers->setItem(row, column, item);
+            }
+        }
+        lstPlayers->setCurrentIndex(QModelIndex());
+    }
+    if (Player.empty())
+        showNoPlayer();
+    else
+        lstPlayers->setCurrentCell(0, 0);
+}
+
+void editContainer::lstPlayers_Open()
+{
+    lstPlayers->setSortingEnabled(false);
+    const QString headings[3] = { languageModule::localText_Pos(), languageModule::localText_Sk(),
+        languageModule::localText_PlayerName() };
+    for (int column = 0; column < lstPlayers->columnCount() && column < 3; ++column) {
+        auto* heading = new QTableWidgetItem(headings[column]);
+        heading->setTextAlignment(columnAlignment[column]);
+        lstPlayers->setHorizontalHeaderItem(column, heading);
+    }
+}
+
+void editContainer::lstPlayers_Change()
+{
+    // Every way out of showing a player ends the loading state, failures included,
+    // so no later edit is dropped.
+    struct EndLoading {
+        ~EndLoading() { session().isJustOpenedDatabase = false; }
+    } endLoading;
+
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size())) {
+        intSelectedPlayer = Player[static_cast<size_t>(row)].playerID;
+    } else if (row >= 0 || Player.empty()) {
+        showNoPlayer();
+        return;
+    }
+    session().isJustOpenedDatabase = true;
+    showEditPlayer();
+}
+
+void editContainer::showSliderValue(QSlider* slider, int value)
+{
+    if (slider->value() != value) {
+        slider->setValue(value);
+        return;
+    }
+    // The slider reports no change, yet its labels must follow the player shown.
+    if (slider == sliderTalent)
+        sliderTalent_ValueChanged();
+    else
+        sliderSkill_ValueChanged();
+}
+
+void editContainer::reshowPlayer()
+{
+    const struct EndLoading {
+        ~EndLoading() { session().isJustOpenedDatabase = false; }
+    } endLoading;
+    session().isJustOpenedDatabase = true;
+    showEditPlayer();
+}
+
+void editContainer::showEditPlayer()
+{
+    std::optional<pages::PlayerValues> values;
+    readOrShowNothing(
+        QStringLiteral("player"), [&] { values = pages::playerValues(session().openGameDB(), intSelectedPlayer); },
+        [this] {
+            const QSignalBlocker quiet(lstPlayers->selectionModel());
+            lstPlayers->setCurrentIndex(QModelIndex());
+            lstPlayers->clearSelection();
+            showNoPlayer();
+        });
+    if (!values) {
+        showNoPlayer();
+        return;
+    }
+    playerShown = true;
+    setPlayerFieldsEnabled(true);
+    try {
+        for (size_t i = 0; i < txtPlayerEdit.size(); ++i)
+            showStoredText(txtPlayerEdit[i], noFieldLimit, i == 0 ? values->firstName : values->lastName);
+        const QDate birthday = platform::parseSqlDate(values->birthday);
+        // Never another player's date: a missing or invalid birthday marks no day.
+        if (birthday.isValid())
+            DateTimePicker1->setSelectedDate(birthday);
+        else
+            showNoBirthday();
+        showPicture(imgPlayer, resourcePicture(values->picture));
+        // The pair is shown as stored, also outside the usual bounds (a skill above potential + 6),
+        // so the sliders, labels and list show what the file holds. The potential goes first: it sets
+        // the skill's upper bound before the skill is shown.
+        const int talent = static_cast<int>(values->talent);
+        const int skill = static_cast<int>(values->skill);
+        sliderTalent->setRange(std::min(1, talent), std::max(6, talent));
+        showSliderValue(sliderTalent, talent);
+        sliderSkill->setMinimum(std::min(1, skill));
+        sliderSkill->setMaximum(std::max(sliderSkill->maximum(), skill));
+        showSliderValue(sliderSkill, skill);
+    } catch (const std::exception&) {
+        // A value that cannot be shown is left out without a message.
+    }
+}
+
+void editContainer::showNoBirthday()
+{
+    // The selection moves to the calendar's first day, outside any month a user browses to, and the
+    // calendar shows the current month: no day is marked, and the day the user clicks is stored.
+    DateTimePicker1->setSelectedDate(DateTimePicker1->minimumDate());
+    const QDate today = QDate::currentDate();
+    DateTimePicker1->setCurrentPage(today.year(), today.month());
+}
+
+void editContainer::showNoPlayer()
+{
+    // Cleared first, so a focus loss caused by disabling a field writes nothing.
+    playerShown = false;
+    for (QLineEdit* field : txtPlayerEdit)
+        field->clear();
+    imgPlayer->clear();
+    lblSkill->clear();
+    lblTalent->clear();
+    showNoBirthday();
+    setPlayerFieldsEnabled(false);
+}
+
+void editContainer::setPlayerFieldsEnabled(bool enabled)
+{
+    for (QLineEdit* field : txtPlayerEdit)
+        field->setEnabled(enabled);
+    for (QWidget* control : std::initializer_list<QWidget*> { DateTimePicker1, cmdChangePicture, sliderSkill,
+             sliderTalent, cmdPreviousPlayer, cmdNextPlayer })
+        control->setEnabled(enabled);
+    // A slider always points at a value: without a player there is none to show.
+    sliderSkill->setVisible(enabled);
+    sliderTalent->setVisible(enabled);
+}
+
+void editContainer::reloadPlayersPage()
+{
+    try {
+        // Names and skills of the list as stored.
+        const std::vector<playerClass> stored
+            = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
+        for (int row = 0; row < lstPlayers->rowCount() && inRange(row, Player.size()); ++row)
+            for (const playerClass& player : stored)
+                if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
+                    if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
+                        cell->setText(QString::number(player.skill));
+                    if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
+                        cell->setText(player.fullName);
+                }
+    } catch (const std::exception&) {
+        // The player below is what edits reach; the list follows with the next reload.
+    }
+    if (playerShown)
+        reshowPlayer();
+}
+
+// ---- Names ----
+
+void editContainer::savePlayer(int64_t index)
+{
+    if (!session().isChanged || (index != 0 && index != 1))
+        return;
+    if (!playerShown)
+        return;
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size()) && row < lstPlayers->rowCount()
+        && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
+        const QString shown = txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text();
+        if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
+            cell->setText(shown);
+    }
+    if (session().isJustOpenedDatabase)
+        return;
+    const QString stored = txtPlayerEdit[index]->text().trimmed();
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerText(pages::gameForEdit(session()),
+            index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName, intSelectedPlayer,
+            stored);
+    });
+}
+
+void editContainer::txtPlayerEdit_GotFocus(int64_t index)
+{
+    if (index >= 0 && index < static_cast<int64_t>(txtPlayerEdit.size()))
+        ui::selectWholeTextOnFocus(txtPlayerEdit[index]);
+}
+
+void editContainer::txtPlayerEdit_LostFocus(int64_t index)
+{
+    savePlayer(index);
+}
+
+bool editContainer::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
+{
+    if (ui::isReturnKey(key))
+        savePlayer(index);
+    else
+        markChanged();
+    return false;
+}
+
+void editContainer::lblLabelPlayerEdit_Open(int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(lblLabelPlayerEdit.size()))
+        return;
+    QString caption;
+    switch (index) {
+    case 0: caption = languageModule::localText_firstName(); break;
+    case 1: caption = languageModule::localText_lastName(); break;
+    case 2: caption = languageModule::localText_birthday(); break;
+    case 3: caption = languageModule::localText_PlayerPicture(); break;
+    case 4: caption = languageModule::localText_PlayerSkill(); break;
+    case 5: caption = languageModule::localText_PlayerPotential(); break;
+    }
+    lblLabelPlayerEdit[index]->setText(caption);
+}
+
+// ---- Birthday, skill and potential ----
+
+void editContainer::sliderSkill_ValueChanged()
+{
+    const int skill = sliderSkill->value();
+    lblSkill->setText(shownNumber(skill));
+    const int row = lstPlayers->currentRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
+        if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
+            cell->setText(shownNumber(skill));
+    }
+    if (session().isJustOpenedDatabase || !playerShown)
+        return;
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerNumber(
+            pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+    });
+    markChanged();
+}
+
+void editContainer::sliderTalent_ValueChanged()
+{
+    // Lowering the bound below the skill brings the skill down with it; the slider reports that
+    // change, so the lowered skill is shown and stored alike.
+    sliderSkill->setMaximum(sliderTalent->value() + 6);
+    lblSkill->setText(shownNumber(sliderSkill->value()));
+    lblTalent->setText(shownNumber(sliderTalent->value()));
+    if (session().isJustOpenedDatabase || !playerShown)
+        return;
+    const int talent = sliderTalent->value();
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerNumber(
+            pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
+    });
+    markChanged();
+}
+
+void editContainer::DateTimePicker1_DateChanged(const QDate&)
+{
+    if (session().isJustOpenedDatabase || !playerShown)
+        return;
+    markChanged();
+    const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
+    storeEdit(Page::Players, [&] {
+        pages::writePlayerText(
+            pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
+    });
+}
+
+// ---- Picture, previous and next ----
+
+void editContainer::cmdChangePicture_Action()
+{
+    // The picker belongs to the start menu window and is modal within it; its OK comes back to
+    // playerPictureChosen.
+    selectPictureWindow* picker = windows::selectPictureWindow();
+    picker->pictureChosen = [this](const QString& name, const QPixmap& picture) { playerPictureChosen(name, picture); };
+    picker->exec();
+    // The picker shows its choice before writing it (it writes nothing while loading): when the write
+    // failed, the stored picture goes back.
+    if (playerShown && !session().isJustOpenedDatabase) {
+        std::optional<pages::PlayerValues> values;
+        readOrShowNothing(
+            QStringLiteral("player"), [&] { values = pages::playerValues(session().openGameDB(), intSelectedPlayer); },
+            [this] { showNoPlayer(); });
+        if (values)
+            showPicture(imgPlayer, resourcePicture(values->picture));
+    }
+    checkTransactions();
+}
+
+void editContainer::playerPictureChosen(const QString& name, const QPixmap& picture)
+{
+    showPicture(imgPlayer, picture);
+    // Only a player the page shows gets the picture; the dataset counts as changed regardless.
+    if (!session().isJustOpenedDatabase && playerShown)
+        pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture,
+            intSelectedPlayer, name);
+    markChanged();
+}
+
+void editContainer::cmdChangePicture_Open()
+{
+    cmdChangePicture->setText(languageModule::localText_changePicture());
+}
+
+void editContainer::cmdPreviousPlayer_Action()
+{
+    if (lstPlayers->rowCount() > 0)
+        lstPlayers->setCurrentCell(pages::previousRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+}
+
+void editContainer::cmdPreviousPlayer_Open()
+{
+    cmdPreviousPlayer->setText(QStringLiteral("< ") + languageModule::localText_previousPlayer());
+}
+
+void editContainer::cmdNextPlayer_Action()
+{
+    if (lstPlayers->rowCount() > 0)
+        lstPlayers->setCurrentCell(pages::nextRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+}
+
+void editContainer::cmdNextPlayer_Open()
+{
+    cmdNextPlayer->setText(languageModule::localText_nextPlayer() + QStringLiteral("  >"));
+}

@@ -1,0 +1,487 @@
+#include "publish_database_window.h"
+
+#include "core/mail_socket.h"
+#include "core/publish_file.h"
+#include "core/publish_upload.h"
+#include "core/publishing_server.h"
+#include "core/verification.h"
+#include "ui/status_panels.h"
+
+#include "core/app_module.h"
+#include "core/language_module.h"
+#include "core/platform.h"
+#include "ui/edit_container.h"
+#include "ui/editor_host.h"
+#include "ui/ui_support.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <SQLiteCpp/Exception.h>
+#include <optional>
+
+using appModule::session;
+
+using namespace languageModule;
+
+namespace {
+
+QPointer<publishDatabaseWindow> theWindow;
+
+SQLite::Database& editorDatabase()
+{
+    return session().openEditorDB();
+}
+
+// The editor whose dataset is published; throws when no dataset is open in the editor.
+editContainer& shownEditor()
+{
+    editContainer* editor = ui::editorHost().embeddedEditor();
+    if (!editor)
+        throw std::runtime_error("No dataset is open in the editor.");
+    return *editor;
+}
+
+// The dataset's texts as the editor's Dataset page shows them: what the user sees is what is sent.
+datasetClass shownDataset()
+{
+    return shownEditor().datasetTexts();
+}
+
+template <class Panel>
+void closePanel(QPointer<Panel>& panel)
+{
+    if (panel)
+        panel->closePanel();
+    panel = nullptr;
+}
+
+// The moment of publication to the second, so that the stored and the shown value agree.
+QDateTime publishMoment()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
+} // namespace
+
+publishDatabaseWindow::publishDatabaseWindow()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    // No close box: the flow's own buttons are the ways out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(700, 500);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(0x67, 0x71, 0x79));
+    setPalette(background);
+    setWindowTitle(QStringLiteral("publishDatabaseWindow"));
+
+    settings = publishing::loadSettings();
+    network = new QNetworkAccessManager(this);
+
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(495, 450, 185, 30);
+    cmdCancel->setAutoDefault(false);
+    cmdCancel->hide();
+
+    MailSocket = new publishing::MailSocket(this);
+
+    cmdTryAgain = new QPushButton(this);
+    cmdTryAgain->setObjectName(QStringLiteral("cmdTryAgain"));
+    cmdTryAgain->setGeometry(20, 450, 185, 30);
+    cmdTryAgain->setAutoDefault(false);
+    cmdTryAgain->hide();
+    setTabOrder(cmdCancel, cmdTryAgain);
+
+    connectEmail = new publishing::HttpConnection(network, this);
+    connectPublish = new publishing::HttpConnection(network, this);
+
+    // Every handler is guarded and runs only while the dialog is open.
+    const auto handler = [this](auto method) {
+        return ui::guarded([this, method](auto&&... args) {
+            if (!closed)
+                (this->*method)(std::forward<decltype(args)>(args)...);
+        });
+    };
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { cmdCancel_Action(); }); });
+    connect(cmdTryAgain, &QPushButton::clicked, this, [this] {
+        ui::runGuarded([this] {
+            if (!closed)
+                cmdTryAgain_Action();
+        });
+    });
+    connect(MailSocket, &publishing::MailSocket::mailSent, this, handler(&publishDatabaseWindow::MailSocket_MailSent));
+    connect(MailSocket, &publishing::MailSocket::serverError, this,
+        handler(&publishDatabaseWindow::MailSocket_ServerError));
+    connect(MailSocket, &publishing::MailSocket::error, this, handler(&publishDatabaseWindow::MailSocket_Error));
+    connect(connectEmail, &publishing::HttpConnection::contentReceived, this,
+        handler(&publishDatabaseWindow::connectEmail_ContentReceived));
+    connect(connectEmail, &publishing::HttpConnection::error, this,
+        handler(&publishDatabaseWindow::connectEmail_Error));
+    connect(connectPublish, &publishing::HttpConnection::contentReceived, this,
+        handler(&publishDatabaseWindow::connectPublish_ContentReceived));
+    connect(connectPublish, &publishing::HttpConnection::error, this,
+        handler(&publishDatabaseWindow::connectPublish_Error));
+}
+
+publishDatabaseWindow::~publishDatabaseWindow()
+{
+    closed = true;
+    abortAll();
+}
+
+void publishDatabaseWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (opened)
+        return;
+    opened = true;
+    ui::runGuarded([this] {
+        cmdCancel_Open();
+        cmdTryAgain_Open();
+        Event_Open();
+    });
+}
+
+void publishDatabaseWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape presses Cancel, and only while Cancel is offered.
+    if (event->key() == Qt::Key_Escape && !cmdCancel->isVisible()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void publishDatabaseWindow::done(int result)
+{
+    closed = true;
+    abortAll();
+    QDialog::done(result);
+}
+
+void publishDatabaseWindow::abortAll()
+{
+    if (MailSocket)
+        MailSocket->close();
+    if (connectEmail)
+        connectEmail->abort();
+    if (connectPublish)
+        connectPublish->abort();
+    if (upload) {
+        upload->abort();
+        upload->deleteLater();
+        upload = nullptr;
+    }
+    unsetCursor();
+}
+
+void publishDatabaseWindow::closeDialog()
+{
+    done(QDialog::Rejected);
+}
+
+// ---- Window and control handlers ----
+
+void publishDatabaseWindow::cmdCancel_Action()
+{
+    closeDialog();
+}
+
+void publishDatabaseWindow::cmdCancel_Open()
+{
+    ui::setCancelCaption(cmdCancel);
+}
+
+void publishDatabaseWindow::cmdTryAgain_Open()
+{
+    cmdTryAgain->setText(localText_TryAgain());
+}
+
+void publishDatabaseWindow::Event_Open()
+{
+    setWindowTitle(localText_MenuItem_PublishDataset());
+    newSendingPanel();
+    embedSendingPanelAndSend();
+}
+
+void publishDatabaseWindow::newSendingPanel()
+{
+    sendingEmail = new sendingEmailContainer(shownDataset().strEmail);
+}
+
+void publishDatabaseWindow::embedSendingPanelAndSend()
+{
+    sendingEmail->embedIn(this, 100, 150);
+    setCursor(Qt::WaitCursor);
+    // The mail is built from the event loop, after the panel is on screen.
+    QTimer::singleShot(1, this, [this] {
+        ui::runGuarded([this] {
+            if (!closed)
+                sendEmail();
+        });
+    });
+}
+
+void publishDatabaseWindow::MailSocket_MailSent()
+{
+    MailSocket->close();
+    closePanel(sendingEmail);
+    showEnterCode();
+    setCursor(Qt::ArrowCursor);
+}
+
+void publishDatabaseWindow::showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage)
+{
+    // A mail the program refused itself has no number worth showing.
+    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + errorMessage : errorMessage;
+    if (sendingEmail)
+        sendingEmail->setMessageText(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
+    cmdTryAgain->show();
+    cmdCancel->show();
+    setCursor(Qt::ArrowCursor);
+}
+
+void publishDatabaseWindow::MailSocket_ServerError(int64_t errorNumber, const QString& errorMessage)
+{
+    showMailError(errorNumber, errorMessage);
+}
+
+void publishDatabaseWindow::MailSocket_Error(int64_t errorNumber, const QString& errorMessage)
+{
+    showMailError(errorNumber, errorMessage);
+}
+
+void publishDatabaseWindow::cmdTryAgain_Action()
+{
+    closePanel(sendingEmail);
+    closePanel(enterCode);
+    newSendingPanel();
+    sendingEmail->setMessageText(publishing::sendingText(sendingEmail->emailField));
+    cmdTryAgain->hide();
+    cmdCancel->hide();
+    embedSendingPanelAndSend();
+}
+
+void publishDatabaseWindow::connectEmail_ContentReceived(const QUrl&, int, const QByteArray& content)
+{
+    closePanel(sendingEmail);
+    publishNow_step2(content);
+}
+
+void publishDatabaseWindow::connectEmail_Error(int64_t errorNumber, const QString& errorMessage)
+{
+    closePanel(sendingEmail);
+    closePanel(waitingScreen);
+    failPublishing(errorMessage + QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')'));
+}
+
+void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QString& errorMessage)
+{
+    closePanel(waitingScreen);
+    failPublishing(errorMessage + QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')'));
+}
+
+void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, const QByteArray&)
+{
+    closePanel(waitingScreen);
+    ui::showMessage(localText_DatasetPublishSuccessful(), this);
+    try {
+        publishing::recordPublished(session(), datePublishDate);
+        shownEditor().showPublished(datePublishDate);
+    } catch (const std::exception& error) {
+        // The dataset is on the server; only recording it failed. Say so and let the user leave.
+        ui::reportError(error);
+    }
+    closeDialog();
+}
+
+// ---- Steps ----
+
+QString publishDatabaseWindow::getCode()
+{
+    const QString code = publishing::makeCode();
+    publishing::storeCode(editorDatabase(), session().intSelectedDataset, code);
+    return code;
+}
+
+void publishDatabaseWindow::sendEmail()
+{
+    // Any failure while the mail is built shows in the sending panel with Try Again and Cancel.
+    try {
+        const datasetClass shown = shownDataset();
+        const QString recipient = shown.strEmail.trimmed();
+        MailSocket->address = settings.smtpHost;
+        MailSocket->port = settings.smtpPort;
+        MailSocket->secure = true;
+        MailSocket->username = settings.smtpUser;
+        MailSocket->password = settings.smtpPassword;
+        MailSocket->caFile = settings.smtpCaFile;
+        MailSocket->timeoutSeconds = settings.smtpTimeoutSeconds;
+
+        publishing::MailMessage message;
+        message.from = settings.smtpSender;
+        message.to = recipient;
+        message.subject = publishing::verificationSubject();
+        // Refuse an address that cannot be one before a code is made or anything is sent.
+        publishing::checkMailMessage(message);
+        const QString code = getCode();
+        message.body = publishing::verificationBody(shown.strUserName, code, QDateTime::currentDateTime());
+        message.headers.append({ QStringLiteral("X-Mailer"), QStringLiteral("SMTP Test") });
+        MailSocket->appendMessage(message);
+        MailSocket->sendMail();
+    } catch (const SQLite::Exception& error) {
+        showMailError(error.getErrorCode(), QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        showMailError(std::nullopt, QString::fromUtf8(error.what()));
+    }
+}
+
+void publishDatabaseWindow::showEnterCode()
+{
+    enterCode = new enterCodeContainer();
+    enterCode->embedIn(this, 30, 20);
+    cmdCancel->show();
+    cmdTryAgain->setText(localText_sendMailAgain());
+    cmdTryAgain->show();
+    enterCode->txtCode->setFocus();
+}
+
+void publishDatabaseWindow::publishNow_step1(const QString& code)
+{
+    bool matches = false;
+    try {
+        matches = publishing::codeMatches(editorDatabase(), session().intSelectedDataset, code);
+    } catch (const std::exception& error) {
+        // The code screen stays, with Cancel, so the user can leave.
+        ui::reportError(error);
+        return;
+    }
+    if (!matches) {
+        ui::showMessage(localText_CodeError(), this);
+        return;
+    }
+    cmdCancel->hide();
+    cmdTryAgain->hide();
+    closePanel(enterCode);
+    waitingScreen = new waitingContainer();
+    waitingScreen->embedIn(this, 100, 150);
+    waitingScreen->setMessageText(localText_CheckingEmail() + QStringLiteral("..."));
+    connectEmail->send(publishing::showDatasetsUrl(settings, shownDataset().strEmail), settings.httpTimeoutSeconds);
+}
+
+void publishDatabaseWindow::failPublishing(const QString& detail)
+{
+    ui::showMessage(localText_DatasetNotPublished().replace(QLatin1String("_ERRORMSG_"), detail), this);
+    closeDialog();
+}
+
+void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
+{
+    std::optional<publishing::ListedDataset> found;
+    try {
+        found = publishing::readFirstDataset(content);
+    } catch (const publishing::UnreadableReply& error) {
+        failPublishing(QString::fromUtf8(error.what()));
+        return;
+    }
+    // The list travels over plain HTTP: a name from it is used only when it is one of our publish files.
+    if (found && !publishing::isPublishFileName(found->fileName)) {
+        failPublishing(QStringLiteral("the publishing server named a file that is not a publish file"));
+        return;
+    }
+
+    datasetClass dataset;
+    dataset.intID = found ? found->id : 0;
+    if (!found) {
+        dataset.strFileNameUpload = publishing::generatedFileName(shownDataset().strEmail);
+        if (!platform::isPlainFileName(dataset.strFileNameUpload)) {
+            failPublishing(QStringLiteral("the e-mail address cannot be part of a file name"));
+            return;
+        }
+    } else {
+        QPointer<publishDatabaseWindow> alive(this);
+        const bool overwrite = ui::askYesNo(localText_EmailExists(), this);
+        if (!alive || closed)
+            return;
+        if (!overwrite) {
+            closeDialog();
+            ui::showMessage(localText_NotPublished());
+            return;
+        }
+        dataset.strFileNameUpload = found->fileName;
+    }
+
+    if (waitingScreen)
+        waitingScreen->setMessageText(localText_Publishing() + QStringLiteral("..."));
+
+    const datasetClass shown = shownDataset();
+    dataset.strName = shown.strName;
+    dataset.strDescription = shown.strDescription;
+    dataset.strUserName = shown.strUserName;
+    dataset.strEmail = shown.strEmail;
+    dataset.intLanguageCode = session().intSelectedLanguage;
+    dataset.datPublished = publishMoment();
+    datePublishDate = dataset.datPublished;
+
+    std::string publishFile;
+    try {
+        publishFile = createPublishFile();
+    } catch (const std::exception& error) {
+        failPublishing(QString::fromUtf8(error.what()));
+        return;
+    }
+
+    // The upload runs on the event loop; closing the dialog ends it at once.
+    const bool update = found.has_value();
+    try {
+        upload = new publishing::uploadCURL(this);
+        upload->configure(settings, dataset.strFileNameUpload, std::move(publishFile));
+    } catch (const std::exception& error) {
+        if (upload)
+            upload->deleteLater();
+        upload = nullptr;
+        failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        return;
+    }
+    connect(upload, &publishing::uploadCURL::finished, this,
+        ui::guarded([this, dataset, update](int result, const QString& cause) {
+            if (upload) {
+                upload->deleteLater();
+                upload = nullptr;
+            }
+            if (closed)
+                return;
+            if (result != 0) {
+                // The localised text stays whole; the cause tells the user what to fix.
+                failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + cause);
+                return;
+            }
+            connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds);
+        }));
+    upload->start();
+}
+
+QString publishDatabaseWindow::prepareForUpload(const QString& text)
+{
+    return publishing::prepareForUpload(text);
+}
+
+std::string publishDatabaseWindow::createPublishFile()
+{
+    return publishing::createPublishFile(session().openGameDB());
+}
+
+namespace windows {
+::publishDatabaseWindow* publishDatabaseWindow()
+{
+    return ui::defaultInstance(theWindow);
+}
+} // namespace windows

@@ -1,0 +1,103 @@
+// The publishing dialog: verification mail and code, the dataset-list request, the overwrite question,
+// the publish file's upload and the registration with the publishing server.
+#pragma once
+
+#include "core/publishing_settings.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QUrl>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QNetworkAccessManager;
+class QPushButton;
+class sendingEmailContainer;
+class waitingContainer;
+class enterCodeContainer;
+
+namespace publishing {
+class MailSocket;
+class HttpConnection;
+class uploadCURL;
+} // namespace publishing
+
+class publishDatabaseWindow : public QDialog {
+    Q_OBJECT
+public:
+    publishDatabaseWindow();
+    ~publishDatabaseWindow() override;
+
+    // ---- Properties ----
+    QPointer<sendingEmailContainer> sendingEmail;
+    QPointer<enterCodeContainer> enterCode;
+    QPointer<waitingContainer> waitingScreen;
+    QDateTime datePublishDate;
+
+    // ---- Controls ----
+    QPushButton* cmdCancel = nullptr;
+    publishing::MailSocket* MailSocket = nullptr;
+    QPushButton* cmdTryAgain = nullptr;
+    publishing::HttpConnection* connectEmail = nullptr;
+    publishing::HttpConnection* connectPublish = nullptr;
+
+    // Where the dialog connects to; read when it is built.
+    publishing::Settings settings;
+
+    // ---- Handlers ----
+    void cmdCancel_Action();
+    void cmdCancel_Open();
+    void MailSocket_MailSent();
+    void MailSocket_ServerError(int64_t errorNumber, const QString& errorMessage);
+    void MailSocket_Error(int64_t errorNumber, const QString& errorMessage);
+    void cmdTryAgain_Action();
+    void cmdTryAgain_Open();
+    void connectEmail_ContentReceived(const QUrl& url, int httpStatus, const QByteArray& content);
+    void connectEmail_Error(int64_t errorNumber, const QString& errorMessage);
+    void connectPublish_Error(int64_t errorNumber, const QString& errorMessage);
+    void connectPublish_ContentReceived(const QUrl& url, int httpStatus, const QByteArray& content);
+    void Event_Open();
+
+    // ---- Steps ----
+    void sendEmail();
+    void showEnterCode();
+    QString getCode();
+    void publishNow_step1(const QString& code);
+    void publishNow_step2(const QByteArray& content);
+    static QString prepareForUpload(const QString& text);
+    std::string createPublishFile();
+
+    // True once the dialog has closed: nothing more runs on it.
+    bool isClosed() const { return closed; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+public slots:
+    void done(int result) override;
+
+private:
+    // Closes the dialog and ends every mail or request under way.
+    void closeDialog();
+    void abortAll();
+    // The mail error in the sending panel: the number (when there is one), " - " and the message.
+    void showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage);
+    // The "could not be published" message with its detail, then the dialog closes.
+    void failPublishing(const QString& detail);
+    void newSendingPanel();
+    // Embeds the sending panel, shows the wait cursor and starts sendEmail through a 1 ms timer.
+    void embedSendingPanelAndSend();
+
+    // The upload under way, if any; it reports on the event loop.
+    QPointer<publishing::uploadCURL> upload;
+    QNetworkAccessManager* network = nullptr;
+    bool opened = false;
+    bool closed = false;
+};
+
+namespace windows {
+::publishDatabaseWindow* publishDatabaseWindow();
+} // namespace windows

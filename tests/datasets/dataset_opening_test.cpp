@@ -1,0 +1,104 @@
+// Opening a dataset into the editor over the start menu, and every way it can fail.
+#include "dataset_window_fixture.h"
+
+#include "app/main_window.h"
+#include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "ui/edit_container.h"
+#include "ui/open_editor.h"
+
+#include <SQLiteCpp/Database.h>
+#include <functional>
+
+using appModule::session;
+
+using namespace datasetTests;
+
+class DatasetOpening : public DatasetWindowFixture {};
+
+TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
+{
+    if (!editorBuilt())
+        GTEST_SKIP() << "the editor is not built yet";
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    const QString game = QString::fromStdString(session().gameDB->getFilename());
+    session().gameDB.reset();
+
+    const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const char* saying) {
+        try {
+            open();
+            ADD_FAILURE() << "opened for editing";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString(error.what()).contains(named)) << error.what();
+            EXPECT_TRUE(QString(error.what()).contains(saying)) << error.what();
+        }
+        EXPECT_FALSE(session().gameDB);
+        EXPECT_FALSE(inTransaction(false));
+        EXPECT_FALSE(windows::mainWindow()->myContainer);
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    };
+
+    // A connection that SQLite could only open for reading.
+    expectRefused(
+        [&] {
+            session().gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
+            datasets::openEditor();
+        },
+        game, "is read-only");
+
+    // The file, then the folder, by their modes for an ordinary user.
+    const QString folder = editorFolder();
+    testing_support::makeReachable(folder, home->path());
+    struct Case {
+        const char* what;
+        bool folderWritable, fileWritable;
+        QString named;
+        const char* saying;
+    };
+    for (const Case& c : { Case { "file", true, false, game, "is read-only" },
+             Case { "folder", false, true, folder, "cannot write to the editor folder" } }) {
+        SCOPED_TRACE(c.what);
+        testing_support::setModeForEveryone(folder, c.folderWritable);
+        testing_support::setModeForEveryone(game, c.fileWritable);
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active())
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        expectRefused([&] { datasets::openDataset(id); }, c.named, c.saying);
+    }
+    testing_support::setModeForEveryone(folder, true);
+}
+
+TEST_F(DatasetOpening, EditorThatCannotLoadTheDatasetLeavesEverythingClean)
+{
+    if (!editorBuilt())
+        GTEST_SKIP() << "the editor is not built yet";
+    // The copy gets its marks, but the editor's region query finds no regionName.
+    TemplateOverride changed("ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;");
+
+    EXPECT_ANY_THROW(datasets::createAndOpenDataset(someInput(), moment));
+
+    expectNothingLeft();
+    mainWindow* window = windows::mainWindow();
+    EXPECT_FALSE(window->myContainer);
+    EXPECT_FALSE(session().isChanged);
+    EXPECT_TRUE(startMenuEntriesEnabled());
+}
+
+TEST_F(DatasetOpening, OpeningOverAnOpenEditorTransactionRollsBackBoth)
+{
+    if (!editorBuilt())
+        GTEST_SKIP() << "the editor is not built yet";
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    datasets::connectGameDatabase(session(), id);
+    // A transaction that nobody closed makes the editor's own BEGIN on the editor database fail.
+    session().editorDB->exec("BEGIN;");
+
+    EXPECT_ANY_THROW(datasets::openEditor());
+
+    EXPECT_FALSE(session().gameDB);
+    EXPECT_FALSE(inTransaction(false));
+    EXPECT_FALSE(session().isJustOpenedDatabase);
+    EXPECT_FALSE(windows::mainWindow()->myContainer);
+    EXPECT_TRUE(startMenuEntriesEnabled());
+}
