@@ -75,8 +75,67 @@ bool ErrorCapture::keep(const QString& message)
     return true;
 }
 
+Answers& answers()
+{
+    static Answers theAnswers;
+    return theAnswers;
+}
+
+void Answers::turnOn(std::function<void(const QString& problem)> complainTo)
+{
+    on = true;
+    complain = std::move(complainTo);
+}
+
+void Answers::turnOff()
+{
+    on = false;
+    complain = nullptr;
+    clear();
+}
+
+void Answers::push(Reply reply)
+{
+    queue.push_back(reply);
+}
+
+void Answers::clear()
+{
+    queue.clear();
+    texts.clear();
+}
+
+Reply Answers::take(const QString& text, bool question)
+{
+    texts << text;
+    const auto refuse = [&](const QString& problem) {
+        if (complain)
+            complain(problem + QStringLiteral(": \"") + text + QLatin1Char('"'));
+        return Reply::Dismiss;
+    };
+    if (queue.empty()) {
+        if (!question && acknowledge) {
+            acknowledge(text);
+            return Reply::Ok;
+        }
+        return refuse(question ? QStringLiteral("a question with no reply queued")
+                               : QStringLiteral("a message with no reply queued"));
+    }
+    const Reply reply = queue.front();
+    queue.pop_front();
+    if (question && reply == Reply::Ok)
+        return refuse(QStringLiteral("OK queued for a question"));
+    if (!question && (reply == Reply::Yes || reply == Reply::No))
+        return refuse(QStringLiteral("Yes or No queued for a message"));
+    return reply;
+}
+
 void showMessage(const QString& text, QWidget* parent)
 {
+    if (answers().isOn()) {
+        answers().take(text, false);
+        return;
+    }
     QMessageBox box(dialogParent(parent));
     box.setWindowTitle(languageModule::localText_AppTitle());
     box.setText(text);
@@ -86,6 +145,8 @@ void showMessage(const QString& text, QWidget* parent)
 
 bool askYesNo(const QString& question, QWidget* parent)
 {
+    if (answers().isOn())
+        return answers().take(question, true) == Reply::Yes;
     QMessageBox box(dialogParent(parent));
     box.setWindowTitle(languageModule::localText_AppTitle());
     box.setText(question);
@@ -122,6 +183,16 @@ protected:
 
 Answer askYesNoOrDismiss(const QString& question, QWidget* parent)
 {
+    if (answers().isOn()) {
+        switch (answers().take(question, true)) {
+        case Reply::Yes:
+            return Answer::Yes;
+        case Reply::No:
+            return Answer::No;
+        default:
+            return Answer::Dismissed;
+        }
+    }
     DismissableQuestion box(dialogParent(parent));
     box.setWindowTitle(languageModule::localText_AppTitle());
     box.setText(question);

@@ -27,11 +27,10 @@
 using appModule::session;
 
 using namespace datasetTests;
+using testing_support::withReplies;
+using Reply = ui::Reply;
 
 namespace {
-
-const QString yes = "Yes";
-const QString no = "No";
 
 // Clicks a start menu entry; `inDialog` runs on the modal dialog that the entry shows.
 template <class Dialog>
@@ -169,8 +168,7 @@ TEST_F(DatasetDialogs, NewDatasetOpensFromTheStartMenuEmptyWithTheHintAndOKDisab
         EXPECT_EQ(dialog->txtDescription->toPlainText().length(), 160);
 
         // Yes on Cancel's question closes it.
-        answerMessageBox(yes);
-        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+        withReplies({ Reply::Yes }, [&] { QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton); });
     });
     EXPECT_TRUE(gameFiles().isEmpty());
     EXPECT_EQ(datasetRows(), 0);
@@ -260,10 +258,9 @@ TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInput
     for (const char* address : { "abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   " }) {
         SCOPED_TRACE(address);
         fill(window, "League", "Ann", address);
-        QString message;
-        answerMessageBox("OK", &message);
-        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
-        EXPECT_EQ(message,
+        const QStringList messages
+            = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+        EXPECT_EQ(messages.value(0),
             languageModule::localText_InvalidEmail().replace("_EMAIL_", QString(address).trimmed()));
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->isVisible());
@@ -285,21 +282,18 @@ TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
     fill(window, "Mine", "Ann", "ann@example.org");
 
-    QString question;
-    answerMessageBox(no, &question);
-    QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
-    EXPECT_EQ(question, languageModule::localText_AreYouSure());
+    const QStringList questions
+        = withReplies({ Reply::No }, [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); });
+    EXPECT_EQ(questions, QStringList { languageModule::localText_AreYouSure() });
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
 
-    answerMessageBox(no);
-    QTest::keyClick(window->txtYourName, Qt::Key_Escape);
+    withReplies({ Reply::No }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
 
-    answerMessageBox(yes);
-    QTest::keyClick(window->txtYourName, Qt::Key_Escape);
+    withReplies({ Reply::Yes }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
     EXPECT_TRUE(gone(dialog));
     EXPECT_TRUE(gameFiles().isEmpty());
     EXPECT_EQ(datasetRows(), 0);
@@ -344,9 +338,8 @@ TEST_F(DatasetDialogs, FailedCreationKeepsTheDialogAndInputAndTheNextOKStartsCle
     fill(window, "League", "Ann", "ann@example.org");
     {
         TemplateOverride missing("", true);
-        QString message;
-        answerMessageBox("OK", &message);
-        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        const QString message
+            = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); }).value(0);
         EXPECT_TRUE(message.contains("input_database_editor.db")) << message.toStdString();
     }
     ASSERT_TRUE(dialog);
@@ -539,13 +532,12 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
         if (c.beforeOK)
             c.beforeOK(id);
         {
-            MessageBoxes boxes;
-            QTest::mouseClick(window->cmdOK, Qt::LeftButton);
-            waitFor([&] { return !boxes.seen.isEmpty(); });
-            QTest::qWait(50);
-            ASSERT_EQ(boxes.seen.size(), 1) << boxes.seen.join(" | ").toStdString();
+            // One message, and only one: a second would find no reply.
+            const QStringList seen
+                = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+            ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
             for (const QString& words : expected)
-                EXPECT_TRUE(boxes.seen.first().contains(words)) << boxes.seen.first().toStdString();
+                EXPECT_TRUE(seen.first().contains(words)) << seen.first().toStdString();
         }
         outsideLock.reset();
 
@@ -582,16 +574,14 @@ TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
     window->lstDatasets->setCurrentRow(0);
     ASSERT_EQ(session().intSelectedDataset, first);
 
-    QString question;
-    answerMessageBox(no, &question);
-    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
-    EXPECT_EQ(question, languageModule::localText_AreYouSure1());
+    const QStringList questions
+        = withReplies({ Reply::No }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
+    EXPECT_EQ(questions, QStringList { languageModule::localText_AreYouSure1() });
     EXPECT_TRUE(QFile::exists(firstFile));
     EXPECT_EQ(datasetRows(), 2);
     EXPECT_TRUE(detailsShown(window));
 
-    answerMessageBox(yes);
-    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    withReplies({ Reply::Yes }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
     EXPECT_FALSE(QFile::exists(firstFile));
     EXPECT_EQ(datasetColumn(first, "ID"), "<no row>");
     EXPECT_EQ(rows(window->lstDatasets), QStringList { "Berry" });
@@ -613,10 +603,9 @@ TEST_F(DatasetDialogs, DeletingADatasetStoredAsAPathRemovesOnlyTheRowAndSaysSo)
 
     loadDatasetWindow* window = shownLoadDataset();
     window->lstDatasets->setCurrentRow(0);
-    answerMessageBox(yes);
-    QString message;
-    answerMessageBox("OK", &message);
-    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    const QString message = withReplies({ Reply::Yes, Reply::Ok }, [&] {
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    }).value(1);
 
     EXPECT_TRUE(message.contains("deleted from the list")) << message.toStdString();
     EXPECT_TRUE(message.contains(victim)) << message.toStdString();

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 namespace datasetTests {
 
@@ -20,20 +19,5 @@ protected:
 
 // True once the editor container is really built (not the placeholder).
 bool editorBuilt();
-
-// Waits for the next message box (only a QMessageBox counts), hands its text to `seenText`
-// and presses the button with `caption`.
-void answerMessageBox(const QString& caption, QString* seenText = nullptr);
-
-// Answers every message box that appears while it lives with its default button and keeps the texts,
-// so that a test sees how many boxes a step showed.
-class MessageBoxes {
-public:
-    MessageBoxes();
-    QStringList seen;
-
-private:
-    QTimer timer;
-};
 
 } // namespace datasetTests

@@ -6,53 +6,14 @@
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 
 using appModule::session;
 
 namespace editor_tests {
-
-namespace {
-
-void answerFrom(std::shared_ptr<QStringList> captions, QStringList* seen)
-{
-    if (captions->isEmpty())
-        return;
-    testing_support::whenModalShown([captions, seen](QWidget* dialog) {
-        const QString caption = captions->takeFirst();
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        if (!box) {
-            ADD_FAILURE() << "the modal dialog is not a message box";
-            dialog->close();
-            return;
-        }
-        if (seen)
-            seen->append(box->text());
-        QAbstractButton* chosen = nullptr;
-        for (QAbstractButton* button : box->buttons())
-            if (caption.isEmpty() ? !chosen : button->text() == caption)
-                chosen = button;
-        if (!chosen) {
-            ADD_FAILURE() << "no button " << caption.toStdString() << " in \"" << box->text().toStdString() << "\"";
-            box->reject();
-        } else {
-            chosen->click();
-        }
-        answerFrom(captions, seen);
-    });
-}
-
-} // namespace
-
-void answerDialogs(const QStringList& captions, QStringList* seen)
-{
-    answerFrom(std::make_shared<QStringList>(captions), seen);
-}
 
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next)
 {

@@ -20,9 +20,8 @@ namespace editor_tests {
 using testing_support::committedValue;
 using testing_support::valueOn;
 
-// Answers the next modal dialogs in turn: each entry is a button caption, or empty for the box's
-// only (first) button. The text each dialog showed is appended to `seen` when given.
-void answerDialogs(const QStringList& captions, QStringList* seen = nullptr);
+using testing_support::withReplies;
+using Reply = ui::Reply;
 
 // Gives a field the focus, types `text` (replacing the selected whole text) and moves the focus on.
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next);

@@ -75,8 +75,7 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     // Saved state: one edit saved through the editor, then the editor left.
     editor->tabEdit->setCurrentIndex(1);
     typeAndLeave(editor->txtRegionEdit[0], "Saved Region", editor->txtRegionEdit[1]);
-    answerDialogs({ languageModule::localText_Yes(), "" });
-    QTest::mouseClick(editor->cmdExit, Qt::LeftButton);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(editor->cmdExit, Qt::LeftButton); });
     ASSERT_FALSE(session().gameDB);
     const QString game = gameFile();
     const QString editorDatabase = editorFile();

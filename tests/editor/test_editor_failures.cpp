@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -31,7 +30,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -64,26 +62,14 @@ private:
     SQLite::Database db;
 };
 
-// While alive, dismisses every error box (a message box with one button) and keeps its text. How
-// many boxes one failure shows depends on how focus moves when a box opens; the first says why.
-class ErrorBoxes {
+// While alive, answers every error message and keeps its text; each takes the focus as its box would.
+// How many messages one failure shows depends on how the focus moves afterwards; the first says why.
+class ErrorBoxes : public testing_support::AcknowledgedMessages {
 public:
     ErrorBoxes()
+        : AcknowledgedMessages(testing_support::anotherWindowTakesTheFocus)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->buttons().size() != 1)
-                return;
-            seen << box->text();
-            box->buttons().first()->click();
-        });
-        timer.start(10);
     }
-    QString first() const { return seen.value(0); }
-    QStringList seen;
-
-private:
-    QTimer timer;
 };
 
 // What a picture shows, comparable as text.
@@ -146,9 +132,7 @@ protected:
     void save()
     {
         editor->markChanged();
-        QStringList seen;
-        answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-        press(editor->cmdSave);
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
         ASSERT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     }
 };
@@ -194,9 +178,7 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
 
     // Room again: Save keeps what the screen shows, and says "saved" only for that.
     session().gameDB->exec("PRAGMA max_page_count = 1073741823");
-    QStringList seen;
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdSave);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     EXPECT_EQ(committedRegion("regionName", 1), europe);
     EXPECT_EQ(committedRegion("cupName", 5), asiaCup);
@@ -204,8 +186,7 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
 
     // And the session goes on: a new edit is stored and saved.
     typeAndLeave(editor->txtRegionEdit[0], "Asia Again", editor->txtRegionEdit[1]);
-    answerDialogs({ languageModule::localText_Yes(), "" });
-    press(editor->cmdExit);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("regionName", 5), "Asia Again");
 }
@@ -223,9 +204,7 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
         typeAndLeave(editor->txtRegionEdit[4], "Never Stored", editor->txtRegionEdit[3]);
         sqlite3_commit_hook(session().gameDB->getHandle(), [](void*) { return 1; }, nullptr);
 
-        QStringList seen;
-        answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-        press(editor->*c.button);
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->*c.button); });
         sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
 
         ASSERT_EQ(seen.size(), 2);
@@ -239,8 +218,7 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
     }
     // The session goes on and saves.
     typeAndLeave(editor->txtRegionEdit[4], "Stored", editor->txtRegionEdit[3]);
-    answerDialogs({ languageModule::localText_Yes(), "" });
-    press(editor->cmdSave);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
 
@@ -374,9 +352,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
     }
 
     // The lock is gone: Save says "saved", and the file holds exactly what every control shows.
-    QStringList seen;
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdSave);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     for (const Case& c : cases)
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
@@ -449,8 +425,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         c.chooseAgain();
         EXPECT_TRUE(c.recordShown());
     }
-    answerDialogs({ languageModule::localText_Yes(), "" });
-    press(editor->cmdExit);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("regionName", 1), europe);
 }

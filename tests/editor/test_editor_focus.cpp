@@ -6,21 +6,19 @@
 #include "core/language_module.h"
 #include "ui/edit_container.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using appModule::session;
 
@@ -39,28 +37,6 @@ void cursorToEnd(QWidget* control)
 {
     QTest::keyClick(control, Qt::Key_End, qobject_cast<QPlainTextEdit*>(control) ? Qt::ControlModifier : Qt::NoModifier);
 }
-
-// Answers every message box that shows up while it lives with its first button, keeping the texts.
-class BoxCounter {
-public:
-    BoxCounter()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("counted").toBool())
-                return;
-            box->setProperty("counted", true);
-            texts << box->text();
-            box->buttons().first()->click();
-        });
-        timer.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer timer;
-};
 
 class EditorFocus : public OpenEditor {
 protected:
@@ -204,10 +180,15 @@ TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
     QTest::keyClicks(field, "Earth");
     // Every write of a region name fails from here on.
     session().gameDB->exec("ALTER TABLE tblLanguageRegions RENAME TO tblLanguageRegionsAway");
-    BoxCounter boxes;
+    // The error's box takes the focus from the field while it is shown.
+    bool first = true;
+    testing_support::AcknowledgedMessages boxes([&] {
+        if (std::exchange(first, false))
+            testing_support::anotherWindowTakesTheFocus();
+    });
     QTest::keyClick(field, Qt::Key_Return);
     QTest::qWait(300);
-    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join(" | ").toStdString();
 }
 
 TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
@@ -256,9 +237,8 @@ TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
     QLineEdit* email = editor->txtDatabaseDetails[2];
     for (const char* typed : { "alex example.org", "alex@", "<alex@example.org>" }) {
         SCOPED_TRACE(typed);
-        QStringList seen;
-        answerDialogs({ "" }, &seen);
-        typeAndLeave(email, typed, editor->txtDatabaseDetails[0]);
+        const QStringList seen
+            = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, editor->txtDatabaseDetails[0]); });
         QTest::qWait(50);
         ASSERT_EQ(seen.size(), 1);
         EXPECT_EQ(seen.first(),

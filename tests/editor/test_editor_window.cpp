@@ -294,32 +294,22 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
     editor->tabEdit->setCurrentIndex(0);
     typeAndLeave(editor->txtDatabaseDetails[1], "Kept", editor->txtDatabaseDetails[2]);
 
-    // Escape or the question's close box: the user stays in the editor with every edit.
-    const std::function<void()> dismissals[] = {
-        [] { testing_support::escapeNextModal(); },
-        [] { testing_support::whenModalShown([](QWidget* question) { question->close(); }); },
-    };
-    for (const auto& dismiss : dismissals) {
-        dismiss();
-        press(editor->cmdExit);
-        ASSERT_FALSE(editorGone());
-        EXPECT_TRUE(session().isChanged);
-        EXPECT_TRUE(editor->cmdSave->isEnabled());
-        EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
-            "Kept");
-        EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
-                      { QVariant::fromValue(datasetID) }),
-            "Kept");
-    }
+    // The question dismissed (Escape or its close box, as the message helpers' own test shows): the
+    // user stays in the editor with every edit.
+    withReplies({ Reply::Dismiss }, [&] { press(editor->cmdExit); });
+    ASSERT_FALSE(editorGone());
+    EXPECT_TRUE(session().isChanged);
+    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"), "Kept");
+    EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
+                  { QVariant::fromValue(datasetID) }),
+        "Kept");
     // Escape on the Save question still answers No: nothing happens.
-    testing_support::escapeNextModal();
-    press(editor->cmdSave);
+    withReplies({ Reply::Dismiss }, [&] { press(editor->cmdSave); });
     EXPECT_TRUE(session().isChanged);
     EXPECT_NE(regionText("regionName", 1), "Kept");
 
-    QStringList seen;
-    answerDialogs({ languageModule::localText_No() }, &seen);
-    press(editor->cmdExit);
+    const QStringList seen = withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
     EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(session().gameDB);
@@ -335,17 +325,14 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
     showRegions();
     typeAndLeave(editor->txtRegionEdit[4], "Brazil", editor->txtRegionEdit[3]);
 
-    answerDialogs({ languageModule::localText_No() });
-    press(editor->cmdSave);
+    withReplies({ Reply::No }, [&] { press(editor->cmdSave); });
     EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(editor->cmdSave->isEnabled());
     EXPECT_FALSE(editor->cmdPublish->isEnabled());
     EXPECT_NE(regionText("titleHolderName", 0), "Brazil");
 
-    QStringList seen;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdSave);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     EXPECT_EQ(seen, (QStringList { languageModule::localText_SaveChanges(), languageModule::localText_ChangesSaved() }));
     EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(editor->cmdSave->isEnabled());
@@ -371,9 +358,7 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
 TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
 {
     typeAndLeave(editor->txtDatabaseDetails[0], "Kept", editor->txtDetails);
-    QStringList seen;
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdExit);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(session().isChanged);
@@ -388,9 +373,7 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     session().editorDB->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
                               "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
 
-    QStringList seen;
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdSave);
+    QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("disk says no")) << seen[1].toStdString();
     EXPECT_TRUE(session().isChanged);
@@ -400,16 +383,13 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     EXPECT_NE(regionText("cupShortName", 0), "ZZ");
 
     // Exit answered Yes fails the same way and keeps the editor open.
-    seen.clear();
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdExit);
+    seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
     EXPECT_FALSE(editorGone());
     EXPECT_TRUE(seen.value(1).contains("disk says no"));
 
     // Once the cause is gone, Save keeps the edit.
     session().editorDB->exec("DROP TRIGGER temp.refuseStamp");
-    answerDialogs({ languageModule::localText_Yes(), "" });
-    press(editor->cmdSave);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     EXPECT_EQ(regionText("cupShortName", 0), "ZZ");
     EXPECT_FALSE(session().isChanged);
 }
@@ -419,9 +399,7 @@ TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideA
     typeAndLeave(editor->txtDatabaseDetails[0], "Never", editor->txtDetails);
     // A refused commit becomes a rollback: the Dataset page's edit is lost, and the user is told.
     sqlite3_commit_hook(session().editorDB->getHandle(), [](void*) { return 1; }, nullptr);
-    QStringList seen;
-    answerDialogs({ languageModule::localText_Yes(), "" }, &seen);
-    press(editor->cmdSave);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("dataset's name")) << seen[1].toStdString();
     EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
@@ -432,8 +410,7 @@ TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideA
     // A later edit stays inside the transaction, and Exit answered No drops it.
     typeAndLeave(editor->txtDatabaseDetails[1], "Later", editor->txtDatabaseDetails[2]);
     EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
-    answerDialogs({ languageModule::localText_No() });
-    press(editor->cmdExit);
+    withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
@@ -460,8 +437,7 @@ TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
         "First Listed");
 
     // No region in the language at all: the page stays empty and writes nothing.
-    answerDialogs({ languageModule::localText_No() });
-    press(editor->cmdExit);
+    withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
     ASSERT_TRUE(editorGone());
     SQLite::Database(gameFile().toStdString(), SQLite::OPEN_READWRITE)
         .exec("DELETE FROM tblLanguageRegions WHERE languageCode = 'EN'");

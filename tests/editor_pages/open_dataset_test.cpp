@@ -78,8 +78,7 @@ TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
     EXPECT_TRUE(editor->cmdSave->isEnabled());
     EXPECT_EQ(markedRows(*session().gameDB), 3);
 
-    testing_support::answerNextMessageBox("No");
-    editor->cmdExit->click();
+    testing_support::withReplies({ ui::Reply::No }, [&] { editor->cmdExit->click(); });
     EXPECT_FALSE(session().gameDB);
     SQLite::Database game(gameFile.toStdString());
     EXPECT_EQ(markedRows(game), 0);

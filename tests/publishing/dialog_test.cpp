@@ -13,20 +13,17 @@
 #include "ui/publish_database_window.h"
 #include "ui/status_panels.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <SQLiteCpp/Statement.h>
 #include <iostream>
 #include <sqlite3.h>
@@ -36,45 +33,14 @@ using appModule::session;
 using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 using testing_support::queryPairs;
+using testing_support::Replies;
+using testing_support::withReplies;
+using Reply = ui::Reply;
 
 namespace {
 
 const char* smtpPassword = "vorli7-test-pass";
 const char* sftpPassword = "Harbor-pass!472";
-
-// Answers the next message box (not the publishing dialog) by its button caption; keeps its text.
-void answerMessageBox(const QString& caption, QStringList* texts)
-{
-    auto timer = new QTimer;
-    timer->setInterval(10);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, texts, started] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible())
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (texts)
-                texts->append(box->text());
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == caption) {
-                    button->click();
-                    return;
-                }
-            ADD_FAILURE() << "no button " << caption.toStdString();
-            box->reject();
-            return;
-        }
-        if (started->elapsed() > 30000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no message box appeared";
-        }
-    });
-    timer->start();
-}
 
 class PublishDialog : public testing_support::StartedEditor {
 protected:
@@ -246,18 +212,16 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     ASSERT_EQ(code.size(), 4);
 
     // Short and wrong codes are refused and change nothing.
-    QStringList texts;
-    answerMessageBox("OK", &texts);
+    Replies replies { Reply::Ok, Reply::Ok, Reply::Ok };
     typeCode(code.left(3));
-    answerMessageBox("OK", &texts);
     typeCode(code == "0000" ? "0001" : "0000");
-    EXPECT_EQ(texts, QStringList({ "This code is incorrect. Please enter the correct code.",
-                         "This code is incorrect. Please enter the correct code." }));
+    EXPECT_EQ(replies.seen(), QStringList({ "This code is incorrect. Please enter the correct code.",
+                                  "This code is incorrect. Please enter the correct code." }));
     EXPECT_TRUE(requests("/api/showDatasets").empty());
 
-    answerMessageBox("OK", &texts);
     typeCode(code);
     ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[2].startsWith("The dataset was published successfully.")) << texts[2].toStdString();
 
@@ -305,11 +269,10 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
 TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 {
     prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" }, {} });
-    QStringList texts;
-    answerMessageBox("No", &texts);
-    answerMessageBox("OK", &texts);
+    Replies replies { Reply::No, Reply::Ok };
     publishWithMailedCode();
-    ASSERT_TRUE(waitFor([&] { return texts.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return replies.seen().size() == 2; }));
+    const QStringList texts = replies.seen();
     EXPECT_TRUE(texts[0].startsWith("A dataset associated to this Email address already exists."));
     EXPECT_EQ(texts[1], "The dataset was not published.");
     EXPECT_TRUE(!dialog || dialog->isClosed());
@@ -321,9 +284,7 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
 {
     prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" }, {} });
-    QStringList texts;
-    answerMessageBox("Yes", &texts);
-    answerMessageBox("OK", &texts);
+    const Replies replies { Reply::Yes, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
     EXPECT_EQ(uploads(), QStringList { "owned by me.json" });
@@ -340,14 +301,17 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
 {
     prepare();
     bool sawCodeEntry = false;
-    QTimer::singleShot(0, [&] {
+    testing_support::whenModalShown([&](QWidget* modal) {
         // Runs inside the dialog's own modal loop.
-        const auto shown = [] { return qobject_cast<publishDatabaseWindow*>(QApplication::activeModalWidget()); };
-        (void)QTest::qWaitFor([&] { return shown() && shown()->enterCode; }, 30000);
-        if (publishDatabaseWindow* modal = shown()) {
-            sawCodeEntry = modal->enterCode && modal->cmdCancel->isVisible();
-            modal->cmdCancel->click();
+        auto* shown = qobject_cast<publishDatabaseWindow*>(modal);
+        if (!shown) {
+            ADD_FAILURE() << "the modal window is not the publishing dialog";
+            modal->close();
+            return;
         }
+        (void)QTest::qWaitFor([&] { return shown->enterCode; }, 30000);
+        sawCodeEntry = shown->enterCode && shown->cmdCancel->isVisible();
+        shown->cmdCancel->click();
     });
     ASSERT_TRUE(editor->cmdPublish->isEnabled());
     editor->cmdPublish->click();
@@ -371,9 +335,7 @@ TEST_F(PublishDialog, NewMailMakesTheEarlierCodeWrong)
     const QString second = codeOfMail(1);
     EXPECT_TRUE(dialog->enterCode->txtCode->text().isEmpty());
     if (first != second) {
-        QStringList texts;
-        answerMessageBox("OK", &texts);
-        typeCode(first);
+        const QStringList texts = withReplies({ Reply::Ok }, [&] { typeCode(first); });
         EXPECT_EQ(texts, QStringList { "This code is incorrect. Please enter the correct code." });
     }
     dialog->cmdCancel->click();
@@ -491,10 +453,10 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
     prepare({ {}, c.httpArguments, c.sftpArguments });
     if (c.adjust)
         c.adjust(*sftp);
-    QStringList texts;
-    answerMessageBox("OK", &texts);
+    const Replies replies { Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("The dataset could not be published: ")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(c.expected)) << texts[0].toStdString();
@@ -543,8 +505,7 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
 TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
 {
     prepare({ {}, {}, { "--stall-open" } }, "[sftp]\ntimeoutSeconds=3\n");
-    QStringList texts;
-    answerMessageBox("OK", &texts);
+    const Replies replies { Reply::Ok };
     openDialog();
     ASSERT_TRUE(waitForCodeEntry());
     typeCode(codeOfMail(0));
@@ -559,6 +520,7 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
     EXPECT_LT(worstPause, testing_support::longestPauseMs);
     std::cout << "longest event-loop pause during the stalled upload: " << worstPause << " ms\n";
     ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].endsWith("The server did not answer in time.")) << texts[0].toStdString();
 }
@@ -574,8 +536,7 @@ TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
     EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
     QTest::qWait(500);
     EXPECT_FALSE(dialog);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
     EXPECT_TRUE(requests("/api/publishDataset").empty());
     EXPECT_TRUE(storedPublished().isEmpty());
 }
@@ -603,8 +564,7 @@ TEST_F(PublishDialog, ClosingWhileTheMailIsUnderWayRunsNothingMore)
     dialog->done(0);
     QTest::qWait(1500);
     EXPECT_FALSE(dialog); // deleted, and no handler ran on it meanwhile
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
     EXPECT_TRUE(requests("/api/showDatasets").empty());
 }
 

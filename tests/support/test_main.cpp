@@ -2,11 +2,22 @@
 // the build tree.
 #include "app/app.h"
 #include "core/platform.h"
-#include "support/test_support.h"
+#include "support/window_support.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+namespace {
+// Each test starts with no reply queued and no message seen.
+class FreshAnswers : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        ui::answers().clear();
+        ui::answers().acknowledge = nullptr;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,6 +26,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     App app(argc, argv);
     platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR));
+    // No message box waits for a click: the tests reply through the message seam.
+    testing_support::useMessageSeam();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshAnswers);
     // Every window a test left open is closed before the state is forgotten.
     testing_support::setBeforeReset([] {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,14 +1,76 @@
 #include "window_support.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace testing_support {
+
+void useMessageSeam()
+{
+    ui::answers().turnOn([](const QString& problem) { ADD_FAILURE() << "message seam: " << problem.toStdString(); });
+}
+
+Replies::Replies(std::initializer_list<ui::Reply> queued)
+    : firstText(ui::answers().shown().size())
+{
+    for (ui::Reply reply : queued)
+        ui::answers().push(reply);
+}
+
+Replies::~Replies()
+{
+    EXPECT_EQ(ui::answers().pending(), 0) << "replies queued but never asked for";
+}
+
+QStringList Replies::seen() const
+{
+    return ui::answers().shown().mid(firstText);
+}
+
+QStringList withReplies(std::initializer_list<ui::Reply> replies, const std::function<void()>& step)
+{
+    const Replies queued(replies);
+    step();
+    return queued.seen();
+}
+
+AcknowledgedMessages::AcknowledgedMessages(std::function<void()> whileShown)
+{
+    ui::answers().acknowledge = [this, whileShown](const QString& text) {
+        seen << text;
+        if (whileShown)
+            whileShown();
+    };
+}
+
+AcknowledgedMessages::~AcknowledgedMessages()
+{
+    ui::answers().acknowledge = nullptr;
+}
+
+void anotherWindowTakesTheFocus()
+{
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.close();
+    QApplication::processEvents();
+}
+
+RealMessageBoxes::RealMessageBoxes()
+{
+    ui::answers().turnOff();
+}
+
+RealMessageBoxes::~RealMessageBoxes()
+{
+    useMessageSeam();
+}
 
 void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
 {
@@ -29,36 +91,6 @@ void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
         }
     });
     timer->start();
-}
-
-void answerNextMessageBox(const QString& buttonCaption, QString* seenText)
-{
-    whenModalShown([buttonCaption, seenText](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        if (!box) {
-            ADD_FAILURE() << "the modal dialog is not a message box";
-            return;
-        }
-        if (seenText)
-            *seenText = box->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == buttonCaption) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << buttonCaption.toStdString();
-        box->reject();
-    });
-}
-
-void escapeNextModal(QString* seenText)
-{
-    whenModalShown([seenText](QWidget* dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && seenText)
-            *seenText = box->text();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
 }
 
 } // namespace testing_support

@@ -1,22 +1,70 @@
-// Test helpers of the windows' tests: driving modal dialogs.
+// Test helpers of the windows' tests: replies to the program's messages and questions through its
+// message seam, and the one way to drive a modal window that is not a message.
 #pragma once
 
 #include "support/test_support.h"
+#include "ui/ui_support.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
 namespace testing_support {
 
-// The next modal dialog (message box or question) that appears is handed to `act` once shown.
-// Returns immediately; `act` runs from a timer while the dialog's own loop runs.
+// Turns the message seam on for the tests: a message or question without a fitting reply queued
+// fails the test (the windows' test main does this once; RealMessageBoxes does it again).
+void useMessageSeam();
+
+// Queues replies to the next messages and questions, in order, and sees the texts they showed.
+// Every reply must have been taken before it goes.
+class Replies {
+public:
+    Replies(std::initializer_list<ui::Reply> replies);
+    ~Replies();
+    Replies(const Replies&) = delete;
+    Replies& operator=(const Replies&) = delete;
+
+    // The texts of the messages and questions shown since it was made.
+    QStringList seen() const;
+
+private:
+    qsizetype firstText;
+};
+
+// Runs `step` with `replies` queued for its messages and questions, and returns the texts they showed.
+QStringList withReplies(std::initializer_list<ui::Reply> replies, const std::function<void()>& step);
+
+// While it lives, every message that finds no reply queued is answered OK and its text kept: for a
+// step that shows as many error messages as it meets failures. `whileShown` runs for each message,
+// as if its box were on the screen.
+class AcknowledgedMessages {
+public:
+    explicit AcknowledgedMessages(std::function<void()> whileShown = {});
+    ~AcknowledgedMessages();
+    AcknowledgedMessages(const AcknowledgedMessages&) = delete;
+    AcknowledgedMessages& operator=(const AcknowledgedMessages&) = delete;
+
+    QString first() const { return seen.value(0); }
+    QStringList seen;
+};
+
+// What a message box does to the focus while it is on the screen: another window becomes active and
+// takes the focus; the window the box came from stays inactive until something activates it again.
+void anotherWindowTakesTheFocus();
+
+// While it lives the seam is off and the real message boxes show: for the tests of the boxes themselves.
+class RealMessageBoxes {
+public:
+    RealMessageBoxes();
+    ~RealMessageBoxes();
+};
+
+// Hands the next modal window to `act` once it shows: the picker, the colour dialog, the dataset
+// dialogs, the publishing dialog, or a real message box. Returns at once; `act` runs from a timer
+// while the window's own loop runs. Fails the test when none shows within `timeoutMs`.
 void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 5000);
-// Answers the next message box or Yes/No question by the button with this caption,
-// storing the message text in `seenText` when given.
-void answerNextMessageBox(const QString& buttonCaption, QString* seenText = nullptr);
-// Presses Escape in the next modal dialog.
-void escapeNextModal(QString* seenText = nullptr);
 
 } // namespace testing_support
