@@ -1,4 +1,5 @@
-// Application state shared by every window, and the record classes that carry rows through lists.
+// The record classes that carry rows through lists, and the session: the one owner of the state that
+// the stores and the windows share (appModule).
 #pragma once
 
 #include <QDateTime>

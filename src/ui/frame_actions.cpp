@@ -18,6 +18,7 @@ void editContainer::loadDataset()
 {
     appModule::Session& session = appModule::session();
     SQLite::Database& editorDB = session.openEditorDB();
+    // The dataset's game database is open too, or there is nothing to load.
     session.openGameDB();
 
     const editorStore::DatasetRow row = editorStore::readDataset(editorDB, session.intSelectedDataset);

@@ -1,4 +1,5 @@
-// What every window shares: guarded handlers, message boxes, control events and default instances.
+// What every window shares: guarded handlers, the message and question helpers with their seam,
+// control events and default instances.
 #pragma once
 
 #include <QObject>
