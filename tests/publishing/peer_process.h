@@ -55,8 +55,9 @@ private:
 
 // The longest event-loop pause the tests accept. No libcurl call of the program takes more than a few
 // milliseconds; the rest is the timer's lateness and a busy machine taking the processor away (up to
-// about 100 ms seen while other builds ran). A call that waits for a server takes a second or more.
-constexpr qint64 longestPauseMs = 250;
+// about 360 ms seen in a sanitizer build while other builds ran). A call that waits for a server takes
+// as long as the tests' shortest time-out, a second, or more.
+constexpr qint64 longestPauseMs = 500;
 // The longest that ending a transfer or connection may take on the user-interface thread.
 constexpr qint64 longestCloseMs = 100;
 
