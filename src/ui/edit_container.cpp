@@ -4,9 +4,15 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
+#include "ui/page_controls.h"
 #include "ui/ui_support.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QSlider>
+#include <QTableWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,10 +57,44 @@ const QColor regionCaptionColor(0x11, 0x21, 0x2E);
 
 } // namespace
 
+namespace {
+template <class W, size_t N>
+void nameSet(const std::array<W*, N>& members, const char* name)
+{
+    for (size_t i = 0; i < N; ++i)
+        members[i]->setObjectName(QString::fromLatin1(name) + QString::number(i));
+}
+} // namespace
+
 editContainer::editContainer()
 {
     createFramePages();
     createCountryAndPlayerPages();
+    // Every control carries its name, a set's member its set's name and index ("txtRegionEdit3").
+    const std::pair<QObject*, const char*> singles[] = { { tabEdit, "tabEdit" }, { cmdPublish, "cmdPublish" },
+        { cmdSave, "cmdSave" }, { cmdExit, "cmdExit" }, { ColorPicker1, "ColorPicker1" }, { txtDetails, "txtDetails" },
+        { lstRegions, "lstRegions" }, { cmdNextRegion, "cmdNextRegion" }, { cmdPreviousRegion, "cmdPreviousRegion" },
+        { cmdPreviousCountry, "cmdPreviousCountry" }, { cmdNextCountry, "cmdNextCountry" }, { imgSqr, "imgSqr" },
+        { imgHex, "imgHex" }, { UpDownArrows1, "UpDownArrows1" }, { recHome, "recHome" },
+        { butHomeColor, "butHomeColor" }, { recAway, "recAway" }, { butAwayColor, "butAwayColor" },
+        { cboCountries, "cboCountries" }, { lstPlayers, "lstPlayers" }, { imgPlayer, "imgPlayer" },
+        { cmdChangePicture, "cmdChangePicture" }, { sliderSkill, "sliderSkill" }, { sliderTalent, "sliderTalent" },
+        { DateTimePicker1, "DateTimePicker1" }, { lblSkill, "lblSkill" }, { lblTalent, "lblTalent" },
+        { cmdNextPlayer, "cmdNextPlayer" }, { cmdPreviousPlayer, "cmdPreviousPlayer" } };
+    for (const auto& [control, name] : singles)
+        control->setObjectName(QString::fromLatin1(name));
+    nameSet(lblLabelDatabaseDetails, "lblLabelDatabaseDetails");
+    nameSet(txtDatabaseDetails, "txtDatabaseDetails");
+    nameSet(lblDatabaseDetails, "lblDatabaseDetails");
+    nameSet(lblHeader, "lblHeader");
+    nameSet(cboRegion, "cboRegion");
+    nameSet(lblLabelRegionEdit, "lblLabelRegionEdit");
+    nameSet(txtRegionEdit, "txtRegionEdit");
+    nameSet(lstCountries, "lstCountries");
+    nameSet(txtCountryEdit, "txtCountryEdit");
+    nameSet(lblLabelCountryEdit, "lblLabelCountryEdit");
+    nameSet(txtPlayerEdit, "txtPlayerEdit");
+    nameSet(lblLabelPlayerEdit, "lblLabelPlayerEdit");
 }
 
 editContainer::~editContainer() = default;

@@ -2,6 +2,7 @@
 // dataset opened in the real editor (offscreen) for the window tests.
 #pragma once
 
+#include "support/editor_controls.h"
 #include "support/window_support.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ class QWidget;
 namespace editor_tests {
 
 using testing_support::committedValue;
+using testing_support::controls;
 using testing_support::valueOn;
 
 using testing_support::withReplies;

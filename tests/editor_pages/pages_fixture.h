@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pages_data.h"
+#include "support/editor_controls.h"
 #include "ui/edit_container.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <ostream>
 
 using appModule::session;
+using testing_support::controls;
 
 namespace pages_test {
 
