@@ -4,13 +4,12 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
-#include "core/platform.h"
 #include "core/startup.h"
+#include "ui/dataset_page.h"
 #include "ui/editor_host.h"
 #include "ui/publish_database_window.h"
 #include "ui/ui_support.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -28,13 +27,8 @@ void editContainer::loadDataset()
         throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
             { { "_LANGUAGE_", row.languageCode } }));
 
-    showDatasetTexts(row.name, row.userName, row.email, row.description);
-    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
-    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
-    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
-                                                           : languageModule::localText_NotYetPublished());
+    dataset->showDataset(row);
     session.intSelectedLanguage = language;
-    lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
 
     session.isJustOpenedDatabase = true;
     fillRegionLSTCBO();

@@ -4,6 +4,10 @@
 
 #include "support/editor_controls.h"
 #include "support/window_support.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QString>
 #include <QStringList>

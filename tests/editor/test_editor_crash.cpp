@@ -58,9 +58,9 @@ TEST(KilledEditorChild, EditsAndDies)
     editor->markChanged();
     controls(editor).tabEdit()->setCurrentIndex(1);
     controls(editor).txtRegionEdit(0)->setText("Unsaved Region");
-    editor->saveRegion(0);
+    editor->regionsPage().saveRegion(0);
     controls(editor).txtDatabaseDetails(0)->setText("Unsaved Name");
-    editor->txtDatabaseDetails_LostFocus(0);
+    editor->datasetPage().txtDatabaseDetails_LostFocus(0);
     ASSERT_EQ(valueOn(*session().gameDB,
                   "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
         "Unsaved Region");

@@ -271,7 +271,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             [&] { return controls(editor).txtCountryEdit(1)->text(); },
             [&] {
                 return committedGame("SELECT fifaCode FROM tblCountries WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedCountry[0]) })
+                    { QVariant::fromValue(editor->countriesPage().selectedCountry()) })
                     .toString();
             } },
         { "skill slider", 3, GameLocked, "not stored: another program",
@@ -286,7 +286,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             },
             [&] {
                 const QString skill = committedGame("SELECT skill FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                                           .toString();
                 return QStringLiteral("%1 %1 %1").arg(skill);
             } },
@@ -303,7 +303,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             [&] { return platform::sqlDate(controls(editor).DateTimePicker1()->selectedDate()); },
             [&] {
                 return committedGame("SELECT birthday FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                     .toString();
             } },
         // The picker reports its own error; the page then shows the stored picture again.
@@ -314,7 +314,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     ASSERT_NE(picker, nullptr);
                     // Another picture than the stored one: the first, or the second when the first is stored.
                     const bool firstStored = valueOn(*session().gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
-                                                 { QVariant::fromValue(editor->intSelectedPlayer) })
+                                                 { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                         == "player01.png";
                     IconGrid* grid = picker->lstPictures;
                     const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
@@ -331,7 +331,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             [&] { return pictureKey(controls(editor).imgPlayer()->pixmap()); },
             [&] {
                 return pictureKey(resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                                                              .toString()));
             } },
     };
@@ -369,24 +369,24 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         std::function<void()> chooseAgain;
     };
     const auto regionShown = [this] { return controls(editor).txtRegionEdit(0)->isEnabled() && !controls(editor).txtRegionEdit(0)->text().isEmpty(); };
-    const auto countryShown = [this] { return editor->isCountryShown() && controls(editor).txtCountryEdit(0)->isEnabled(); };
-    const auto playerShown = [this] { return editor->isPlayerShown() && controls(editor).txtPlayerEdit(0)->isEnabled(); };
+    const auto countryShown = [this] { return editor->countriesPage().isCountryShown() && controls(editor).txtCountryEdit(0)->isEnabled(); };
+    const auto playerShown = [this] { return editor->playersPage().isPlayerShown() && controls(editor).txtPlayerEdit(0)->isEnabled(); };
     const auto regionEdits = [this] {
         for (int i = 0; i < 5; ++i)
-            editor->saveRegion(i);
+            editor->regionsPage().saveRegion(i);
     };
     const auto countryEdits = [this] {
-        editor->saveCountry(0);
-        editor->saveCountry(1);
-        editor->UpDownArrows1_Up();
-        editor->ColorPicker1_ColorSelected(QColor(1, 2, 3));
+        editor->countriesPage().saveCountry(0);
+        editor->countriesPage().saveCountry(1);
+        editor->countriesPage().UpDownArrows1_Up();
+        editor->countriesPage().ColorPicker1_ColorSelected(QColor(1, 2, 3));
     };
     const auto playerEdits = [this] {
-        editor->savePlayer(0);
-        editor->savePlayer(1);
-        editor->sliderSkill_ValueChanged();
-        editor->sliderTalent_ValueChanged();
-        editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+        editor->playersPage().savePlayer(0);
+        editor->playersPage().savePlayer(1);
+        editor->playersPage().sliderSkill_ValueChanged();
+        editor->playersPage().sliderTalent_ValueChanged();
+        editor->playersPage().DateTimePicker1_DateChanged(QDate(2001, 1, 1));
     };
     const Case cases[] = {
         { "region list", 1, controls(editor).lstRegions(), regionShown, regionEdits,

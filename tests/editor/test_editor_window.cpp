@@ -210,7 +210,7 @@ TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWh
 {
     const QString longName = QString(26, QChar('N'));
     const QString longMail = QStringLiteral("someone.with.a.long.name@example.org"); // 36 > 30 and < 50
-    editor->showDatasetTexts(longName, QString(35, QChar('U')), longMail, QString(170, QChar('d')));
+    editor->datasetPage().showDatasetTexts(longName, QString(35, QChar('U')), longMail, QString(170, QChar('d')));
     EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), longName);
     EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text().length(), 35);
     EXPECT_EQ(controls(editor).txtDetails()->toPlainText().length(), 170);
@@ -231,7 +231,7 @@ TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWh
         int field;
         int limit;
     } limits[] = { { 0, 20 }, { 1, 30 }, { 2, 50 } };
-    editor->showDatasetTexts("", "", "", "");
+    editor->datasetPage().showDatasetTexts("", "", "", "");
     for (const auto& c : limits) {
         QTest::keyClicks(controls(editor).txtDatabaseDetails(c.field), QString(60, QChar('k')));
         EXPECT_EQ(controls(editor).txtDatabaseDetails(c.field)->text().length(), c.limit) << c.field;
@@ -259,7 +259,7 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
     };
     const Case cases[] = {
         { "dataset name", 0, controls(editor).txtDatabaseDetails(0),
-            [&] { editor->showDatasetTexts(stored, "Alex Doe", "alex@example.org", "Spring edition"); } },
+            [&] { editor->datasetPage().showDatasetTexts(stored, "Alex Doe", "alex@example.org", "Spring edition"); } },
         { "region name", 1, controls(editor).txtRegionEdit(0),
             [&] {
                 store("UPDATE tblLanguageRegions SET regionName = ? WHERE regionID = ?", 2);
@@ -267,12 +267,12 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
             } },
         { "country name", 2, controls(editor).txtCountryEdit(0),
             [&] {
-                store("UPDATE tblLanguageCountries SET countryName = ? WHERE countryID = ?", editor->Country[1].countryID);
+                store("UPDATE tblLanguageCountries SET countryName = ? WHERE countryID = ?", editor->countriesPage().countries()[1].countryID);
                 controls(editor).lstCountries(0)->setCurrentRow(1);
             } },
         { "player's last name", 3, controls(editor).txtPlayerEdit(1),
             [&] {
-                store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->Player[1].playerID);
+                store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->playersPage().players()[1].playerID);
                 controls(editor).lstPlayers()->setCurrentCell(1, 0);
             } },
     };
@@ -431,7 +431,7 @@ TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
     EXPECT_EQ(controls(editor).lstRegions()->currentRow(), last);
     controls(editor).cmdNextRegion()->click();
     EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedRegion, 1);
+    EXPECT_EQ(editor->regionsPage().selectedRegion(), 1);
     typeAndLeave(controls(editor).txtRegionEdit(0), "First Listed", controls(editor).txtRegionEdit(1));
     EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
         "First Listed");
@@ -448,8 +448,8 @@ TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
     controls(editor).cmdPreviousRegion()->click();
     EXPECT_FALSE(controls(editor).txtRegionEdit(0)->isEnabled());
     editor->markChanged();
-    editor->saveRegion(0);
-    editor->txtRegionEdit_KeyDown(1, nullptr);
+    editor->regionsPage().saveRegion(0);
+    editor->regionsPage().txtRegionEdit_KeyDown(1, nullptr);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblRegions WHERE isChanged = 1"), 0);
 }

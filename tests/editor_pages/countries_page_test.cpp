@@ -54,7 +54,7 @@ TEST_F(CountriesPage, OpensOnEveryCountryAndShowsTheFirst)
     EXPECT_EQ(controls(editor).cboRegion(0)->currentIndex(), 0);
     EXPECT_EQ(rows(list()), QStringList({ "France", "Germany", "Ghana", "Nigeria" }));
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), France);
     EXPECT_EQ(field(0)->text(), "France");
     EXPECT_EQ(controls(editor).lblLabelCountryEdit(3)->text(), "Home Color");
     EXPECT_FALSE(session().isJustOpenedDatabase);
@@ -68,7 +68,7 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
 
     controls(editor).cboRegion(0)->setCurrentIndex(3);
     EXPECT_EQ(list()->count(), 0);
-    EXPECT_FALSE(editor->isCountryShown());
+    EXPECT_FALSE(editor->countriesPage().isCountryShown());
     for (int i = 0; i < 3; ++i) {
         QLineEdit* f = controls(editor).txtCountryEdit(i);
         EXPECT_TRUE(f->text().isEmpty());
@@ -81,11 +81,11 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
     EXPECT_EQ(field(2)->palette().color(QPalette::Active, QPalette::Base), QColor(254, 255, 255));
     EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(Qt::white));
     // Nothing to edit: previous, next and the arrows do nothing, no edit reaches a hidden country.
-    editor->cmdNextCountry_Action();
-    editor->cmdPreviousCountry_Action();
-    editor->UpDownArrows1_Up();
+    editor->countriesPage().cmdNextCountry_Action();
+    editor->countriesPage().cmdPreviousCountry_Action();
+    editor->countriesPage().UpDownArrows1_Up();
     session().isChanged = true;
-    editor->saveCountry(0);
+    editor->countriesPage().saveCountry(0);
     EXPECT_EQ(markedRows("tblCountries") + markedRows("tblLanguageCountries"), 0);
 
     controls(editor).cboRegion(0)->setCurrentIndex(1);
@@ -96,7 +96,7 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
 TEST_F(CountriesPage, ShowsValuesColoursAndFlags)
 {
     selectCountry("Germany");
-    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
     EXPECT_EQ(field(0)->text(), "Germany");
     EXPECT_EQ(field(1)->text(), "GER");
     EXPECT_EQ(field(2)->text(), "1705");
@@ -174,10 +174,10 @@ TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWh
                 return field(1);
             } },
         // Past QLineEdit's own limit, which a name field has in place of none.
-        { "tblPlayers", "lastName", Neuer, QString(editContainer::noFieldLimit + 5, QChar('n')),
+        { "tblPlayers", "lastName", Neuer, QString(editorPages::EditorPage::noFieldLimit + 5, QChar('n')),
             [this] {
                 showGermanyOnPlayersPage();
-                EXPECT_EQ(editor->intSelectedPlayer, Neuer);
+                EXPECT_EQ(editor->playersPage().selectedPlayer(), Neuer);
                 return controls(editor).txtPlayerEdit(1);
             } },
     };
@@ -225,7 +225,7 @@ TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)
     // The Players page's pop-up refills for Africa; this page still lists every country.
     controls(editor).cboRegion(1)->setCurrentIndex(2);
     selectCountry("France");
-    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), France);
     typeInto(field(0), "Gaul");
     leave(field(0));
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "EN"), "Gaul");
@@ -235,8 +235,8 @@ TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)
     controls(editor).cboRegion(0)->setCurrentIndex(1);
     controls(editor).cboCountries()->setCurrentIndex(1);
     EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Nigeria");
-    EXPECT_EQ(editor->intSelectedCountry[1], Nigeria);
-    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
+    EXPECT_EQ(editor->playersPage().selectedCountry(), Nigeria);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Osimhen);
 }
 
 TEST_F(CountriesPage, ArrowsChangeRankingPoints)
@@ -314,8 +314,8 @@ TEST_F(CountriesPage, WhileLoadingArrowsAndColoursShowAndMarkButWriteNothing)
 {
     selectCountry("Ghana");
     session().isJustOpenedDatabase = true;
-    editor->UpDownArrows1_Up();
-    editor->ColorPicker1_ColorSelected(QColor(9, 9, 9));
+    editor->countriesPage().UpDownArrows1_Up();
+    editor->countriesPage().ColorPicker1_ColorSelected(QColor(9, 9, 9));
     session().isJustOpenedDatabase = false;
     EXPECT_EQ(field(2)->text(), "100");
     EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(9, 9, 9));
@@ -360,7 +360,7 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
     const QRect row = list()->visualItemRect(list()->currentItem());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
     EXPECT_TRUE(list()->currentItem()->isSelected());
-    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
 }
 
 TEST_F(CountriesPage, ARegionChoiceRefillsTheCountryListOnce)

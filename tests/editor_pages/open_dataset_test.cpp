@@ -6,6 +6,10 @@
 #include "support/window_support.h"
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -65,13 +69,13 @@ TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
     EXPECT_EQ(controls(editor).lstCountries(0)->currentRow(), 0);
     EXPECT_FALSE(controls(editor).txtCountryEdit(0)->text().isEmpty());
     EXPECT_GT(controls(editor).lstPlayers()->rowCount(), 0);
-    EXPECT_NE(editor->intSelectedPlayer, 0);
+    EXPECT_NE(editor->playersPage().selectedPlayer(), 0);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
 
     // Edits on both pages.
-    editor->UpDownArrows1_Up();
+    editor->countriesPage().UpDownArrows1_Up();
     QLineEdit* name = controls(editor).txtCountryEdit(0);
     QTest::keyClicks(name, "x");
     QTest::keyClick(name, Qt::Key_Return);

@@ -61,7 +61,7 @@ void PagesEditor::showGermanyOnPlayersPage()
 {
     controls(editor).cboRegion(1)->setCurrentIndex(1); // Europe: France, Germany
     controls(editor).cboCountries()->setCurrentIndex(1);
-    ASSERT_EQ(editor->intSelectedCountry[1], Germany);
+    ASSERT_EQ(editor->playersPage().selectedCountry(), Germany);
 }
 
 void PagesEditor::showActive(int page)

@@ -4,6 +4,10 @@
 #include "pages_data.h"
 #include "support/editor_controls.h"
 #include "ui/edit_container.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QList>
 #include <QString>

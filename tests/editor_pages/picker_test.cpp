@@ -108,7 +108,7 @@ protected:
             return;
         showGermanyOnPlayersPage();
         controls(editor).lstPlayers()->setCurrentCell(2, 0); // Kroos
-        ASSERT_EQ(editor->intSelectedPlayer, Kroos);
+        ASSERT_EQ(editor->playersPage().selectedPlayer(), Kroos);
         controls(editor).cmdSave()->setEnabled(false);
         controls(editor).cmdPublish()->setEnabled(true);
         session().isChanged = false;

@@ -92,13 +92,13 @@ TEST_F(PlayersPage, ListsPlayersByPositionSkillAndLastName)
     EXPECT_EQ(list()->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_EQ(list()->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedPlayer, Neuer);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Neuer);
 }
 
 TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
 {
     selectRow(2);
-    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
     EXPECT_EQ(controls(editor).txtPlayerEdit(0)->text(), "Toni");
     EXPECT_EQ(controls(editor).txtPlayerEdit(1)->text(), "Kroos");
     EXPECT_EQ(controls(editor).DateTimePicker1()->selectedDate(), QDate(1990, 1, 4));
@@ -120,7 +120,7 @@ TEST_F(PlayersPage, PreviousAndNextWrapAround)
 {
     controls(editor).cmdPreviousPlayer()->click();
     EXPECT_EQ(list()->currentRow(), 4);
-    EXPECT_EQ(editor->intSelectedPlayer, Goretzka);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Goretzka);
     controls(editor).cmdNextPlayer()->click();
     EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_EQ(controls(editor).txtPlayerEdit(1)->text(), "Neuer");
@@ -128,7 +128,7 @@ TEST_F(PlayersPage, PreviousAndNextWrapAround)
     controls(editor).cmdNextPlayer()->click();
     controls(editor).cmdPreviousPlayer()->click();
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedPlayer, Mbappe);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Mbappe);
 }
 
 TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
@@ -184,13 +184,13 @@ TEST_F(PlayersPage, ShowingAPlayerAlwaysEndsTheLoadingState)
     session().isJustOpenedDatabase = true;
     selectRow(4);
     EXPECT_FALSE(session().isJustOpenedDatabase);
-    EXPECT_FALSE(editor->isPlayerShown());
+    EXPECT_FALSE(editor->playersPage().isPlayerShown());
     EXPECT_FALSE(controls(editor).txtPlayerEdit(0)->isEnabled());
 
     // A failing query: the error reaches the guard, and the flag is still cleared.
     session().gameDB->exec("ALTER TABLE tblPlayers RENAME TO tblPlayersGone");
     session().isJustOpenedDatabase = true;
-    EXPECT_THROW(editor->lstPlayers_Change(), std::exception);
+    EXPECT_THROW(editor->playersPage().lstPlayers_Change(), std::exception);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     session().gameDB->exec("ALTER TABLE tblPlayersGone RENAME TO tblPlayers");
 
@@ -204,18 +204,18 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
     controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana (no players), Nigeria
     EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Ghana");
     EXPECT_EQ(list()->rowCount(), 0);
-    EXPECT_FALSE(editor->isPlayerShown());
+    EXPECT_FALSE(editor->playersPage().isPlayerShown());
     EXPECT_TRUE(controls(editor).txtPlayerEdit(0)->text().isEmpty());
     EXPECT_FALSE(controls(editor).txtPlayerEdit(0)->isEnabled());
     EXPECT_FALSE(controls(editor).sliderSkill()->isEnabled());
     EXPECT_FALSE(controls(editor).cmdChangePicture()->isEnabled());
     // No edit goes to the player shown before.
     session().isChanged = true;
-    editor->savePlayer(0);
-    editor->sliderSkill_ValueChanged();
-    editor->sliderTalent_ValueChanged();
-    editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
-    editor->cmdNextPlayer_Action();
+    editor->playersPage().savePlayer(0);
+    editor->playersPage().sliderSkill_ValueChanged();
+    editor->playersPage().sliderTalent_ValueChanged();
+    editor->playersPage().DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+    editor->playersPage().cmdNextPlayer_Action();
     EXPECT_EQ(markedRows("tblPlayers"), 0);
 
     controls(editor).cboRegion(1)->setCurrentIndex(3); // Oceania: no countries
@@ -225,7 +225,7 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
 
     controls(editor).cboRegion(1)->setCurrentIndex(2);
     controls(editor).cboCountries()->setCurrentIndex(1); // Nigeria: a player whose picture is missing
-    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Osimhen);
     EXPECT_TRUE(controls(editor).txtPlayerEdit(0)->isEnabled());
     EXPECT_TRUE(controls(editor).imgPlayer()->pixmap().isNull());
     EXPECT_EQ(controls(editor).lblTalent()->text(), "1") << "a value equal to the slider's start is shown too";
@@ -236,7 +236,7 @@ TEST_F(PlayersPage, CaptionsAndPositionNamesInTheDatasetLanguage)
 {
     EXPECT_EQ(controls(editor).lblLabelPlayerEdit(5)->text(), "Player Potential");
     session().intSelectedLanguage = 0; // German dataset
-    editor->cboRegion_Open(1);
+    editor->playersPage().cboRegion_Open(editor->Region);
     controls(editor).cboRegion(1)->setCurrentIndex(1);
     controls(editor).cboCountries()->setCurrentIndex(0);
     EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Deutschland");
@@ -287,7 +287,7 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
         list()->visualRect(list()->model()->index(2, 2)).center());
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
-    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
 }
 
 TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClicked)
