@@ -145,7 +145,8 @@ void editContainer::runOpenHandlers()
 
 void editContainer::embedIn(QWidget* window)
 {
-    setParent(window);
+    if (parentWidget() != window)
+        setParent(window);
     // Width and height -1: the container's own size.
     setGeometry(0, 0, 800, 600);
     runOpenHandlers();
@@ -155,8 +156,25 @@ void editContainer::embedIn(QWidget* window)
 
 void editContainer::closeContainer()
 {
+    // Each page first drops its record, which ends its edits: a focus that moves while the pages are
+    // emptied and the editor hides writes nothing, into this dataset or any other.
+    for (EditorPage* page : pages())
+        page->showNoDataset();
+    Region.clear();
+    intSelectedValue = 0;
+    showFrameAsBuilt();
+    opened = false;
     hide();
-    deleteLater();
+    // Nothing typed into a hidden editor.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void editContainer::showFrameAsBuilt()
+{
+    tabEdit->setCurrentIndex(0);
+    cmdSave->setEnabled(false);
+    cmdPublish->setEnabled(true);
 }
 
 void editContainer::fillRegionLSTCBO()

@@ -82,6 +82,8 @@ private:
     // Moves the focus out of a text field of the editor, so that its lost-focus handler writes it
     // before Save or Exit acts.
     void commitFocusedField();
+    // The first page shown, Save disabled and Publish enabled, as every opening starts.
+    void showFrameAsBuilt();
     // Commits the edits (Save, Exit answered Yes), recovering a lost transaction.
     void commitEdits(bool beginAgain);
     // Where page controls go in the tab panel, from the style, before the panel has been shown.

@@ -16,6 +16,7 @@
 void editContainer::loadDataset()
 {
     appModule::Session& session = appModule::session();
+    showFrameAsBuilt();
     SQLite::Database& editorDB = session.openEditorDB();
     // The dataset's game database is open too, or there is nothing to load.
     session.openGameDB();
@@ -112,6 +113,8 @@ void editContainer::cmdExit_Action()
     }
     // Closing ends whatever is still open on the game database without committing it.
     session.closeDataset();
-    ui::editorHost().setEntriesEnabled(true);
+    ui::EditorHost& host = ui::editorHost();
+    host.setEntriesEnabled(true);
     closeContainer();
+    host.setEmbeddedEditor(nullptr);
 }

@@ -6,10 +6,30 @@
 #include "ui/ui_support.h"
 
 #include <QDir>
+#include <QPointer>
 
 namespace datasets {
 
 namespace {
+
+// The editor is built once per run, at the first opening, and filled again at each opening; between
+// openings it stays hidden in the start menu window, holding nothing of the last dataset.
+QPointer<editContainer>& builtEditor()
+{
+    static QPointer<editContainer> editor;
+    return editor;
+}
+
+// The built editor, or a new one when there is none yet (or it is shown, which no opening expects).
+editContainer* editorToOpen(ui::EditorHost& host)
+{
+    editContainer* editor = builtEditor().data();
+    if (!editor || editor == host.embeddedEditor() || editor->isVisible()) {
+        editor = new editContainer();
+        builtEditor() = editor;
+    }
+    return editor;
+}
 
 // Puts everything back as it was before an editor was opened, so the start menu can be used again.
 void abandonEditor(ui::EditorHost& host, editContainer* container)
@@ -18,10 +38,8 @@ void abandonEditor(ui::EditorHost& host, editContainer* container)
     session.closeDataset();
     session.isJustOpenedDatabase = false;
     session.isChanged = false;
-    if (container) {
-        container->hide();
-        container->deleteLater();
-    }
+    if (container)
+        container->closeContainer();
     host.setEmbeddedEditor(nullptr);
     host.setEntriesEnabled(true);
 }
@@ -38,7 +56,7 @@ editContainer* openEditor()
     try {
         if (session.gameDB)
             requireWritableDataset(*session.gameDB);
-        container = new editContainer();
+        container = editorToOpen(host);
         host.setEmbeddedEditor(container);
         {
             // Filling raises the pages' handlers; an error in any of them is a failed opening, not a

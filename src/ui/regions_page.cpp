@@ -78,7 +78,11 @@ void RegionsPage::emptyList()
     lstRegions->clear();
     // The list gets its rows when the page opens; selecting now selects nothing.
     lstRegions->setCurrentRow(0);
-    lstRegions->setFocus();
+    // The list takes the focus only where it can be seen. Every opening fills a hidden editor: a newly
+    // built one, outside any window, lets the call pass, and so must the editor kept in the start menu
+    // window, or the keys would go to a list on a page not shown.
+    if (lstRegions->isVisible())
+        lstRegions->setFocus();
 }
 
 void RegionsPage::runOpenHandlers(const std::vector<regionClass>& regions)

@@ -23,7 +23,7 @@ public:
     explicit RegionsPage(EditorFrame& frame);
 
     // ---- What the editor uses ----
-    // The list is emptied until the page opens (fillRegionLSTCBO); the list takes the focus.
+    // The list is emptied until the page opens (fillRegionLSTCBO); the list takes the focus when shown.
     void emptyList();
     // The page's open handlers: the captions, and the list filled from `regions` with its first
     // region shown.
