@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using appModule::session;
@@ -123,8 +125,8 @@ struct Opening {
     double painted = 0; // OK pressed until the editor has painted
 };
 
-// OK pressed, until the editor has painted (what a profiler should look at: --toggle-collect=*pressOK*).
-[[gnu::noinline]] Opening pressOK(loadDatasetWindow* dialog)
+// OK pressed, until the editor has painted.
+Opening pressOK(loadDatasetWindow* dialog)
 {
     PaintWatch watch;
     qApp->installEventFilter(&watch);
@@ -144,6 +146,18 @@ struct Opening {
     return times;
 }
 
+// The openings by kind, for a profiler: valgrind --tool=callgrind --toggle-collect='*warmOpening*'.
+[[gnu::noipa]] Opening coldOpening(loadDatasetWindow* dialog)
+{
+    return pressOK(dialog);
+}
+[[gnu::noipa]] Opening warmOpening(loadDatasetWindow* dialog)
+{
+    return pressOK(dialog);
+}
+
+bool openedBefore = false;
+
 Opening openThroughDialog()
 {
     loadDatasetWindow* dialog = windows::loadDatasetWindow();
@@ -153,7 +167,7 @@ Opening openThroughDialog()
     dialog->lstDatasets->setCurrentRow(0);
     if (!dialog->cmdOK->isEnabled())
         throw std::runtime_error("the dataset cannot be chosen");
-    return pressOK(dialog);
+    return std::exchange(openedBefore, true) ? warmOpening(dialog) : coldOpening(dialog);
 }
 
 void exitEditor()
@@ -234,6 +248,37 @@ double replayMedian(const std::vector<Statement>& statements, const Setup& setup
     return median(times);
 }
 
+// The same statements run by the sqlite3 command-line shell, as one process per opening (the editor
+// database attached), for comparison with the shell. Milliseconds; 0 without the shell.
+double shellMedian(const std::vector<Statement>& statements, const Setup& setup, int runs)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return 0;
+    QByteArray script = "ATTACH '" + setup.editorFile.toUtf8() + "' AS editorDatabase;\n";
+    bool begun = false;
+    for (const Statement& statement : statements) {
+        // One connection holds both files: a single transaction stands for the editor's two.
+        if (statement.sql == "BEGIN" && std::exchange(begun, true))
+            continue;
+        script += QByteArray::fromStdString(statement.sql) + (statement.sql.ends_with(';') ? "\n" : ";\n");
+    }
+    script += "ROLLBACK;\n";
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(shell, { QStringLiteral("-batch"), setup.gameFile });
+        process.write(script);
+        process.closeWriteChannel();
+        process.waitForFinished(30000);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        process.readAll();
+    }
+    return median(times);
+}
+
 int optionValue(const QStringList& args, const QString& name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -308,6 +353,9 @@ int main(int argc, char** argv)
         std::printf("%-8s %12.2f %12.2f %12.2f %7.2fx   (median of %d)\n", "warm", median(warmOpened),
             median(warmPainted), statementsMs, median(warmPainted) / statementsMs, warmRuns);
         std::printf("goal: warm <= 3x, cold <= 5x\n");
+        if (const double shell = shellMedian(statements, setup, 11); shell > 0)
+            std::printf("the sqlite3 shell runs the statements in %.2f ms: warm %.2fx, cold %.2fx of it\n", shell,
+                median(warmPainted) / shell, median(coldPainted) / shell);
         std::fprintf(stderr, "(checksum %lld)\n", static_cast<long long>(consumed));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_opening: %s\n", error.what());
