@@ -78,6 +78,21 @@ editContainer* openEditor()
     }
 }
 
+void prepareEditor(QWidget* window)
+{
+    if (builtEditor())
+        return;
+    try {
+        auto* editor = new editContainer();
+        editor->setParent(window);
+        // Hidden by hand: a widget never shown would show with its window the next time that shows.
+        editor->hide();
+        builtEditor() = editor;
+    } catch (const std::exception&) {
+        // The first opening tries again and says what is wrong.
+    }
+}
+
 editContainer* openDataset(int64_t datasetID)
 {
     connectGameDatabase(appModule::session(), datasetID);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cstdint>
 
+class QWidget;
 class editContainer;
 
 namespace datasets {
@@ -19,6 +20,11 @@ namespace datasets {
 // the host, isJustOpenedDatabase is false, the start menu stays usable, and a UserError that names
 // the reason is thrown.
 editContainer* openEditor();
+
+// Builds the editor, hidden in `window`, unless it is built already. The start menu asks for it once
+// it has shown itself, so that the first opening only fills the editor. A failure here is left to the
+// first opening, which builds the editor again and reports it.
+void prepareEditor(QWidget* window);
 
 // connectGameDatabase, then openEditor.
 editContainer* openDataset(int64_t datasetID);
