@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
@@ -37,9 +37,9 @@ QComboBox* countryPopup()
 {
     return theEditor->findChild<QComboBox*>(QStringLiteral("cboCountries"));
 }
-QTableWidget* playerList()
+QTableView* playerList()
 {
-    return theEditor->findChild<QTableWidget*>(QStringLiteral("lstPlayers"));
+    return theEditor->findChild<QTableView*>(QStringLiteral("lstPlayers"));
 }
 
 // Counts how often a list is emptied, so a choice that refills a list twice shows in the counters.
@@ -112,9 +112,10 @@ void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
 
 void BM_ChoosePlayer(benchmark::State& state)
 {
-    QTableWidget* list = playerList();
+    QTableView* list = playerList();
+    const QAbstractItemModel* rows = list->model();
     for (auto _ : state)
-        list->setCurrentCell((list->currentRow() + 1) % list->rowCount(), 0);
+        list->setCurrentIndex(rows->index((list->currentIndex().row() + 1) % rows->rowCount(), 0));
 }
 
 void BM_PlayersOfCountryQuery(benchmark::State& state)

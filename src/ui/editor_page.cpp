@@ -164,14 +164,18 @@ void unselect(QListWidget* list)
 {
     list->setCurrentRow(-1);
 }
-// Replaces the rows without raising a change event, and leaves no row selected.
+// Replaces the rows without raising a change event, and leaves no row selected. The rows go in at
+// once: one insertion for the whole list.
 template <class Target, class Record, class Name>
 void fillQuietly(Target* target, const std::vector<Record>& records, Name name)
 {
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (const Record& record : records)
+        rows << record.*name;
     const QSignalBlocker quiet(target);
     target->clear();
-    for (const Record& record : records)
-        target->addItem(record.*name);
+    target->addItems(rows);
     unselect(target);
 }
 } // namespace

@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QAbstractTableModel>
 #include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
@@ -64,6 +64,70 @@ QString shownNumber(int value)
 }
 } // namespace
 
+// The player list's rows, as the list shows them: one row of three cells per record, made when the
+// list is filled, so that filling it adds no item per cell. The cells change with the edits shown.
+class PlayerRows : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(const std::vector<playerClass>& players)
+    {
+        beginResetModel();
+        rows.clear();
+        rows.reserve(players.size());
+        for (const playerClass& player : players)
+            rows.push_back({ player.positionString, QString::number(player.skill), player.fullName });
+        endResetModel();
+    }
+    void setCell(int row, int column, const QString& text)
+    {
+        if (!inRange(row, rows.size()) || column < 0 || column >= 3)
+            return;
+        rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, { Qt::DisplayRole });
+    }
+    void setHeadings(const std::array<QString, 3>& texts)
+    {
+        headings = texts;
+        emit headerDataChanged(Qt::Horizontal, 0, 2);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& at, int role) const override
+    {
+        if (!at.isValid() || !inRange(at.row(), rows.size()))
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return rows[static_cast<size_t>(at.row())][static_cast<size_t>(at.column())];
+        if (role == Qt::TextAlignmentRole)
+            return columnAlignment[at.column()].toInt();
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= 3)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole && !headings[static_cast<size_t>(section)].isNull())
+            return headings[static_cast<size_t>(section)];
+        if (role == Qt::TextAlignmentRole && !headings[static_cast<size_t>(section)].isNull())
+            return columnAlignment[section].toInt();
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& at) const override
+    {
+        return at.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<std::array<QString, 3>> rows;
+    std::array<QString, 3> headings;
+};
+
 PlayersPage::PlayersPage(EditorFrame& frame)
     : EditorPage(frame)
 {
@@ -80,7 +144,9 @@ void PlayersPage::makeControls()
 
     lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 2, 40, 160, 200, 30);
 
-    lstPlayers = new QTableWidget(0, 3, this);
+    lstPlayers = new QTableView(this);
+    playerRows = new PlayerRows(lstPlayers);
+    lstPlayers->setModel(playerRows);
     lstPlayers->setFont(ui::designFont(14));
     lstPlayers->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -270,59 +336,48 @@ void PlayersPage::listNoPlayers()
     Player.clear();
     {
         const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(0);
+        playerRows->show(Player);
     }
     showNoPlayer();
 }
 
+int PlayersPage::currentPlayerRow() const
+{
+    return lstPlayers->currentIndex().row();
+}
+
 void PlayersPage::loadPlayers()
 {
+    // The rows are read first, so the list is refilled once per country choice.
     Player.clear();
-    {
-        const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(0);
-    }
     readOrShowNothing(
         QStringLiteral("list of players"),
         [&] {
             Player = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
         },
         [this] {
-            Player.clear();
-            const QSignalBlocker quiet(cboCountries);
-            cboCountries->setCurrentIndex(-1);
-            showNoPlayer();
+            {
+                const QSignalBlocker quiet(cboCountries);
+                cboCountries->setCurrentIndex(-1);
+            }
+            listNoPlayers();
         });
     {
         const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(static_cast<int>(Player.size()));
-        for (int row = 0; row < static_cast<int>(Player.size()); ++row) {
-            const playerClass& player = Player[static_cast<size_t>(row)];
-            const QString cells[3] = { player.positionString, QString::number(player.skill), player.fullName };
-            for (int column = 0; column < 3; ++column) {
-                auto* item = new QTableWidgetItem(cells[column]);
-                item->setTextAlignment(columnAlignment[column]);
-                lstPlayers->setItem(row, column, item);
-            }
-        }
+        playerRows->show(Player);
         lstPlayers->setCurrentIndex(QModelIndex());
     }
     if (Player.empty())
         showNoPlayer();
     else
-        lstPlayers->setCurrentCell(0, 0);
+        lstPlayers->setCurrentIndex(playerRows->index(0, 0));
 }
 
 void PlayersPage::lstPlayers_Open()
 {
     lstPlayers->setSortingEnabled(false);
-    const QString headings[3] = { languageModule::localText_Pos(), languageModule::localText_Sk(),
-        languageModule::localText_PlayerName() };
-    for (int column = 0; column < lstPlayers->columnCount() && column < 3; ++column) {
-        auto* heading = new QTableWidgetItem(headings[column]);
-        heading->setTextAlignment(columnAlignment[column]);
-        lstPlayers->setHorizontalHeaderItem(column, heading);
-    }
+    playerRows->setHeadings(
+        { languageModule::localText_Pos(), languageModule::localText_Sk(), languageModule::localText_PlayerName() });
 }
 
 void PlayersPage::lstPlayers_Change()
@@ -333,7 +388,7 @@ void PlayersPage::lstPlayers_Change()
         ~EndLoading() { session().isJustOpenedDatabase = false; }
     } endLoading;
 
-    const int row = lstPlayers->currentRow();
+    const int row = currentPlayerRow();
     if (inRange(row, Player.size())) {
         intSelectedPlayer = Player[static_cast<size_t>(row)].playerID;
     } else if (row >= 0 || Player.empty()) {
@@ -448,13 +503,11 @@ void PlayersPage::showStoredValues()
         // Names and skills of the list as stored.
         const std::vector<playerClass> stored
             = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
-        for (int row = 0; row < lstPlayers->rowCount() && inRange(row, Player.size()); ++row)
+        for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
             for (const playerClass& player : stored)
                 if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
-                    if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
-                        cell->setText(QString::number(player.skill));
-                    if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
-                        cell->setText(player.fullName);
+                    playerRows->setCell(row, skillColumn, QString::number(player.skill));
+                    playerRows->setCell(row, nameColumn, player.fullName);
                 }
     } catch (const std::exception&) {
         // The player below is what edits reach; the list follows with the next reload.
@@ -471,13 +524,9 @@ void PlayersPage::savePlayer(int64_t index)
         return;
     if (!playerShown)
         return;
-    const int row = lstPlayers->currentRow();
-    if (inRange(row, Player.size()) && row < lstPlayers->rowCount()
-        && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
-        const QString shown = txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text();
-        if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
-            cell->setText(shown);
-    }
+    const int row = currentPlayerRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
+        playerRows->setCell(row, nameColumn, txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text());
     if (session().isJustOpenedDatabase)
         return;
     const QString stored = txtPlayerEdit[index]->text().trimmed();
@@ -530,11 +579,9 @@ void PlayersPage::sliderSkill_ValueChanged()
 {
     const int skill = sliderSkill->value();
     lblSkill->setText(shownNumber(skill));
-    const int row = lstPlayers->currentRow();
-    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
-        if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
-            cell->setText(shownNumber(skill));
-    }
+    const int row = currentPlayerRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
+        playerRows->setCell(row, skillColumn, shownNumber(skill));
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     storeEdit([&] {
@@ -612,8 +659,9 @@ void PlayersPage::cmdChangePicture_Open()
 
 void PlayersPage::cmdPreviousPlayer_Action()
 {
-    if (lstPlayers->rowCount() > 0)
-        lstPlayers->setCurrentCell(pages::previousRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+    const int rows = playerRows->rowCount();
+    if (rows > 0)
+        lstPlayers->setCurrentIndex(playerRows->index(pages::previousRow(currentPlayerRow(), rows), 0));
 }
 
 void PlayersPage::cmdPreviousPlayer_Open()
@@ -623,8 +671,9 @@ void PlayersPage::cmdPreviousPlayer_Open()
 
 void PlayersPage::cmdNextPlayer_Action()
 {
-    if (lstPlayers->rowCount() > 0)
-        lstPlayers->setCurrentCell(pages::nextRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+    const int rows = playerRows->rowCount();
+    if (rows > 0)
+        lstPlayers->setCurrentIndex(playerRows->index(pages::nextRow(currentPlayerRow(), rows), 0));
 }
 
 void PlayersPage::cmdNextPlayer_Open()

@@ -18,9 +18,11 @@ class QLineEdit;
 class QPixmap;
 class QPushButton;
 class QSlider;
-class QTableWidget;
+class QTableView;
 
 namespace editorPages {
+
+class PlayerRows;
 
 class PlayersPage : public EditorPage {
     Q_OBJECT
@@ -86,11 +88,15 @@ private:
     void showNoBirthday();
     // No players listed (a country without players, or none chosen).
     void listNoPlayers();
+    // The row of the list that is current, or -1.
+    int currentPlayerRow() const;
 
     QComboBox* cboRegion = nullptr; // member 1 of the editor's region pop-ups
     QComboBox* cboCountries = nullptr;
     QLabel* lblHeader = nullptr; // member 2 of the editor's page headers
-    QTableWidget* lstPlayers = nullptr;
+    QTableView* lstPlayers = nullptr;
+    // The list's rows as shown: position, skill and name of each player in Player().
+    PlayerRows* playerRows = nullptr;
     std::array<QLineEdit*, 2> txtPlayerEdit {};
     std::array<QLabel*, 6> lblLabelPlayerEdit {};
     QLabel* imgPlayer = nullptr;

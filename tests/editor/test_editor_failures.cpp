@@ -28,7 +28,6 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -251,7 +250,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         }
         bool on;
     };
-    QTableWidget* players = controls(editor).lstPlayers();
+    QTableView* players = controls(editor).lstPlayers();
     const Case cases[] = {
         { "region field", 1, GameLocked, "not stored: another program",
             [&] {
@@ -282,7 +281,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
             [&] {
                 return QStringLiteral("%1 %2 %3")
                     .arg(controls(editor).sliderSkill()->value())
-                    .arg(controls(editor).lblSkill()->text(), players->item(players->currentRow(), 1)->text());
+                    .arg(controls(editor).lblSkill()->text(), players->currentIndex().siblingAtColumn(1).data().toString());
             },
             [&] {
                 const QString skill = committedGame("SELECT skill FROM tblPlayers WHERE ID = ?",
@@ -400,7 +399,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         { "country pop-up", 3, controls(editor).cboCountries(), playerShown, playerEdits,
             [this] { controls(editor).cboCountries()->setCurrentIndex(1); } },
         { "player list", 3, controls(editor).lstPlayers(), playerShown, playerEdits,
-            [this] { controls(editor).lstPlayers()->setCurrentCell(1, 0); } },
+            [this] { controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(1, 0)); } },
     };
     const QString europe = committedRegion("regionName", 1);
     for (const Case& c : cases) {

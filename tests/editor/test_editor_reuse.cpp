@@ -26,7 +26,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -78,13 +78,14 @@ QStringList shownState(editContainer* editor)
             for (int row = 0; row < list->count(); ++row)
                 line << list->item(row)->text() + (list->item(row)->isSelected() ? "*" : "");
             line << QString::number(list->currentRow()) << QString::number(list->verticalScrollBar()->value());
-        } else if (auto* table = qobject_cast<QTableWidget*>(control)) {
-            for (int column = 0; column < table->columnCount(); ++column)
-                line << (table->horizontalHeaderItem(column) ? table->horizontalHeaderItem(column)->text() : "-");
-            for (int row = 0; row < table->rowCount(); ++row)
-                for (int column = 0; column < table->columnCount(); ++column)
-                    line << table->item(row, column)->text();
-            line << QString::number(table->currentRow()) << QString::number(table->verticalScrollBar()->value());
+        } else if (auto* table = qobject_cast<QTableView*>(control)) {
+            const QAbstractItemModel* rows = table->model();
+            for (int column = 0; column < rows->columnCount(); ++column)
+                line << rows->headerData(column, Qt::Horizontal).toString();
+            for (int row = 0; row < rows->rowCount(); ++row)
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    line << rows->index(row, column).data().toString();
+            line << QString::number(table->currentIndex().row()) << QString::number(table->verticalScrollBar()->value());
         } else if (auto* slider = qobject_cast<QSlider*>(control)) {
             line << QString::number(slider->minimum()) << QString::number(slider->maximum())
                  << QString::number(slider->value());
@@ -175,7 +176,7 @@ protected:
         c.tabEdit()->setCurrentIndex(3);
         c.cboRegion(1)->setCurrentIndex(1);
         c.cboCountries()->setCurrentIndex(c.cboCountries()->count() - 1);
-        c.lstPlayers()->setCurrentCell(c.lstPlayers()->rowCount() - 1, 0);
+        c.lstPlayers()->setCurrentIndex(c.lstPlayers()->model()->index(c.lstPlayers()->model()->rowCount() - 1, 0));
         c.lstPlayers()->scrollToBottom();
         c.sliderTalent()->setValue(c.sliderTalent()->maximum());
         c.DateTimePicker1()->showNextMonth();
@@ -236,7 +237,7 @@ TEST_F(ReusedEditor, AfterExitNoControlHoldsTheDatasetAndNoHandlerWrites)
     EXPECT_EQ(c.lstRegions()->count(), 0);
     EXPECT_EQ(c.lstCountries(0)->count(), 0);
     EXPECT_EQ(c.cboCountries()->count(), 0);
-    EXPECT_EQ(c.lstPlayers()->rowCount(), 0);
+    EXPECT_EQ(c.lstPlayers()->model()->rowCount(), 0);
     EXPECT_TRUE(c.lblDatabaseDetails(1)->text().isEmpty());
 
     // An edit ending in a field of the closed editor writes nothing and shows no error (the message

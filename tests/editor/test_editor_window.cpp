@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
@@ -273,7 +273,7 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
         { "player's last name", 3, controls(editor).txtPlayerEdit(1),
             [&] {
                 store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->playersPage().players()[1].playerID);
-                controls(editor).lstPlayers()->setCurrentCell(1, 0);
+                controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(1, 0));
             } },
     };
     for (const Case& c : cases) {

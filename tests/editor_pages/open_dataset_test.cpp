@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 
@@ -68,7 +68,7 @@ TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
     EXPECT_EQ(controls(editor).lstCountries(0)->count(), controls(editor).cboCountries()->count());
     EXPECT_EQ(controls(editor).lstCountries(0)->currentRow(), 0);
     EXPECT_FALSE(controls(editor).txtCountryEdit(0)->text().isEmpty());
-    EXPECT_GT(controls(editor).lstPlayers()->rowCount(), 0);
+    EXPECT_GT(controls(editor).lstPlayers()->model()->rowCount(), 0);
     EXPECT_NE(editor->playersPage().selectedPlayer(), 0);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_FALSE(session().isChanged);

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using appModule::session;
@@ -107,7 +107,7 @@ protected:
         if (HasFatalFailure())
             return;
         showGermanyOnPlayersPage();
-        controls(editor).lstPlayers()->setCurrentCell(2, 0); // Kroos
+        controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(2, 0)); // Kroos
         ASSERT_EQ(editor->playersPage().selectedPlayer(), Kroos);
         controls(editor).cmdSave()->setEnabled(false);
         controls(editor).cmdPublish()->setEnabled(true);

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 
@@ -72,26 +71,33 @@ protected:
             return;
         showGermanyOnPlayersPage();
     }
-    QTableWidget* list() const { return controls(editor).lstPlayers(); }
-    QString cell(int row, int column) const { return list()->item(row, column)->text(); }
-    void selectRow(int row) { list()->setCurrentCell(row, 0); }
+    QTableView* list() const { return controls(editor).lstPlayers(); }
+    QAbstractItemModel* rows() const { return list()->model(); }
+    QString cell(int row, int column) const { return rows()->index(row, column).data().toString(); }
+    Qt::Alignment alignment(int row, int column) const
+    {
+        return Qt::Alignment(rows()->index(row, column).data(Qt::TextAlignmentRole).toInt());
+    }
+    QString heading(int column) const { return rows()->headerData(column, Qt::Horizontal).toString(); }
+    void selectRow(int row) { list()->setCurrentIndex(rows()->index(row, 0)); }
+    int currentRow() const { return list()->currentIndex().row(); }
 };
 
 TEST_F(PlayersPage, ListsPlayersByPositionSkillAndLastName)
 {
     EXPECT_EQ(controls(editor).cboCountries()->count(), 2);
-    ASSERT_EQ(list()->rowCount(), 5);
+    ASSERT_EQ(rows()->rowCount(), 5);
     const QStringList names = { "Manuel Neuer", "Antonio Rudiger", "Toni Kroos", "Jamal Musiala", "Leon Goretzka" };
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(cell(row, 2), names[row]);
     EXPECT_EQ(cell(1, 0), "DF");
     EXPECT_EQ(cell(2, 1), "11");
-    EXPECT_EQ(list()->horizontalHeaderItem(0)->text(), "P");
-    EXPECT_EQ(list()->horizontalHeaderItem(1)->text(), "SK");
-    EXPECT_EQ(list()->horizontalHeaderItem(2)->text(), "Player");
-    EXPECT_EQ(list()->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(list()->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(heading(0), "P");
+    EXPECT_EQ(heading(1), "SK");
+    EXPECT_EQ(heading(2), "Player");
+    EXPECT_EQ(alignment(0, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(alignment(0, 0) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(editor->playersPage().selectedPlayer(), Neuer);
 }
 
@@ -119,15 +125,15 @@ TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
 TEST_F(PlayersPage, PreviousAndNextWrapAround)
 {
     controls(editor).cmdPreviousPlayer()->click();
-    EXPECT_EQ(list()->currentRow(), 4);
+    EXPECT_EQ(currentRow(), 4);
     EXPECT_EQ(editor->playersPage().selectedPlayer(), Goretzka);
     controls(editor).cmdNextPlayer()->click();
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(controls(editor).txtPlayerEdit(1)->text(), "Neuer");
     controls(editor).cboCountries()->setCurrentIndex(0); // France: one player
     controls(editor).cmdNextPlayer()->click();
     controls(editor).cmdPreviousPlayer()->click();
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(editor->playersPage().selectedPlayer(), Mbappe);
 }
 
@@ -203,7 +209,7 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
 {
     controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana (no players), Nigeria
     EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Ghana");
-    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_EQ(rows()->rowCount(), 0);
     EXPECT_FALSE(editor->playersPage().isPlayerShown());
     EXPECT_TRUE(controls(editor).txtPlayerEdit(0)->text().isEmpty());
     EXPECT_FALSE(controls(editor).txtPlayerEdit(0)->isEnabled());
@@ -220,7 +226,7 @@ TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisab
 
     controls(editor).cboRegion(1)->setCurrentIndex(3); // Oceania: no countries
     EXPECT_EQ(controls(editor).cboCountries()->count(), 0);
-    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_EQ(rows()->rowCount(), 0);
     EXPECT_FALSE(controls(editor).txtPlayerEdit(1)->isEnabled());
 
     controls(editor).cboRegion(1)->setCurrentIndex(2);
@@ -355,7 +361,7 @@ TEST_F(PlayersPage, APageWithoutAPlayerShowsNoValues)
     showActive(3);
     selectRow(2); // Kroos: born 1990-01-04, skill 11, potential 6
     controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana, without players
-    ASSERT_EQ(list()->rowCount(), 0);
+    ASSERT_EQ(rows()->rowCount(), 0);
     EXPECT_FALSE(marksADay(controls(editor).DateTimePicker1()));
     EXPECT_TRUE(showsThisMonth(controls(editor).DateTimePicker1()));
     EXPECT_FALSE(controls(editor).DateTimePicker1()->isEnabled());

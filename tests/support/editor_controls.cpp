@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <stdexcept>
 
 namespace testing_support {
@@ -66,7 +66,7 @@ QUILLORY_CONTROL(QPushButton, butHomeColor)
 QUILLORY_CONTROL(ColorRect, recAway)
 QUILLORY_CONTROL(QPushButton, butAwayColor)
 QUILLORY_CONTROL(QComboBox, cboCountries)
-QUILLORY_CONTROL(QTableWidget, lstPlayers)
+QUILLORY_CONTROL(QTableView, lstPlayers)
 QUILLORY_MEMBER(QLineEdit, txtPlayerEdit)
 QUILLORY_MEMBER(QLabel, lblLabelPlayerEdit)
 QUILLORY_CONTROL(QLabel, imgPlayer)

@@ -18,7 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class UpDownArrows;
 
 namespace testing_support {
@@ -66,7 +66,7 @@ public:
     QPushButton* butAwayColor() const;
 
     QComboBox* cboCountries() const;
-    QTableWidget* lstPlayers() const;
+    QTableView* lstPlayers() const;
     QLineEdit* txtPlayerEdit(int i) const;
     QLabel* lblLabelPlayerEdit(int i) const;
     QLabel* imgPlayer() const;
