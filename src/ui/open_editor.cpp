@@ -12,8 +12,9 @@ namespace datasets {
 
 namespace {
 
-// The editor is built once per run, at the first opening, and filled again at each opening; between
-// openings it stays hidden in the start menu window, holding nothing of the last dataset.
+// The editor is built once per run (by the start menu once it shows, or else at the first opening) and
+// filled again at each opening; between openings it stays hidden in the start menu window, holding
+// nothing of the last dataset.
 QPointer<editContainer>& builtEditor()
 {
     static QPointer<editContainer> editor;
