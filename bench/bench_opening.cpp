@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -343,6 +344,19 @@ int main(int argc, char** argv)
             sql.push_back(replayMedian(statements, setup, 3));
         }
 
+        // What one paint of the open editor costs with nothing changed: the floor under every opening.
+        openThroughDialog();
+        std::vector<double> paints;
+        for (int run = 0; run < 21; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            QWidget* window = windows::mainWindow()->myContainer->window();
+            QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+            window->render(&image);
+            paints.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        exitEditor();
+
         const double statementsMs = median(sql);
         const double coldStatementsMs = median(coldSql);
         std::printf("statements per opening: %zu (%d on the game database)\n", statements.size(),
@@ -352,6 +366,7 @@ int main(int argc, char** argv)
             median(coldPainted), coldStatementsMs, median(coldPainted) / coldStatementsMs, coldRuns);
         std::printf("%-8s %12.2f %12.2f %12.2f %7.2fx   (median of %d)\n", "warm", median(warmOpened),
             median(warmPainted), statementsMs, median(warmPainted) / statementsMs, warmRuns);
+        std::printf("one paint of the open editor alone, off the screen: %.2f ms (no opening shows in less)\n", median(paints));
         std::printf("goal: warm <= 3x, cold <= 5x\n");
         if (const double shell = shellMedian(statements, setup, 11); shell > 0)
             std::printf("the sqlite3 shell runs the statements in %.2f ms: warm %.2fx, cold %.2fx of it\n", shell,

@@ -6,6 +6,7 @@
 #include "ui/ui_support.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPointer>
 
 namespace datasets {
@@ -89,6 +90,11 @@ void prepareEditor(QWidget* window)
         // Hidden by hand: a widget never shown would show with its window the next time that shows.
         editor->hide();
         builtEditor() = editor;
+        // One paint off the screen loads the fonts, glyphs and style pictures that the first
+        // opening would otherwise wait for.
+        editor->setGeometry(0, 0, 800, 600);
+        QImage scratch(editor->size(), QImage::Format_ARGB32_Premultiplied);
+        editor->render(&scratch);
     } catch (const std::exception&) {
         // The first opening tries again and says what is wrong.
     }
