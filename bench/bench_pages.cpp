@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
@@ -23,6 +23,24 @@
 namespace {
 
 editContainer* theEditor = nullptr;
+
+// The editor's controls by the names it gives them.
+QComboBox* regionPopup(int page)
+{
+    return theEditor->findChild<QComboBox*>(QStringLiteral("cboRegion%1").arg(page));
+}
+QListWidget* countryList()
+{
+    return theEditor->findChild<QListWidget*>(QStringLiteral("lstCountries0"));
+}
+QComboBox* countryPopup()
+{
+    return theEditor->findChild<QComboBox*>(QStringLiteral("cboCountries"));
+}
+QTableView* playerList()
+{
+    return theEditor->findChild<QTableView*>(QStringLiteral("lstPlayers"));
+}
 
 // Counts how often a list is emptied, so a choice that refills a list twice shows in the counters.
 struct RefillCounter {
@@ -50,8 +68,8 @@ void reportRefills(benchmark::State& state, const char* name, const RefillCounte
 
 void BM_ChooseRegionOnCountriesPage(benchmark::State& state)
 {
-    QComboBox* regions = theEditor->cboRegion[0];
-    RefillCounter countries(theEditor->lstCountries[0]->model());
+    QComboBox* regions = regionPopup(0);
+    RefillCounter countries(countryList()->model());
     int row = 0;
     for (auto _ : state) {
         row = row % (regions->count() - 1) + 1;
@@ -62,17 +80,17 @@ void BM_ChooseRegionOnCountriesPage(benchmark::State& state)
 
 void BM_ChooseCountryOnCountriesPage(benchmark::State& state)
 {
-    theEditor->cboRegion[0]->setCurrentIndex(0);
-    QListWidget* list = theEditor->lstCountries[0];
+    regionPopup(0)->setCurrentIndex(0);
+    QListWidget* list = countryList();
     for (auto _ : state)
         list->setCurrentRow((list->currentRow() + 1) % list->count());
 }
 
 void BM_ChooseRegionOnPlayersPage(benchmark::State& state)
 {
-    QComboBox* regions = theEditor->cboRegion[1];
-    RefillCounter countries(theEditor->cboCountries->model());
-    RefillCounter players(theEditor->lstPlayers->model());
+    QComboBox* regions = regionPopup(1);
+    RefillCounter countries(countryPopup()->model());
+    RefillCounter players(playerList()->model());
     int row = 0;
     for (auto _ : state) {
         row = row % (regions->count() - 1) + 1;
@@ -84,9 +102,9 @@ void BM_ChooseRegionOnPlayersPage(benchmark::State& state)
 
 void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
 {
-    theEditor->cboRegion[1]->setCurrentIndex(0);
-    QComboBox* countries = theEditor->cboCountries;
-    RefillCounter players(theEditor->lstPlayers->model());
+    regionPopup(1)->setCurrentIndex(0);
+    QComboBox* countries = countryPopup();
+    RefillCounter players(playerList()->model());
     for (auto _ : state)
         countries->setCurrentIndex((countries->currentIndex() + 1) % countries->count());
     reportRefills(state, "player_list_refills_per_choice", players);
@@ -94,9 +112,10 @@ void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
 
 void BM_ChoosePlayer(benchmark::State& state)
 {
-    QTableWidget* list = theEditor->lstPlayers;
+    QTableView* list = playerList();
+    const QAbstractItemModel* rows = list->model();
     for (auto _ : state)
-        list->setCurrentCell((list->currentRow() + 1) % list->rowCount(), 0);
+        list->setCurrentIndex(rows->index((list->currentIndex().row() + 1) % rows->rowCount(), 0));
 }
 
 void BM_PlayersOfCountryQuery(benchmark::State& state)
@@ -176,8 +195,8 @@ int main(int argc, char** argv)
     theEditor->fillRegionLSTCBO();
     session.isJustOpenedDatabase = true;
     theEditor->embedIn(windows::mainWindow());
-    std::fprintf(stderr, "%d regions, %d countries listed at world level\n", theEditor->cboRegion[0]->count(),
-        theEditor->lstCountries[0]->count());
+    std::fprintf(stderr, "%d regions, %d countries listed at world level\n", regionPopup(0)->count(),
+        countryList()->count());
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         const char* const pages[4] = { "editor_dataset.png", "editor_regions.png", "editor_countries.png",
             "editor_players.png" };
         for (int page = 0; page < 4; ++page) {
-            editor->tabEdit->setCurrentIndex(page);
+            editor->findChild<QTabWidget*>(QStringLiteral("tabEdit"))->setCurrentIndex(page);
             save(window, out, QString::fromLatin1(pages[page]));
         }
         // Leave as Exit with nothing changed would: nothing is kept anyway, the home folder goes.

@@ -5,11 +5,13 @@
 #include "ui/edit_container.h"
 #include "ui/load_dataset_window.h"
 #include "ui/new_dataset_window.h"
+#include "ui/open_editor.h"
 #include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -128,6 +130,12 @@ void mainWindow::paintEvent(QPaintEvent*)
     const QPixmap& backdrop = image_background_startmenu();
     if (!backdrop.isNull())
         painter.drawPixmap(0, 0, backdrop);
+    // Once the start menu is on the screen, the editor is built in the idle time that follows, so
+    // that opening the first dataset only fills it.
+    if (!editorPrepared) {
+        editorPrepared = true;
+        QTimer::singleShot(0, this, [this] { datasets::prepareEditor(this); });
+    }
 }
 
 void mainWindow::Event_Open()

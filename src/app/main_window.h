@@ -59,6 +59,7 @@ private:
     void setEntryColor(int64_t index, const QColor& color);
 
     bool opened = false;
+    bool editorPrepared = false;
 };
 
 namespace windows {

@@ -1,12 +1,9 @@
-// The Countries page: region pop-up, country list, names, ranking points, team colours and flags.
-// The region pop-up set and loadCountries serve the Players page too.
-#include "ui/edit_container.h"
-#include "ui/stored_names.h"
+#include "countries_page.h"
 
-#include "core/app_module.h"
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/page_controls.h"
+#include "ui/stored_names.h"
 #include "ui/ui_support.h"
 
 #include <QColorDialog>
@@ -18,73 +15,65 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <limits>
-#include <stdexcept>
+#include <optional>
 
 using appModule::session;
-
-namespace {
-constexpr int countriesPage = 2;
-} // namespace
-
 using pages::inRange;
 
-void editContainer::createCountryAndPlayerPages()
+namespace editorPages {
+
+CountriesPage::CountriesPage(EditorFrame& frame)
+    : EditorPage(frame)
 {
-    createCountriesPage();
-    createPlayersPage();
 }
 
-void editContainer::createCountriesPage()
+void CountriesPage::makeControls()
 {
-    const int page = countriesPage;
-    QWidget* parent = pageWidget(page);
+    cboRegion = new QComboBox(this);
+    cboRegion->setFont(ui::designFont(12));
+    place(cboRegion, "cboRegion", 0, 40, 100, 200, 22);
 
-    cboRegion[0] = new QComboBox(parent);
-    cboRegion[0]->setFont(ui::designFont(12));
-    placeOnPage(cboRegion[0], page, 40, 100, 200, 22);
+    lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 1, 40, 150, 200, 30);
 
-    // lblHeader(1), the page's header, is built with the other page headers by the frame.
+    QListWidget* list = new QListWidget(this);
+    lstCountries[0] = list;
+    list->setFont(ui::designFont(14));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::StyledPanel);
+    place(list, "lstCountries", 0, 40, 180, 200, 340);
+    keepRowSelected(list);
 
-    lstCountries[0] = new QListWidget(parent);
-    lstCountries[0]->setFont(ui::designFont(14));
-    lstCountries[0]->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstCountries[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lstCountries[0]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstCountries[0]->setFrameShape(QFrame::StyledPanel);
-    placeOnPage(lstCountries[0], page, 40, 180, 200, 340);
-    keepRowSelected(lstCountries[0]);
-
-    imgSqr = new QLabel(parent);
+    imgSqr = new QLabel(this);
     imgSqr->setAlignment(Qt::AlignCenter);
-    placeOnPage(imgSqr, page, 382, 100, 118, 118);
-    imgHex = new QLabel(parent);
+    place(imgSqr, "imgSqr", -1, 382, 100, 118, 118);
+    imgHex = new QLabel(this);
     imgHex->setAlignment(Qt::AlignCenter);
     imgHex->setAttribute(Qt::WA_TranslucentBackground);
     // The flag wells are tab stops between the ranking points and the colour buttons.
     for (QLabel* well : { imgSqr, imgHex })
         well->setFocusPolicy(Qt::TabFocus);
-    placeOnPage(imgHex, page, 560, 100, 118, 118);
+    place(imgHex, "imgHex", -1, 560, 100, 118, 118);
 
     const int captionPlaces[5][4] = {
         { 300, 230, 460, 20 }, { 300, 290, 460, 20 }, { 560, 290, 200, 20 }, { 300, 350, 200, 20 }, { 560, 350, 200, 20 },
     };
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i) {
-        auto* label = new QLabel(QStringLiteral("Untitled"), parent);
+        auto* label = new QLabel(QStringLiteral("Untitled"), this);
         label->setFont(ui::designFont(12));
         ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
-        placeOnPage(label, page, p[0], p[1], p[2], p[3]);
-        lblLabelCountryEdit[i] = label;
+        lblLabelCountryEdit[i] = place(label, "lblLabelCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
     }
 
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
     for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
-        auto* field = ui::singleLine(new QLineEdit(parent));
+        auto* field = ui::singleLine(new QLineEdit(this));
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         const int* p = fieldPlaces[i];
-        placeOnPage(field, page, p[0], p[1], p[2], p[3]);
-        txtCountryEdit[i] = field;
+        txtCountryEdit[i] = place(field, "txtCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
         const auto index = static_cast<int64_t>(i);
         ui::ControlEvents* events = ui::events(field);
         events->onGotFocus = [this, index] { txtCountryEdit_GotFocus(index); };
@@ -106,31 +95,22 @@ void editContainer::createCountriesPage()
         pointsPalette.setColor(group, QPalette::Base, QColor(254, 255, 255));
     txtCountryEdit[2]->setPalette(pointsPalette);
 
-    UpDownArrows1 = new UpDownArrows(parent);
-    placeOnPage(UpDownArrows1, page, 733, 310, 27, 28);
-
-    recHome = new ColorRect(parent);
-    placeOnPage(recHome, page, 300, 370, 200, 40);
-    recAway = new ColorRect(parent);
-    placeOnPage(recAway, page, 560, 370, 200, 40);
-
-    butHomeColor = new QPushButton(parent);
-    placeOnPage(butHomeColor, page, 300, 410, 200, 30);
-    butAwayColor = new QPushButton(parent);
-    placeOnPage(butAwayColor, page, 560, 410, 200, 30);
-    cmdPreviousCountry = new QPushButton(parent);
-    placeOnPage(cmdPreviousCountry, page, 300, 490, 200, 30);
-    cmdNextCountry = new QPushButton(parent);
-    placeOnPage(cmdNextCountry, page, 560, 490, 200, 30);
+    UpDownArrows1 = place(new UpDownArrows(this), "UpDownArrows1", -1, 733, 310, 27, 28);
+    recHome = place(new ColorRect(this), "recHome", -1, 300, 370, 200, 40);
+    recAway = place(new ColorRect(this), "recAway", -1, 560, 370, 200, 40);
+    butHomeColor = place(new QPushButton(this), "butHomeColor", -1, 300, 410, 200, 30);
+    butAwayColor = place(new QPushButton(this), "butAwayColor", -1, 560, 410, 200, 30);
+    cmdPreviousCountry = place(new QPushButton(this), "cmdPreviousCountry", -1, 300, 490, 200, 30);
+    cmdNextCountry = place(new QPushButton(this), "cmdNextCountry", -1, 560, 490, 200, 30);
     for (QPushButton* button : { butHomeColor, butAwayColor, cmdPreviousCountry, cmdNextCountry })
         button->setAutoDefault(false);
 
-    if (!ColorPicker1)
-        ColorPicker1 = new QColorDialog(this);
+    ColorPicker1 = new QColorDialog(this);
+    ColorPicker1->setObjectName(QStringLiteral("ColorPicker1"));
     ColorPicker1->setOption(QColorDialog::ShowAlphaChannel, true);
 
-    setTabOrder(cboRegion[0], lstCountries[0]);
-    setTabOrder(lstCountries[0], txtCountryEdit[0]);
+    setTabOrder(cboRegion, list);
+    setTabOrder(list, txtCountryEdit[0]);
     setTabOrder(txtCountryEdit[0], txtCountryEdit[1]);
     setTabOrder(txtCountryEdit[1], cmdPreviousCountry);
     setTabOrder(cmdPreviousCountry, cmdNextCountry);
@@ -140,8 +120,8 @@ void editContainer::createCountriesPage()
     setTabOrder(imgHex, butHomeColor);
     setTabOrder(butHomeColor, butAwayColor);
 
-    connect(cboRegion[0], &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(0); }));
-    connect(lstCountries[0], &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstCountries_Change(0); }));
+    connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
+    connect(list, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstCountries_Change(0); }));
     connect(cmdPreviousCountry, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousCountry_Action(); }));
     connect(cmdNextCountry, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextCountry_Action(); }));
     connect(UpDownArrows1, &UpDownArrows::up, this, ui::guarded([this] { UpDownArrows1_Up(); }));
@@ -150,123 +130,72 @@ void editContainer::createCountriesPage()
     connect(butAwayColor, &QPushButton::clicked, this, ui::guarded([this](bool) { butAwayColor_Action(); }));
 }
 
-void editContainer::openCountryAndPlayerPages()
+void CountriesPage::runOpenHandlers(const std::vector<regionClass>& regions)
 {
+    lblHeader_Open();
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i)
         lblLabelCountryEdit_Open(static_cast<int64_t>(i));
-    for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i)
-        lblLabelPlayerEdit_Open(static_cast<int64_t>(i));
     cmdPreviousCountry_Open();
     cmdNextCountry_Open();
     butHomeColor_Open();
     butAwayColor_Open();
-    cmdChangePicture_Open();
-    cmdPreviousPlayer_Open();
-    cmdNextPlayer_Open();
-    lstPlayers_Open();
-    cboRegion_Open(0);
-    cboRegion_Open(1);
+    cboRegion_Open(regions);
 }
 
-// ---- Region pop-ups ----
-
-void editContainer::cboRegion_Open(int64_t index)
+void CountriesPage::emptyRegionPopup()
 {
-    if (index < 0 || index >= static_cast<int64_t>(cboRegion.size()))
-        return;
-    QComboBox* popup = cboRegion[index];
-    {
-        const QSignalBlocker quiet(popup);
-        popup->clear();
-        for (const regionClass& region : Region)
-            popup->addItem(region.regionName);
-        popup->setCurrentIndex(-1);
-    }
-    // Selecting row 0 loads the countries through the change handler, once.
-    if (popup->count() > 0)
-        popup->setCurrentIndex(0);
-    else
-        cboRegion_Change(index);
+    cboRegion->clear();
+    cboRegion->setCurrentIndex(0);
 }
 
-void editContainer::cboRegion_Change(int64_t index)
+void CountriesPage::showNoDataset()
 {
-    if (index < 0 || index >= static_cast<int64_t>(cboRegion.size()))
-        return;
-    loadCountries(index);
+    fillRegionPopup(cboRegion, {});
+    Country.clear();
+    fillCountries(lstCountries[0], Country);
+    showNoCountry();
+    intSelectedCountry = 0;
+    pickedColor = 0;
 }
 
-namespace {
-// Replaces the rows of a country list or pop-up without raising its change event,
-// and leaves it without a selected row.
-template <class Target, class Unselect>
-void refillQuietly(Target* target, const std::vector<countryClass>& records, Unselect unselect)
+void CountriesPage::lblHeader_Open()
 {
-    const QSignalBlocker quiet(target);
-    target->clear();
-    for (const countryClass& country : records)
-        target->addItem(country.countryName);
-    unselect(target);
+    showHeader(lblHeader, 1);
 }
-} // namespace
 
-void editContainer::loadCountries(int64_t index)
+// ---- Region pop-up ----
+
+void CountriesPage::cboRegion_Open(const std::vector<regionClass>& regions)
 {
-    // Each list keeps its own records: the Countries page's list and the Players page's pop-up.
-    const bool countriesPageList = index == 0;
-    std::vector<countryClass>& records = countriesPageList ? Country : playersCountry;
+    openRegionPopup(cboRegion, regions, [this] { cboRegion_Change(); });
+}
+
+void CountriesPage::cboRegion_Change()
+{
+    loadCountries();
+}
+
+void CountriesPage::loadCountries()
+{
     QListWidget* list = lstCountries[0];
-    QComboBox* regionPopup = cboRegion[countriesPageList ? 0 : 1];
-    // The rows are read first, so the list is refilled once per region choice.
-    const auto refill = [&] {
-        if (countriesPageList)
-            refillQuietly(list, records, [](QListWidget* target) { target->setCurrentRow(-1); });
-        else
-            refillQuietly(cboCountries, records, [](QComboBox* target) { target->setCurrentIndex(-1); });
-    };
-    const int regionRow = regionPopup ? regionPopup->currentIndex() : -1;
-    std::vector<countryClass> found;
-    readOrShowNothing(
-        QStringLiteral("list of countries"),
-        [&] {
-            if (regionRow >= 0)
-                found = pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), regionRow);
-        },
-        [&] {
-            records.clear();
-            refill();
-            if (regionPopup) {
-                const QSignalBlocker quiet(regionPopup);
-                regionPopup->setCurrentIndex(-1);
-            }
-            if (countriesPageList)
+    // Choosing row 0 shows the first country through the change handler, once.
+    loadCountriesOf(
+        cboRegion, Country, [this, list] { fillCountries(list, Country); },
+        [this, list] {
+            if (Country.empty())
                 showNoCountry();
             else
-                cboCountries_Change();
+                list->setCurrentRow(0);
         });
-    records = std::move(found);
-    refill();
-    // Selecting row 0 shows the first country (or loads its players) through the change handler, once.
-    if (countriesPageList) {
-        if (records.empty())
-            showNoCountry();
-        else
-            list->setCurrentRow(0);
-    } else {
-        if (records.empty())
-            cboCountries_Change();
-        else
-            cboCountries->setCurrentIndex(0);
-    }
 }
 
 // ---- Country list and fields ----
 
-void editContainer::lstCountries_Change(int64_t)
+void CountriesPage::lstCountries_Change(int64_t)
 {
     const int row = lstCountries[0]->currentRow();
     if (inRange(row, Country.size())) {
-        intSelectedCountry[0] = Country[static_cast<size_t>(row)].countryID;
+        intSelectedCountry = Country[static_cast<size_t>(row)].countryID;
         showEditCountry();
     } else if (row < 0 && countryShown && !Country.empty()) {
         showEditCountry();
@@ -275,14 +204,13 @@ void editContainer::lstCountries_Change(int64_t)
     }
 }
 
-void editContainer::showEditCountry()
+void CountriesPage::showEditCountry()
 {
     std::optional<pages::CountryValues> values;
     readOrShowNothing(
         QStringLiteral("country"),
         [&] {
-            values
-                = pages::countryValues(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[0]);
+            values = pages::countryValues(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
         },
         [this] {
             const QSignalBlocker quiet(lstCountries[0]);
@@ -304,13 +232,12 @@ void editContainer::showEditCountry()
     setCountryFieldsEnabled(true);
 }
 
-void editContainer::reloadCountriesPage()
+void CountriesPage::showStoredValues()
 {
     try {
         // A rename that was not stored, or was lost, already stands in the list.
         showStoredNames(lstCountries[0], Country,
-            pages::countriesOfRegion(
-                session().openGameDB(), session().selectedLanguageCode(), cboRegion[0]->currentIndex()),
+            pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
             &countryClass::countryID, &countryClass::countryName);
     } catch (const std::exception&) {
         // The record below is what edits reach; the list's names follow with the next reload.
@@ -319,7 +246,7 @@ void editContainer::reloadCountriesPage()
         showEditCountry();
 }
 
-void editContainer::showNoCountry()
+void CountriesPage::showNoCountry()
 {
     // Cleared first, so a focus loss caused by disabling a field writes nothing.
     countryShown = false;
@@ -332,7 +259,7 @@ void editContainer::showNoCountry()
     setCountryFieldsEnabled(false);
 }
 
-void editContainer::setCountryFieldsEnabled(bool enabled)
+void CountriesPage::setCountryFieldsEnabled(bool enabled)
 {
     for (QLineEdit* field : txtCountryEdit)
         field->setEnabled(enabled);
@@ -341,7 +268,7 @@ void editContainer::setCountryFieldsEnabled(bool enabled)
         control->setEnabled(enabled);
 }
 
-void editContainer::saveCountry(int64_t index)
+void CountriesPage::saveCountry(int64_t index)
 {
     if (!session().isChanged || (index != 0 && index != 1))
         return;
@@ -352,33 +279,33 @@ void editContainer::saveCountry(int64_t index)
         QListWidget* list = lstCountries[0];
         const int row = list->currentRow();
         if (inRange(row, Country.size()) && row < list->count()
-            && Country[static_cast<size_t>(row)].countryID == intSelectedCountry[0])
+            && Country[static_cast<size_t>(row)].countryID == intSelectedCountry)
             list->item(row)->setText(typed);
         if (!session().isJustOpenedDatabase)
-            storeEdit(Page::Countries, [&] {
-                pages::writeCountryName(pages::gameForEdit(session()), intSelectedCountry[0],
+            storeEdit([&] {
+                pages::writeCountryName(pages::gameForEdit(session()), intSelectedCountry,
                     session().selectedLanguageCode(), typed.trimmed());
             });
     } else if (!session().isJustOpenedDatabase) {
-        storeEdit(Page::Countries, [&] {
+        storeEdit([&] {
             pages::writeCountryText(
-                pages::gameForEdit(session()), pages::CountryColumn::fifaCode, intSelectedCountry[0], typed.trimmed());
+                pages::gameForEdit(session()), pages::CountryColumn::fifaCode, intSelectedCountry, typed.trimmed());
         });
     }
 }
 
-void editContainer::txtCountryEdit_GotFocus(int64_t index)
+void CountriesPage::txtCountryEdit_GotFocus(int64_t index)
 {
     if (index >= 0 && index < static_cast<int64_t>(txtCountryEdit.size()))
         ui::selectWholeTextOnFocus(txtCountryEdit[index]);
 }
 
-void editContainer::txtCountryEdit_LostFocus(int64_t index)
+void CountriesPage::txtCountryEdit_LostFocus(int64_t index)
 {
     saveCountry(index);
 }
 
-bool editContainer::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
+bool CountriesPage::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
     if (ui::isReturnKey(key))
         saveCountry(index);
@@ -387,7 +314,7 @@ bool editContainer::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
     return false;
 }
 
-void editContainer::lblLabelCountryEdit_Open(int64_t index)
+void CountriesPage::lblLabelCountryEdit_Open(int64_t index)
 {
     if (index < 0 || index >= static_cast<int64_t>(lblLabelCountryEdit.size()))
         return;
@@ -402,33 +329,33 @@ void editContainer::lblLabelCountryEdit_Open(int64_t index)
     lblLabelCountryEdit[index]->setText(caption);
 }
 
-void editContainer::cmdPreviousCountry_Action()
+void CountriesPage::cmdPreviousCountry_Action()
 {
     QListWidget* list = lstCountries[0];
     if (list->count() > 0)
         list->setCurrentRow(pages::previousRow(list->currentRow(), list->count()));
 }
 
-void editContainer::cmdPreviousCountry_Open()
+void CountriesPage::cmdPreviousCountry_Open()
 {
     cmdPreviousCountry->setText(QStringLiteral("<  ") + languageModule::localText_previousCountry());
 }
 
-void editContainer::cmdNextCountry_Action()
+void CountriesPage::cmdNextCountry_Action()
 {
     QListWidget* list = lstCountries[0];
     if (list->count() > 0)
         list->setCurrentRow(pages::nextRow(list->currentRow(), list->count()));
 }
 
-void editContainer::cmdNextCountry_Open()
+void CountriesPage::cmdNextCountry_Open()
 {
     cmdNextCountry->setText(languageModule::localText_nextCountry() + QStringLiteral("  >"));
 }
 
 // ---- Ranking points and team colours ----
 
-void editContainer::UpDownArrows1_Up()
+void CountriesPage::UpDownArrows1_Up()
 {
     if (!countryShown)
         return;
@@ -437,7 +364,7 @@ void editContainer::UpDownArrows1_Up()
         changeRankingPoints(points + 1);
 }
 
-void editContainer::UpDownArrows1_Down()
+void CountriesPage::UpDownArrows1_Down()
 {
     if (!countryShown)
         return;
@@ -447,69 +374,71 @@ void editContainer::UpDownArrows1_Down()
         changeRankingPoints(points - 1);
 }
 
-void editContainer::changeRankingPoints(int64_t points)
+void CountriesPage::changeRankingPoints(int64_t points)
 {
     txtCountryEdit[2]->setText(pages::rankingPointsText(points));
     markChanged();
     if (!session().isJustOpenedDatabase) {
         const QString stored = txtCountryEdit[2]->text().trimmed();
-        storeEdit(Page::Countries, [&] {
+        storeEdit([&] {
             pages::writeCountryText(
-                pages::gameForEdit(session()), pages::CountryColumn::fifaPoints, intSelectedCountry[0], stored);
+                pages::gameForEdit(session()), pages::CountryColumn::fifaPoints, intSelectedCountry, stored);
         });
     }
 }
 
 namespace {
-// Asks the editor's colour picker for a colour; true when the user confirmed one.
-bool askColor(QColorDialog* picker, QWidget* container, const QColor& initial, const QString& title)
+// Asks the colour picker for a colour, centred over the window; true when the user confirmed one.
+bool askColor(QColorDialog* picker, QWidget* over, const QColor& initial, const QString& title)
 {
     picker->setCurrentColor(initial);
     picker->setWindowTitle(title);
     // Before its first showing the dialog has no size of its own yet; centre it at the size it shows.
     picker->adjustSize();
-    const QPoint origin = container->mapToGlobal(QPoint(0, 0));
-    picker->move(origin.x() + (container->width() - picker->width()) / 2,
-        origin.y() + (container->height() - picker->height()) / 2);
+    const QPoint origin = over->mapToGlobal(QPoint(0, 0));
+    picker->move(origin.x() + (over->width() - picker->width()) / 2,
+        origin.y() + (over->height() - picker->height()) / 2);
     return picker->exec() == QDialog::Accepted;
 }
 } // namespace
 
-void editContainer::butHomeColor_Action()
+void CountriesPage::butHomeColor_Action()
 {
     pickedColor = 0;
-    if (askColor(ColorPicker1, this, recHome->fillColor(), languageModule::localText_homeColor()))
+    if (askColor(ColorPicker1, window(), recHome->fillColor(), languageModule::localText_homeColor()))
         ColorPicker1_ColorSelected(ColorPicker1->selectedColor());
 }
 
-void editContainer::butAwayColor_Action()
+void CountriesPage::butAwayColor_Action()
 {
     pickedColor = 1;
-    if (askColor(ColorPicker1, this, recAway->fillColor(), languageModule::localText_awayColor()))
+    if (askColor(ColorPicker1, window(), recAway->fillColor(), languageModule::localText_awayColor()))
         ColorPicker1_ColorSelected(ColorPicker1->selectedColor());
 }
 
-void editContainer::butHomeColor_Open()
+void CountriesPage::butHomeColor_Open()
 {
     butHomeColor->setText(languageModule::localText_ChangeColor());
 }
 
-void editContainer::butAwayColor_Open()
+void CountriesPage::butAwayColor_Open()
 {
     butAwayColor->setText(languageModule::localText_ChangeColor());
 }
 
-void editContainer::ColorPicker1_ColorSelected(const QColor& color)
+void CountriesPage::ColorPicker1_ColorSelected(const QColor& color)
 {
     if (!countryShown)
         return;
     const bool home = pickedColor == 0;
     (home ? recHome : recAway)->setFillColor(color);
     if (!session().isJustOpenedDatabase)
-        storeEdit(Page::Countries, [&] {
+        storeEdit([&] {
             pages::writeCountryText(pages::gameForEdit(session()),
-                home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight, intSelectedCountry[0],
+                home ? pages::CountryColumn::colorDark : pages::CountryColumn::colorLight, intSelectedCountry,
                 pages::colorTriple(color));
         });
     markChanged();
 }
+
+} // namespace editorPages

@@ -1,8 +1,5 @@
-// The Dataset page: the dataset's name, description, user name and e-mail address, written to the
-// dataset's row of tblDatasets inside the editor database's open transaction.
-#include "ui/edit_container.h"
+#include "dataset_page.h"
 
-#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "ui/captions.h"
@@ -17,7 +14,89 @@
 
 using appModule::session;
 
-void editContainer::showDatasetTexts(const QString& name, const QString& userName, const QString& email,
+namespace editorPages {
+
+namespace {
+const QColor captionColor(0x24, 0x35, 0x41);
+} // namespace
+
+DatasetPage::DatasetPage(EditorFrame& frame)
+    : EditorPage(frame)
+{
+}
+
+void DatasetPage::makeControls()
+{
+    const struct {
+        int index, left, top;
+    } captionPlaces[8] = { { 0, 40, 70 }, { 1, 40, 140 }, { 4, 40, 302 }, { 5, 420, 302 }, { 2, 420, 70 },
+        { 3, 420, 125 }, { 6, 420, 180 }, { 7, 420, 235 } };
+    for (const auto& p : captionPlaces)
+        lblLabelDatabaseDetails[p.index]
+            = place(makeLabel(12, false, captionColor), "lblLabelDatabaseDetails", p.index, p.left, p.top, 340, 20);
+    const struct {
+        int left, top;
+    } fieldPlaces[3] = { { 40, 90 }, { 40, 322 }, { 420, 322 } };
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* field = ui::singleLine(new QLineEdit);
+        field->setFont(ui::designFont(16, true));
+        field->setMaxLength(datasetFieldLimits[i]);
+        txtDatabaseDetails[i] = place(field, "txtDatabaseDetails", i, fieldPlaces[i].left, fieldPlaces[i].top, 340, 28);
+        ui::ControlEvents* e = ui::events(field);
+        e->onLostFocus = [this, i] { txtDatabaseDetails_LostFocus(i); };
+        e->onGotFocus = [this, i] { txtDatabaseDetails_GotFocus(i); };
+        e->onKeyDown = [this, i](QKeyEvent* key) { return txtDatabaseDetails_KeyDown(i, key); };
+        // Typing never lengthens a field past its limit, but never cuts a longer stored text either.
+        // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
+        // too, or leaving the field would silently drop it.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
+            limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], text);
+            markChanged();
+        }));
+    }
+    txtDetails = new QPlainTextEdit;
+    txtDetails->setFont(ui::designFont(16, true));
+    txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtDetails->setTabChangesFocus(true);
+    {
+        // The selection is hidden while the area has no focus.
+        QPalette area = txtDetails->palette();
+        area.setColor(QPalette::Inactive, QPalette::Highlight, area.color(QPalette::Inactive, QPalette::Base));
+        area.setColor(QPalette::Inactive, QPalette::HighlightedText, area.color(QPalette::Inactive, QPalette::Text));
+        txtDetails->setPalette(area);
+    }
+    place(txtDetails, "txtDetails", -1, 40, 160, 340, 120);
+    {
+        ui::ControlEvents* e = ui::events(txtDetails);
+        e->onGotFocus = [this] { txtDetails_GotFocus(); };
+        e->onLostFocus = [this] { txtDetails_LostFocus(); };
+        connect(txtDetails, &QPlainTextEdit::textChanged, this, ui::guarded([this] { txtDetails_TextChange(); }));
+    }
+    const int valueTops[4] = { 90, 145, 200, 255 };
+    for (int i = 0; i < 4; ++i) {
+        QLabel* label = makeLabel(16, true, Qt::black);
+        label->clear();
+        lblDatabaseDetails[i] = place(label, "lblDatabaseDetails", i, 420, valueTops[i], 340, 25);
+    }
+    QWidget::setTabOrder(txtDatabaseDetails[0], txtDetails);
+    QWidget::setTabOrder(txtDetails, txtDatabaseDetails[1]);
+    QWidget::setTabOrder(txtDatabaseDetails[1], txtDatabaseDetails[2]);
+}
+
+void DatasetPage::showDataset(const editorStore::DatasetRow& row)
+{
+    showDatasetTexts(row.name, row.userName, row.email, row.description);
+    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
+    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
+    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
+                                                           : languageModule::localText_NotYetPublished());
+    lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
+    datasetShown = true;
+}
+
+void DatasetPage::showDatasetTexts(const QString& name, const QString& userName, const QString& email,
     const QString& description)
 {
     const QString texts[3] = { name, userName, email };
@@ -29,7 +108,16 @@ void editContainer::showDatasetTexts(const QString& name, const QString& userNam
     txtDetails->setPlainText(description);
 }
 
-datasetClass editContainer::datasetTexts() const
+void DatasetPage::showNoDataset()
+{
+    // Cleared first, so a focus loss on the way writes nothing.
+    datasetShown = false;
+    showDatasetTexts(QString(), QString(), QString(), QString());
+    for (QLabel* label : lblDatabaseDetails)
+        label->clear();
+}
+
+datasetClass DatasetPage::datasetTexts() const
 {
     datasetClass shown;
     shown.strName = txtDatabaseDetails[0]->text();
@@ -39,12 +127,18 @@ datasetClass editContainer::datasetTexts() const
     return shown;
 }
 
-void editContainer::showPublished(const QDateTime& moment)
+void DatasetPage::showPublished(const QDateTime& moment)
 {
     lblDatabaseDetails[3]->setText(platform::localeDateTime(moment));
 }
 
-void editContainer::lblLabelDatabaseDetails_Open(int64_t index)
+void DatasetPage::runOpenHandlers()
+{
+    for (int i = 0; i < 8; ++i)
+        lblLabelDatabaseDetails_Open(i);
+}
+
+void DatasetPage::lblLabelDatabaseDetails_Open(int64_t index)
 {
     static constexpr localText captions[8] = { &languageModule::localText_DatasetName,
         &languageModule::localText_DatasetDescriptionLabel, &languageModule::localText_Language,
@@ -54,57 +148,54 @@ void editContainer::lblLabelDatabaseDetails_Open(int64_t index)
     setCaption(lblLabelDatabaseDetails, captions, index);
 }
 
-void editContainer::txtDatabaseDetails_GotFocus(int64_t index)
+void DatasetPage::txtDatabaseDetails_GotFocus(int64_t index)
 {
     ui::selectWholeTextOnFocus(txtDatabaseDetails[static_cast<size_t>(index)]);
 }
 
-bool editContainer::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
+bool DatasetPage::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
 {
     // Every key marks the dataset changed; Return writes nothing on this page.
     markChanged();
     return false;
 }
 
-namespace {
-// An address that can never be one is not stored: the field gets the stored address back and the
-// user is told why. The stored address itself is let through unchanged, usable or not, so that
-// passing through the field never nags about an address the user did not type.
-bool refusedEmail(QLineEdit* field, const QString& typed)
+// The stored address itself is let through unchanged, usable or not, so that passing through the
+// field never nags about an address the user did not type.
+bool DatasetPage::refusedEmail(QLineEdit* field, const QString& typed)
 {
     if (platform::isUsableMailAddress(typed))
         return false;
     const QString stored = editorStore::readDataset(*session().editorDB, session().intSelectedDataset).email;
     if (typed == stored)
         return false;
-    editContainer::limitTyping(field, editContainer::datasetFieldLimits[editorStore::DatasetUserEmail], stored);
+    limitTyping(field, datasetFieldLimits[editorStore::DatasetUserEmail], stored);
     field->setText(stored);
     ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), typed) + QLatin1Char(' ')
         + languageModule::localText_EmailKept().replace(QStringLiteral("_EMAIL_"), stored));
     return true;
 }
-} // namespace
 
-void editContainer::txtDatabaseDetails_LostFocus(int64_t index)
+void DatasetPage::txtDatabaseDetails_LostFocus(int64_t index)
 {
-    if (!session().isChanged || !session().editorDB)
+    if (!datasetShown || !session().isChanged || !session().editorDB)
         return;
     QLineEdit* field = txtDatabaseDetails[static_cast<size_t>(index)];
     const QString text = field->text().trimmed();
     if (index == editorStore::DatasetUserEmail && refusedEmail(field, text))
         return;
-    storeEdit(Page::Dataset, [&] {
+    storeEdit([&] {
         editorStore::writeDatasetField(*session().editorDB, static_cast<int>(index), session().intSelectedDataset,
             text);
     });
 }
 
-void editContainer::txtDetails_GotFocus()
+void DatasetPage::txtDetails_GotFocus()
 {
     ui::selectWholeTextOnFocus(txtDetails);
 }
 
-void editContainer::txtDetails_TextChange()
+void DatasetPage::txtDetails_TextChange()
 {
     if (limitingDetails)
         return;
@@ -125,22 +216,24 @@ void editContainer::txtDetails_TextChange()
     markChanged();
 }
 
-void editContainer::txtDetails_LostFocus()
+void DatasetPage::txtDetails_LostFocus()
 {
-    if (!session().isChanged || !session().editorDB)
+    if (!datasetShown || !session().isChanged || !session().editorDB)
         return;
     // The description is stored exactly as typed, line breaks and blanks included.
     const QString text = txtDetails->toPlainText();
-    storeEdit(Page::Dataset, [&] {
+    storeEdit([&] {
         editorStore::writeDatasetField(*session().editorDB, editorStore::DatasetDescription,
             session().intSelectedDataset, text);
     });
 }
 
-void editContainer::reloadDatasetPage()
+void DatasetPage::showStoredValues()
 {
-    if (!session().editorDB)
+    if (!datasetShown || !session().editorDB)
         return;
     const editorStore::DatasetRow row = editorStore::readDataset(*session().editorDB, session().intSelectedDataset);
     showDatasetTexts(row.name, row.userName, row.email, row.description);
 }
+
+} // namespace editorPages

@@ -1,24 +1,26 @@
 // The editor container: its frame (tab panel and the Publish, Save and Exit buttons), its build,
-// embedding and closing, and the layout of the Dataset and Regions pages.
+// embedding and closing, and what happens when SQLite dropped an open transaction.
 #include "edit_container.h"
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 #include "ui/ui_support.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
-#include <algorithm>
-#include <exception>
 #include <stdexcept>
+
+using appModule::session;
+using editorPages::EditorPage;
 
 namespace {
 
@@ -29,37 +31,9 @@ public:
     using QTabWidget::initStyleOption;
 };
 
-QLabel* makeLabel(int points, bool bold, const QColor& color)
-{
-    auto* label = new QLabel(QStringLiteral("Untitled"));
-    label->setFont(ui::designFont(points, bold));
-    ui::setTextColor(label, color);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
-}
-
-QLineEdit* makeField()
-{
-    auto* field = ui::singleLine(new QLineEdit);
-    field->setFont(ui::designFont(16, true));
-    return field;
-}
-
-const QColor datasetCaptionColor(0x24, 0x35, 0x41);
-const QColor regionCaptionColor(0x11, 0x21, 0x2E);
-
 } // namespace
 
 editContainer::editContainer()
-{
-    createFramePages();
-    createCountryAndPlayerPages();
-}
-
-editContainer::~editContainer() = default;
-
-void editContainer::createFramePages()
 {
     // The container itself.
     setGeometry(0, 0, 800, 600);
@@ -70,129 +44,24 @@ void editContainer::createFramePages()
     setPalette(palette);
     setFocusPolicy(Qt::NoFocus);
 
-    auto* tabs = new EditTabs(this);
-    tabEdit = tabs;
-    for (int page = 0; page < 4; ++page)
-        tabEdit->addTab(new QWidget, QStringLiteral("Tab %1").arg(page));
+    tabEdit = new EditTabs(this);
+    tabEdit->setObjectName(QStringLiteral("tabEdit"));
+    dataset = new editorPages::DatasetPage(*this);
+    regions = new editorPages::RegionsPage(*this);
+    countries = new editorPages::CountriesPage(*this);
+    players = new editorPages::PlayersPage(*this);
+    for (EditorPage* page : pages()) {
+        tabEdit->addTab(page, QStringLiteral("Tab %1").arg(tabEdit->count()));
+        connect(page, &EditorPage::edited, this, &editContainer::markChanged);
+    }
     tabEdit->setGeometry(20, 20, 760, 520);
     tabEdit->setCurrentIndex(0);
     placedOrigin = pageOrigin();
     connect(tabEdit, &QTabWidget::currentChanged, this, ui::guarded([this](int) { tabEdit_Change(); }));
 
-    // ---- Dataset page ----
-    const struct {
-        int index, left, top;
-    } captionPlaces[8] = { { 0, 40, 70 }, { 1, 40, 140 }, { 4, 40, 302 }, { 5, 420, 302 }, { 2, 420, 70 },
-        { 3, 420, 125 }, { 6, 420, 180 }, { 7, 420, 235 } };
-    for (const auto& place : captionPlaces) {
-        QLabel* label = makeLabel(12, false, datasetCaptionColor);
-        lblLabelDatabaseDetails[place.index] = label;
-        placeOnPage(label, 0, place.left, place.top, 340, 20);
-    }
-    const struct {
-        int left, top;
-    } fieldPlaces[3] = { { 40, 90 }, { 40, 322 }, { 420, 322 } };
-    for (int i = 0; i < 3; ++i) {
-        QLineEdit* field = makeField();
-        field->setMaxLength(datasetFieldLimits[i]);
-        txtDatabaseDetails[i] = field;
-        placeOnPage(field, 0, fieldPlaces[i].left, fieldPlaces[i].top, 340, 28);
-        ui::ControlEvents* e = ui::events(field);
-        e->onLostFocus = [this, i] { txtDatabaseDetails_LostFocus(i); };
-        e->onGotFocus = [this, i] { txtDatabaseDetails_GotFocus(i); };
-        e->onKeyDown = [this, i](QKeyEvent* key) { return txtDatabaseDetails_KeyDown(i, key); };
-        // Typing never lengthens a field past its limit, but never cuts a longer stored text either.
-        // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
-        // too, or leaving the field would silently drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], text);
-            markChanged();
-        }));
-    }
-    txtDetails = new QPlainTextEdit;
-    txtDetails->setFont(ui::designFont(16, true));
-    txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtDetails->setTabChangesFocus(true);
-    {
-        // The selection is hidden while the area has no focus.
-        QPalette area = txtDetails->palette();
-        area.setColor(QPalette::Inactive, QPalette::Highlight, area.color(QPalette::Inactive, QPalette::Base));
-        area.setColor(QPalette::Inactive, QPalette::HighlightedText, area.color(QPalette::Inactive, QPalette::Text));
-        txtDetails->setPalette(area);
-    }
-    placeOnPage(txtDetails, 0, 40, 160, 340, 120);
-    {
-        ui::ControlEvents* e = ui::events(txtDetails);
-        e->onGotFocus = [this] { txtDetails_GotFocus(); };
-        e->onLostFocus = [this] { txtDetails_LostFocus(); };
-        connect(txtDetails, &QPlainTextEdit::textChanged, this, ui::guarded([this] { txtDetails_TextChange(); }));
-    }
-    const int valueTops[4] = { 90, 145, 200, 255 };
-    for (int i = 0; i < 4; ++i) {
-        QLabel* label = makeLabel(16, true, Qt::black);
-        label->clear();
-        lblDatabaseDetails[i] = label;
-        placeOnPage(label, 0, 420, valueTops[i], 340, 25);
-    }
-    QWidget::setTabOrder(txtDatabaseDetails[0], txtDetails);
-    QWidget::setTabOrder(txtDetails, txtDatabaseDetails[1]);
-    QWidget::setTabOrder(txtDatabaseDetails[1], txtDatabaseDetails[2]);
-
-    // ---- Page headers: member 0 on the Regions page; 1 and 2 belong to the Countries and Players pages ----
-    // 200 wide, as the lists below them: 100 cuts the 18-point titles.
-    const int headerTops[3] = { 100, 150, 160 };
-    for (int i = 0; i < 3; ++i) {
-        QLabel* label = makeLabel(18, true, Qt::black);
-        lblHeader[i] = label;
-        placeOnPage(label, i + 1, 40, headerTops[i], 200, 30);
-    }
-
-    // ---- Regions page ----
-    lstRegions = new QListWidget;
-    lstRegions->setFont(ui::designFont(14));
-    lstRegions->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstRegions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstRegions->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lstRegions->setDragDropMode(QAbstractItemView::NoDragDrop);
-    placeOnPage(lstRegions, 1, 40, 130, 200, 136);
-    connect(lstRegions, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstRegions_Change(); }));
-    // Once a row is selected the user cannot clear the selection (a Ctrl-click would).
-    connect(lstRegions, &QListWidget::itemSelectionChanged, this, ui::guarded([this] {
-        if (lstRegions->selectedItems().isEmpty() && lstRegions->currentItem())
-            lstRegions->currentItem()->setSelected(true);
-    }));
-
-    // Member 4's caption is built before member 3's, as the layout lists them; access goes by index.
-    const int regionTops[5] = { 110, 180, 250, 320, 390 };
-    for (int i : { 0, 1, 2, 4, 3 }) {
-        QLabel* label = makeLabel(12, false, regionCaptionColor);
-        lblLabelRegionEdit[i] = label;
-        placeOnPage(label, 1, 300, regionTops[i], 460, 20);
-    }
-    for (int i = 0; i < 5; ++i) {
-        QLineEdit* field = makeField();
-        txtRegionEdit[i] = field;
-        placeOnPage(field, 1, 300, regionTops[i] + 20, 460, 28);
-        ui::ControlEvents* e = ui::events(field);
-        e->onGotFocus = [this, i] { txtRegionEdit_GotFocus(i); };
-        e->onLostFocus = [this, i] { txtRegionEdit_LostFocus(i); };
-        e->onKeyDown = [this, i](QKeyEvent* key) { return txtRegionEdit_KeyDown(i, key); };
-        // An edit without a key marks the dataset changed too, or it would never be written.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
-    }
-    cmdPreviousRegion = new QPushButton(QStringLiteral("<"));
-    placeOnPage(cmdPreviousRegion, 1, 300, 490, 200, 30);
-    connect(cmdPreviousRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousRegion_Action(); }));
-    cmdNextRegion = new QPushButton(QStringLiteral(">"));
-    placeOnPage(cmdNextRegion, 1, 560, 490, 200, 30);
-    connect(cmdNextRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextRegion_Action(); }));
-    QWidget::setTabOrder(lstRegions, txtRegionEdit[0]);
-    for (int i = 0; i < 4; ++i)
-        QWidget::setTabOrder(txtRegionEdit[i], txtRegionEdit[i + 1]);
-    QWidget::setTabOrder(txtRegionEdit[4], cmdPreviousRegion);
-    QWidget::setTabOrder(cmdPreviousRegion, cmdNextRegion);
+    // In the layout's order, which is the order Tab takes between the pages and the frame buttons.
+    dataset->createControls(placedOrigin);
+    regions->createControls(placedOrigin);
 
     // ---- Frame buttons, below the panel on every page ----
     cmdPublish = new QPushButton(QStringLiteral("Publish"), this);
@@ -206,14 +75,22 @@ void editContainer::createFramePages()
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    cmdPublish->setObjectName(QStringLiteral("cmdPublish"));
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     connect(cmdPublish, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPublish_Action(); }));
     connect(cmdSave, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdSave_Action(); }));
     connect(cmdExit, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdExit_Action(); }));
+
+    countries->createControls(placedOrigin);
+    players->createControls(placedOrigin);
 }
 
-QWidget* editContainer::pageWidget(int page) const
+editContainer::~editContainer() = default;
+
+std::vector<EditorPage*> editContainer::pages() const
 {
-    return tabEdit ? tabEdit->widget(page) : nullptr;
+    return { dataset, regions, countries, players };
 }
 
 QPoint editContainer::pageOrigin() const
@@ -223,16 +100,6 @@ QPoint editContainer::pageOrigin() const
     tabs->initStyleOption(&option);
     const QRect contents = tabs->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, tabs);
     return tabEdit->pos() + contents.topLeft();
-}
-
-void editContainer::placeOnPage(QWidget* control, int page, int left, int top, int width, int height)
-{
-    QWidget* pageArea = pageWidget(page);
-    if (!pageArea)
-        throw std::out_of_range("the editor has no such page");
-    control->setParent(pageArea);
-    control->setGeometry(left - placedOrigin.x(), top - placedOrigin.y(), width, height);
-    control->show();
 }
 
 void editContainer::correctPagePlacement()
@@ -246,9 +113,10 @@ void editContainer::correctPagePlacement()
     const QPoint delta = placedOrigin - actual;
     if (delta.isNull())
         return;
-    for (int i = 0; i < tabEdit->count(); ++i)
-        for (QWidget* child : tabEdit->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            child->move(child->pos() + delta);
+    for (EditorPage* each : pages())
+        for (QWidget* child : each->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow())
+                child->move(child->pos() + delta);
     placedOrigin = actual;
 }
 
@@ -266,24 +134,19 @@ void editContainer::runOpenHandlers()
         return;
     opened = true;
     tabEdit_Open();
-    for (int i = 0; i < 8; ++i)
-        lblLabelDatabaseDetails_Open(i);
-    for (int i = 0; i < 3; ++i)
-        lblHeader_Open(i);
-    for (int i = 0; i < 5; ++i)
-        lblLabelRegionEdit_Open(i);
-    cmdNextRegion_Open();
-    cmdPreviousRegion_Open();
-    lstRegions_Open();
+    dataset->runOpenHandlers();
+    regions->runOpenHandlers(Region);
     cmdExit_Open();
     cmdPublish_Open();
     cmdSave_Open();
-    openCountryAndPlayerPages();
+    countries->runOpenHandlers(Region);
+    players->runOpenHandlers(Region);
 }
 
 void editContainer::embedIn(QWidget* window)
 {
-    setParent(window);
+    if (parentWidget() != window)
+        setParent(window);
     // Width and height -1: the container's own size.
     setGeometry(0, 0, 800, 600);
     runOpenHandlers();
@@ -293,14 +156,48 @@ void editContainer::embedIn(QWidget* window)
 
 void editContainer::closeContainer()
 {
+    // Each page first drops its record, which ends its edits: a focus that moves while the pages are
+    // emptied and the editor hides writes nothing, into this dataset or any other.
+    for (EditorPage* page : pages())
+        page->showNoDataset();
+    Region.clear();
+    intSelectedValue = 0;
+    showFrameAsBuilt();
+    opened = false;
     hide();
-    deleteLater();
+    // Nothing typed into a hidden editor.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void editContainer::showFrameAsBuilt()
+{
+    tabEdit->setCurrentIndex(0);
+    cmdSave->setEnabled(false);
+    cmdPublish->setEnabled(true);
+}
+
+void editContainer::fillRegionLSTCBO()
+{
+    Region.clear();
+    std::vector<regionClass> read = editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode());
+    regions->emptyList();
+    countries->emptyRegionPopup();
+    Region = std::move(read);
+}
+
+void editContainer::loadCountries(int64_t index)
+{
+    if (index == 0)
+        countries->loadCountries();
+    else if (index == 1)
+        players->loadCountries();
 }
 
 void editContainer::commitFocusedField()
 {
     QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused) && (qobject_cast<QLineEdit*>(focused) || focused == txtDetails))
+    if (focused && isAncestorOf(focused) && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused)))
         focused->clearFocus();
 }
 
@@ -319,11 +216,6 @@ void editContainer::tabEdit_Change()
     setCursor(Qt::ArrowCursor);
 }
 
-void editContainer::limitTyping(QLineEdit* field, int limit, const QString& text)
-{
-    field->setMaxLength(std::max(limit, static_cast<int>(text.length())));
-}
-
 void editContainer::markChanged()
 {
     appModule::session().isChanged = true;
@@ -331,55 +223,17 @@ void editContainer::markChanged()
     cmdSave->setEnabled(true);
 }
 
-void editContainer::showStoredText(QLineEdit* field, int limit, const QString& text)
+datasetClass editContainer::datasetTexts() const
 {
-    limitTyping(field, limit, text);
-    field->setText(text);
-    // setText leaves the cursor at the end, which scrolls a long text to its end.
-    field->setCursorPosition(0);
+    return dataset->datasetTexts();
 }
 
-// ---- Failed reads and writes ----
-
-void editContainer::storeEdit(Page page, const std::function<void()>& write)
+void editContainer::showPublished(const QDateTime& moment)
 {
-    try {
-        write();
-    } catch (const editorStore::TransactionLost& lost) {
-        throw std::runtime_error(recoverLostEdits(lost).toStdString());
-    } catch (const std::exception& error) {
-        // Nothing was stored: the page shows what is stored again, so what is on screen is what
-        // Save keeps.
-        reloadPage(page);
-        // Nested, so that whoever needs the engine's code (a failed opening) still finds it.
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The change was not stored: %1. The page shows the stored values "
-                           "again; make the change again once that is solved.")
-                .arg(editorStore::failureReason(error))
-                .toStdString()));
-    }
+    dataset->showPublished(moment);
 }
 
-void editContainer::readOrShowNothing(const QString& what, const std::function<void()>& read,
-    const std::function<void()>& showNothing)
-{
-    try {
-        if (SQLite::Database* game = appModule::session().gameDB.get())
-            editorStore::transactionStep(*game, read);
-        else
-            read();
-    } catch (const editorStore::TransactionLost& lost) {
-        showNothing();
-        throw std::runtime_error(recoverLostEdits(lost).toStdString());
-    } catch (const std::exception& error) {
-        showNothing();
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
-                           "choose it again to try once more.")
-                .arg(what, editorStore::failureReason(error))
-                .toStdString()));
-    }
-}
+// ---- Lost transactions ----
 
 QString editContainer::recoverLostEdits(const std::exception& cause)
 {
@@ -394,8 +248,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
             bool& flag;
             ~Done() { flag = false; }
         } done { recovering };
-        for (Page page : { Page::Dataset, Page::Regions, Page::Countries, Page::Players })
-            reloadPage(page);
+        for (EditorPage* page : pages())
+            page->reloadPage();
         // Only now, with the user told below, do new transactions begin.
         if (session.transactions)
             session.transactions->beginWhereMissing();
@@ -424,18 +278,4 @@ void editContainer::checkTransactions()
             throw std::runtime_error(
                 recoverLostEdits(editorStore::TransactionLost("an error ended the transaction that held them"))
                     .toStdString());
-}
-
-void editContainer::reloadPage(Page page)
-{
-    try {
-        switch (page) {
-        case Page::Dataset: reloadDatasetPage(); break;
-        case Page::Regions: reloadRegionsPage(); break;
-        case Page::Countries: reloadCountriesPage(); break;
-        case Page::Players: reloadPlayersPage(); break;
-        }
-    } catch (const std::exception&) {
-        // A record that cannot be read is no longer shown; choosing it again reads it again.
-    }
 }

@@ -4,19 +4,19 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
-#include "core/platform.h"
 #include "core/startup.h"
+#include "ui/dataset_page.h"
 #include "ui/editor_host.h"
 #include "ui/publish_database_window.h"
 #include "ui/ui_support.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <stdexcept>
 
 void editContainer::loadDataset()
 {
     appModule::Session& session = appModule::session();
+    showFrameAsBuilt();
     SQLite::Database& editorDB = session.openEditorDB();
     // The dataset's game database is open too, or there is nothing to load.
     session.openGameDB();
@@ -28,13 +28,8 @@ void editContainer::loadDataset()
         throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
             { { "_LANGUAGE_", row.languageCode } }));
 
-    showDatasetTexts(row.name, row.userName, row.email, row.description);
-    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
-    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
-    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
-                                                           : languageModule::localText_NotYetPublished());
+    dataset->showDataset(row);
     session.intSelectedLanguage = language;
-    lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
 
     session.isJustOpenedDatabase = true;
     fillRegionLSTCBO();
@@ -118,6 +113,8 @@ void editContainer::cmdExit_Action()
     }
     // Closing ends whatever is still open on the game database without committing it.
     session.closeDataset();
-    ui::editorHost().setEntriesEnabled(true);
+    ui::EditorHost& host = ui::editorHost();
+    host.setEntriesEnabled(true);
     closeContainer();
+    host.setEmbeddedEditor(nullptr);
 }

@@ -6,10 +6,32 @@
 #include "ui/ui_support.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPointer>
 
 namespace datasets {
 
 namespace {
+
+// The editor is built once per run (by the start menu once it shows, or else at the first opening) and
+// filled again at each opening; between openings it stays hidden in the start menu window, holding
+// nothing of the last dataset.
+QPointer<editContainer>& builtEditor()
+{
+    static QPointer<editContainer> editor;
+    return editor;
+}
+
+// The built editor, or a new one when there is none yet (or it is shown, which no opening expects).
+editContainer* editorToOpen(ui::EditorHost& host)
+{
+    editContainer* editor = builtEditor().data();
+    if (!editor || editor == host.embeddedEditor() || editor->isVisible()) {
+        editor = new editContainer();
+        builtEditor() = editor;
+    }
+    return editor;
+}
 
 // Puts everything back as it was before an editor was opened, so the start menu can be used again.
 void abandonEditor(ui::EditorHost& host, editContainer* container)
@@ -18,10 +40,8 @@ void abandonEditor(ui::EditorHost& host, editContainer* container)
     session.closeDataset();
     session.isJustOpenedDatabase = false;
     session.isChanged = false;
-    if (container) {
-        container->hide();
-        container->deleteLater();
-    }
+    if (container)
+        container->closeContainer();
     host.setEmbeddedEditor(nullptr);
     host.setEntriesEnabled(true);
 }
@@ -38,7 +58,7 @@ editContainer* openEditor()
     try {
         if (session.gameDB)
             requireWritableDataset(*session.gameDB);
-        container = new editContainer();
+        container = editorToOpen(host);
         host.setEmbeddedEditor(container);
         {
             // Filling raises the pages' handlers; an error in any of them is a failed opening, not a
@@ -57,6 +77,26 @@ editContainer* openEditor()
     } catch (...) {
         abandonEditor(host, container);
         throw;
+    }
+}
+
+void prepareEditor(QWidget* window)
+{
+    if (builtEditor())
+        return;
+    try {
+        auto* editor = new editContainer();
+        editor->setParent(window);
+        // Hidden by hand: a widget never shown would show with its window the next time that shows.
+        editor->hide();
+        builtEditor() = editor;
+        // One paint off the screen loads the fonts, glyphs and style pictures that the first
+        // opening would otherwise wait for.
+        editor->setGeometry(0, 0, 800, 600);
+        QImage scratch(editor->size(), QImage::Format_ARGB32_Premultiplied);
+        editor->render(&scratch);
+    } catch (const std::exception&) {
+        // The first opening tries again and says what is wrong.
     }
 }
 

@@ -1,4 +1,5 @@
-// Opening a dataset into the editor: the editor is made, loaded and embedded over the start menu.
+// Opening a dataset into the editor: the editor (built at the first opening) is loaded and embedded
+// over the start menu.
 #pragma once
 
 #include "core/dataset_store.h"
@@ -6,17 +7,24 @@
 #include <QDateTime>
 #include <cstdint>
 
+class QWidget;
 class editContainer;
 
 namespace datasets {
 
-// Makes a new editor, stores it in the host's mainWindow.myContainer, loads the open dataset into it,
-// embeds it over the start menu and disables the start menu entries; clears isJustOpenedDatabase.
-// A dataset whose file or folder cannot be written is refused, and an error raised by any handler
-// while the editor is filled fails the opening. On failure no transaction stays open, gameDB is
-// closed, no editor is left, isJustOpenedDatabase is false, the start menu stays usable, and a
-// UserError that names the reason is thrown.
+// Takes the editor (built at the first opening, or again when it is gone), stores it in the host's
+// mainWindow.myContainer, loads the open dataset into it, embeds it over the start menu and disables
+// the start menu entries; clears isJustOpenedDatabase. A dataset whose file or folder cannot be
+// written is refused, and an error raised by any handler while the editor is filled fails the
+// opening. On failure no transaction stays open, gameDB is closed, no editor is shown or stored in
+// the host, isJustOpenedDatabase is false, the start menu stays usable, and a UserError that names
+// the reason is thrown.
 editContainer* openEditor();
+
+// Builds the editor, hidden in `window`, unless it is built already. The start menu asks for it once
+// it has shown itself, so that the first opening only fills the editor. A failure here is left to the
+// first opening, which builds the editor again and reports it.
+void prepareEditor(QWidget* window);
 
 // connectGameDatabase, then openEditor.
 editContainer* openDataset(int64_t datasetID);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QDateTime>
+#include <QPixmapCache>
 #include <QToolButton>
 
 QPixmap resourcePicture(const QString& fileName)
@@ -17,11 +19,20 @@ QPixmap resourcePicture(const QString& fileName)
     if (!platform::isPlainFileName(fileName))
         return QPixmap();
     const QString path = platform::resourcePath(fileName);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo file(path);
+    if (!file.isFile())
         return QPixmap();
+    // Decoded once while the file stays as it is: every opening shows the same flags and pictures.
+    const QString key = QStringLiteral("resourcePicture:%1:%2:%3")
+                            .arg(path)
+                            .arg(file.size())
+                            .arg(file.lastModified().toMSecsSinceEpoch());
     QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
     if (!picture.load(path))
         return QPixmap();
+    QPixmapCache::insert(key, picture);
     return picture;
 }
 

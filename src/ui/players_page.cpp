@@ -1,7 +1,5 @@
-// The Players page: country pop-up, player list, names, birthday, picture, skill and potential.
-#include "ui/edit_container.h"
+#include "players_page.h"
 
-#include "core/app_module.h"
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "core/platform.h"
@@ -19,25 +17,29 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QAbstractTableModel>
 #include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
 
 using appModule::session;
+using pages::inRange;
+
+namespace editorPages {
 
 namespace {
-constexpr int playersPage = 3;
 constexpr int skillColumn = 1;
 constexpr int nameColumn = 2;
+constexpr int skillRange[2] = { 1, 12 };
+constexpr int talentRange[2] = { 1, 6 };
 const Qt::Alignment columnAlignment[3] = { Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
     Qt::AlignLeft | Qt::AlignVCenter };
 
-QSlider* makeSlider(QWidget* parent, int maximum)
+QSlider* makeSlider(QWidget* parent, const int (&range)[2])
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(1, maximum);
+    slider->setRange(range[0], range[1]);
     slider->setSingleStep(1);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
@@ -62,23 +64,89 @@ QString shownNumber(int value)
 }
 } // namespace
 
-using pages::inRange;
+// The player list's rows, as the list shows them: one row of three cells per record, made when the
+// list is filled, so that filling it adds no item per cell. The cells change with the edits shown.
+class PlayerRows : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
 
-void editContainer::createPlayersPage()
+    void show(const std::vector<playerClass>& players)
+    {
+        beginResetModel();
+        rows.clear();
+        rows.reserve(players.size());
+        for (const playerClass& player : players)
+            rows.push_back({ player.positionString, QString::number(player.skill), player.fullName });
+        endResetModel();
+    }
+    void setCell(int row, int column, const QString& text)
+    {
+        if (!inRange(row, rows.size()) || column < 0 || column >= 3)
+            return;
+        rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, { Qt::DisplayRole });
+    }
+    void setHeadings(const std::array<QString, 3>& texts)
+    {
+        headings = texts;
+        emit headerDataChanged(Qt::Horizontal, 0, 2);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& at, int role) const override
+    {
+        if (!at.isValid() || !inRange(at.row(), rows.size()))
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return rows[static_cast<size_t>(at.row())][static_cast<size_t>(at.column())];
+        if (role == Qt::TextAlignmentRole)
+            return columnAlignment[at.column()].toInt();
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= 3)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole && !headings[static_cast<size_t>(section)].isNull())
+            return headings[static_cast<size_t>(section)];
+        if (role == Qt::TextAlignmentRole && !headings[static_cast<size_t>(section)].isNull())
+            return columnAlignment[section].toInt();
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& at) const override
+    {
+        return at.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<std::array<QString, 3>> rows;
+    std::array<QString, 3> headings;
+};
+
+PlayersPage::PlayersPage(EditorFrame& frame)
+    : EditorPage(frame)
 {
-    const int page = playersPage;
-    QWidget* parent = pageWidget(page);
+}
 
-    cboRegion[1] = new QComboBox(parent);
-    cboRegion[1]->setFont(ui::designFont(12));
-    placeOnPage(cboRegion[1], page, 40, 100, 200, 22);
-    cboCountries = new QComboBox(parent);
+void PlayersPage::makeControls()
+{
+    cboRegion = new QComboBox(this);
+    cboRegion->setFont(ui::designFont(12));
+    place(cboRegion, "cboRegion", 1, 40, 100, 200, 22);
+    cboCountries = new QComboBox(this);
     cboCountries->setFont(ui::designFont(12));
-    placeOnPage(cboCountries, page, 40, 127, 200, 22);
+    place(cboCountries, "cboCountries", -1, 40, 127, 200, 22);
 
-    // lblHeader(2), the page's header, is built with the other page headers by the frame.
+    lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 2, 40, 160, 200, 30);
 
-    lstPlayers = new QTableWidget(0, 3, parent);
+    lstPlayers = new QTableView(this);
+    playerRows = new PlayerRows(lstPlayers);
+    lstPlayers->setModel(playerRows);
     lstPlayers->setFont(ui::designFont(14));
     lstPlayers->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstPlayers->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,7 +158,7 @@ void editContainer::createPlayersPage()
     lstPlayers->verticalHeader()->hide();
     lstPlayers->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstPlayers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    placeOnPage(lstPlayers, page, 40, 190, 300, 330);
+    place(lstPlayers, "lstPlayers", -1, 40, 190, 300, 330);
     keepRowSelected(lstPlayers);
     // Column widths 12 %, 12 % and the rest of the list's width.
     QHeaderView* header = lstPlayers->horizontalHeader();
@@ -106,20 +174,18 @@ void editContainer::createPlayersPage()
         { 580, 220, 180, 20 }, { 365, 405, 180, 20 }, { 580, 405, 180, 20 },
     };
     for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
-        auto* label = new QLabel(QStringLiteral("Untitled"), parent);
+        auto* label = new QLabel(QStringLiteral("Untitled"), this);
         label->setFont(ui::designFont(12));
         ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
-        placeOnPage(label, page, p[0], p[1], p[2], p[3]);
-        lblLabelPlayerEdit[i] = label;
+        lblLabelPlayerEdit[i] = place(label, "lblLabelPlayerEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
     }
 
     for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
-        auto* field = ui::singleLine(new QLineEdit(parent));
+        auto* field = ui::singleLine(new QLineEdit(this));
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        placeOnPage(field, page, 365, i == 0 ? 120 : 180, 395, 28);
-        txtPlayerEdit[i] = field;
+        txtPlayerEdit[i] = place(field, "txtPlayerEdit", static_cast<int>(i), 365, i == 0 ? 120 : 180, 395, 28);
         const auto index = static_cast<int64_t>(i);
         ui::ControlEvents* events = ui::events(field);
         events->onGotFocus = [this, index] { txtPlayerEdit_GotFocus(index); };
@@ -133,7 +199,7 @@ void editContainer::createPlayersPage()
         }));
     }
 
-    DateTimePicker1 = new QCalendarWidget(parent);
+    DateTimePicker1 = new QCalendarWidget(this);
     DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     DateTimePicker1->setGridVisible(false);
     // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
@@ -152,32 +218,25 @@ void editContainer::createPlayersPage()
                 button->setFixedWidth(14);
             }
     }
-    placeOnPage(DateTimePicker1, page, 365, 240, 140, 150);
+    place(DateTimePicker1, "DateTimePicker1", -1, 365, 240, 140, 150);
 
-    imgPlayer = new QLabel(parent);
+    imgPlayer = new QLabel(this);
     imgPlayer->setAlignment(Qt::AlignCenter);
     imgPlayer->setFocusPolicy(Qt::TabFocus);
-    placeOnPage(imgPlayer, page, 620, 252, 100, 100);
-    cmdChangePicture = new QPushButton(parent);
-    placeOnPage(cmdChangePicture, page, 580, 357, 180, 30);
+    place(imgPlayer, "imgPlayer", -1, 620, 252, 100, 100);
+    cmdChangePicture = place(new QPushButton(this), "cmdChangePicture", -1, 580, 357, 180, 30);
 
-    sliderSkill = makeSlider(parent, 12);
-    placeOnPage(sliderSkill, page, 365, 425, 140, 35);
-    lblSkill = makeValueLabel(parent);
-    placeOnPage(lblSkill, page, 515, 425, 30, 35);
-    sliderTalent = makeSlider(parent, 6);
-    placeOnPage(sliderTalent, page, 580, 425, 140, 35);
-    lblTalent = makeValueLabel(parent);
-    placeOnPage(lblTalent, page, 730, 425, 30, 35);
+    sliderSkill = place(makeSlider(this, skillRange), "sliderSkill", -1, 365, 425, 140, 35);
+    lblSkill = place(makeValueLabel(this), "lblSkill", -1, 515, 425, 30, 35);
+    sliderTalent = place(makeSlider(this, talentRange), "sliderTalent", -1, 580, 425, 140, 35);
+    lblTalent = place(makeValueLabel(this), "lblTalent", -1, 730, 425, 30, 35);
 
-    cmdPreviousPlayer = new QPushButton(parent);
-    placeOnPage(cmdPreviousPlayer, page, 352, 490, 200, 30);
-    cmdNextPlayer = new QPushButton(parent);
-    placeOnPage(cmdNextPlayer, page, 560, 490, 200, 30);
+    cmdPreviousPlayer = place(new QPushButton(this), "cmdPreviousPlayer", -1, 352, 490, 200, 30);
+    cmdNextPlayer = place(new QPushButton(this), "cmdNextPlayer", -1, 560, 490, 200, 30);
     for (QPushButton* button : { cmdChangePicture, cmdPreviousPlayer, cmdNextPlayer })
         button->setAutoDefault(false);
 
-    setTabOrder(cboRegion[1], cboCountries);
+    setTabOrder(cboRegion, cboCountries);
     setTabOrder(cboCountries, lstPlayers);
     setTabOrder(lstPlayers, txtPlayerEdit[0]);
     setTabOrder(txtPlayerEdit[0], txtPlayerEdit[1]);
@@ -189,7 +248,7 @@ void editContainer::createPlayersPage()
     setTabOrder(DateTimePicker1, cmdNextPlayer);
     setTabOrder(cmdNextPlayer, cmdPreviousPlayer);
 
-    connect(cboRegion[1], &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(1); }));
+    connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
     connect(cboCountries, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboCountries_Change(); }));
     connect(lstPlayers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
@@ -202,77 +261,126 @@ void editContainer::createPlayersPage()
     connect(cmdNextPlayer, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextPlayer_Action(); }));
 }
 
-// ---- Choosing a country and a player ----
+void PlayersPage::runOpenHandlers(const std::vector<regionClass>& regions)
+{
+    lblHeader_Open();
+    for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i)
+        lblLabelPlayerEdit_Open(static_cast<int64_t>(i));
+    cmdChangePicture_Open();
+    cmdPreviousPlayer_Open();
+    cmdNextPlayer_Open();
+    lstPlayers_Open();
+    cboRegion_Open(regions);
+}
 
-void editContainer::cboCountries_Change()
+void PlayersPage::showNoDataset()
+{
+    fillRegionPopup(cboRegion, {});
+    Country.clear();
+    fillCountries(cboCountries, Country);
+    listNoPlayers();
+    // The sliders as built: their values and ranges follow each player shown.
+    for (const auto& [slider, range] : { std::pair { sliderSkill, skillRange }, std::pair { sliderTalent, talentRange } }) {
+        const QSignalBlocker quiet(slider);
+        slider->setRange(range[0], range[1]);
+        slider->setValue(range[0]);
+    }
+    intSelectedCountry = 0;
+    intSelectedPlayer = 0;
+}
+
+void PlayersPage::lblHeader_Open()
+{
+    showHeader(lblHeader, 2);
+}
+
+// ---- Choosing a region, a country and a player ----
+
+void PlayersPage::cboRegion_Open(const std::vector<regionClass>& regions)
+{
+    openRegionPopup(cboRegion, regions, [this] { cboRegion_Change(); });
+}
+
+void PlayersPage::cboRegion_Change()
+{
+    loadCountries();
+}
+
+void PlayersPage::loadCountries()
+{
+    // Choosing row 0 lists its players through the change handler, once.
+    loadCountriesOf(
+        cboRegion, Country, [this] { fillCountries(cboCountries, Country); },
+        [this] {
+            if (Country.empty())
+                cboCountries_Change();
+            else
+                cboCountries->setCurrentIndex(0);
+        });
+}
+
+void PlayersPage::cboCountries_Change()
 {
     const int row = cboCountries->currentIndex();
-    if (inRange(row, playersCountry.size())) {
-        intSelectedCountry[1] = playersCountry[static_cast<size_t>(row)].countryID;
+    if (inRange(row, Country.size())) {
+        intSelectedCountry = Country[static_cast<size_t>(row)].countryID;
         loadPlayers();
         return;
     }
     // A region without countries: no players to list or edit.
-    Player.clear();
-    {
-        const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(0);
-    }
-    showNoPlayer();
+    listNoPlayers();
 }
 
-void editContainer::loadPlayers()
+void PlayersPage::listNoPlayers()
 {
     Player.clear();
     {
         const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(0);
+        playerRows->show(Player);
     }
+    showNoPlayer();
+}
+
+int PlayersPage::currentPlayerRow() const
+{
+    return lstPlayers->currentIndex().row();
+}
+
+void PlayersPage::loadPlayers()
+{
+    // The rows are read first, so the list is refilled once per country choice.
+    Player.clear();
     readOrShowNothing(
         QStringLiteral("list of players"),
         [&] {
-            Player = pages::playersOfCountry(
-                session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
+            Player = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
         },
         [this] {
-            Player.clear();
-            const QSignalBlocker quiet(cboCountries);
-            cboCountries->setCurrentIndex(-1);
-            showNoPlayer();
+            {
+                const QSignalBlocker quiet(cboCountries);
+                cboCountries->setCurrentIndex(-1);
+            }
+            listNoPlayers();
         });
     {
         const QSignalBlocker quiet(lstPlayers->selectionModel());
-        lstPlayers->setRowCount(static_cast<int>(Player.size()));
-        for (int row = 0; row < static_cast<int>(Player.size()); ++row) {
-            const playerClass& player = Player[static_cast<size_t>(row)];
-            const QString cells[3] = { player.positionString, QString::number(player.skill), player.fullName };
-            for (int column = 0; column < 3; ++column) {
-                auto* item = new QTableWidgetItem(cells[column]);
-                item->setTextAlignment(columnAlignment[column]);
-                lstPlayers->setItem(row, column, item);
-            }
-        }
+        playerRows->show(Player);
         lstPlayers->setCurrentIndex(QModelIndex());
     }
     if (Player.empty())
         showNoPlayer();
     else
-        lstPlayers->setCurrentCell(0, 0);
+        lstPlayers->setCurrentIndex(playerRows->index(0, 0));
 }
 
-void editContainer::lstPlayers_Open()
+void PlayersPage::lstPlayers_Open()
 {
     lstPlayers->setSortingEnabled(false);
-    const QString headings[3] = { languageModule::localText_Pos(), languageModule::localText_Sk(),
-        languageModule::localText_PlayerName() };
-    for (int column = 0; column < lstPlayers->columnCount() && column < 3; ++column) {
-        auto* heading = new QTableWidgetItem(headings[column]);
-        heading->setTextAlignment(columnAlignment[column]);
-        lstPlayers->setHorizontalHeaderItem(column, heading);
-    }
+    playerRows->setHeadings(
+        { languageModule::localText_Pos(), languageModule::localText_Sk(), languageModule::localText_PlayerName() });
 }
 
-void editContainer::lstPlayers_Change()
+void PlayersPage::lstPlayers_Change()
 {
     // Every way out of showing a player ends the loading state, failures included,
     // so no later edit is dropped.
@@ -280,7 +388,7 @@ void editContainer::lstPlayers_Change()
         ~EndLoading() { session().isJustOpenedDatabase = false; }
     } endLoading;
 
-    const int row = lstPlayers->currentRow();
+    const int row = currentPlayerRow();
     if (inRange(row, Player.size())) {
         intSelectedPlayer = Player[static_cast<size_t>(row)].playerID;
     } else if (row >= 0 || Player.empty()) {
@@ -291,7 +399,7 @@ void editContainer::lstPlayers_Change()
     showEditPlayer();
 }
 
-void editContainer::showSliderValue(QSlider* slider, int value)
+void PlayersPage::showSliderValue(QSlider* slider, int value)
 {
     if (slider->value() != value) {
         slider->setValue(value);
@@ -304,7 +412,7 @@ void editContainer::showSliderValue(QSlider* slider, int value)
         sliderSkill_ValueChanged();
 }
 
-void editContainer::reshowPlayer()
+void PlayersPage::reshowPlayer()
 {
     const struct EndLoading {
         ~EndLoading() { session().isJustOpenedDatabase = false; }
@@ -313,7 +421,7 @@ void editContainer::reshowPlayer()
     showEditPlayer();
 }
 
-void editContainer::showEditPlayer()
+void PlayersPage::showEditPlayer()
 {
     std::optional<pages::PlayerValues> values;
     readOrShowNothing(
@@ -345,9 +453,9 @@ void editContainer::showEditPlayer()
         // the skill's upper bound before the skill is shown.
         const int talent = static_cast<int>(values->talent);
         const int skill = static_cast<int>(values->skill);
-        sliderTalent->setRange(std::min(1, talent), std::max(6, talent));
+        sliderTalent->setRange(std::min(talentRange[0], talent), std::max(talentRange[1], talent));
         showSliderValue(sliderTalent, talent);
-        sliderSkill->setMinimum(std::min(1, skill));
+        sliderSkill->setMinimum(std::min(skillRange[0], skill));
         sliderSkill->setMaximum(std::max(sliderSkill->maximum(), skill));
         showSliderValue(sliderSkill, skill);
     } catch (const std::exception&) {
@@ -355,7 +463,7 @@ void editContainer::showEditPlayer()
     }
 }
 
-void editContainer::showNoBirthday()
+void PlayersPage::showNoBirthday()
 {
     // The selection moves to the calendar's first day, outside any month a user browses to, and the
     // calendar shows the current month: no day is marked, and the day the user clicks is stored.
@@ -364,7 +472,7 @@ void editContainer::showNoBirthday()
     DateTimePicker1->setCurrentPage(today.year(), today.month());
 }
 
-void editContainer::showNoPlayer()
+void PlayersPage::showNoPlayer()
 {
     // Cleared first, so a focus loss caused by disabling a field writes nothing.
     playerShown = false;
@@ -377,7 +485,7 @@ void editContainer::showNoPlayer()
     setPlayerFieldsEnabled(false);
 }
 
-void editContainer::setPlayerFieldsEnabled(bool enabled)
+void PlayersPage::setPlayerFieldsEnabled(bool enabled)
 {
     for (QLineEdit* field : txtPlayerEdit)
         field->setEnabled(enabled);
@@ -389,19 +497,17 @@ void editContainer::setPlayerFieldsEnabled(bool enabled)
     sliderTalent->setVisible(enabled);
 }
 
-void editContainer::reloadPlayersPage()
+void PlayersPage::showStoredValues()
 {
     try {
         // Names and skills of the list as stored.
         const std::vector<playerClass> stored
-            = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry[1]);
-        for (int row = 0; row < lstPlayers->rowCount() && inRange(row, Player.size()); ++row)
+            = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
+        for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
             for (const playerClass& player : stored)
                 if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
-                    if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
-                        cell->setText(QString::number(player.skill));
-                    if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
-                        cell->setText(player.fullName);
+                    playerRows->setCell(row, skillColumn, QString::number(player.skill));
+                    playerRows->setCell(row, nameColumn, player.fullName);
                 }
     } catch (const std::exception&) {
         // The player below is what edits reach; the list follows with the next reload.
@@ -412,41 +518,37 @@ void editContainer::reloadPlayersPage()
 
 // ---- Names ----
 
-void editContainer::savePlayer(int64_t index)
+void PlayersPage::savePlayer(int64_t index)
 {
     if (!session().isChanged || (index != 0 && index != 1))
         return;
     if (!playerShown)
         return;
-    const int row = lstPlayers->currentRow();
-    if (inRange(row, Player.size()) && row < lstPlayers->rowCount()
-        && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
-        const QString shown = txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text();
-        if (QTableWidgetItem* cell = lstPlayers->item(row, nameColumn))
-            cell->setText(shown);
-    }
+    const int row = currentPlayerRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
+        playerRows->setCell(row, nameColumn, txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text());
     if (session().isJustOpenedDatabase)
         return;
     const QString stored = txtPlayerEdit[index]->text().trimmed();
-    storeEdit(Page::Players, [&] {
+    storeEdit([&] {
         pages::writePlayerText(pages::gameForEdit(session()),
             index == 0 ? pages::PlayerTextColumn::firstName : pages::PlayerTextColumn::lastName, intSelectedPlayer,
             stored);
     });
 }
 
-void editContainer::txtPlayerEdit_GotFocus(int64_t index)
+void PlayersPage::txtPlayerEdit_GotFocus(int64_t index)
 {
     if (index >= 0 && index < static_cast<int64_t>(txtPlayerEdit.size()))
         ui::selectWholeTextOnFocus(txtPlayerEdit[index]);
 }
 
-void editContainer::txtPlayerEdit_LostFocus(int64_t index)
+void PlayersPage::txtPlayerEdit_LostFocus(int64_t index)
 {
     savePlayer(index);
 }
 
-bool editContainer::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
+bool PlayersPage::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
     if (ui::isReturnKey(key))
         savePlayer(index);
@@ -455,7 +557,7 @@ bool editContainer::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
     return false;
 }
 
-void editContainer::lblLabelPlayerEdit_Open(int64_t index)
+void PlayersPage::lblLabelPlayerEdit_Open(int64_t index)
 {
     if (index < 0 || index >= static_cast<int64_t>(lblLabelPlayerEdit.size()))
         return;
@@ -473,25 +575,23 @@ void editContainer::lblLabelPlayerEdit_Open(int64_t index)
 
 // ---- Birthday, skill and potential ----
 
-void editContainer::sliderSkill_ValueChanged()
+void PlayersPage::sliderSkill_ValueChanged()
 {
     const int skill = sliderSkill->value();
     lblSkill->setText(shownNumber(skill));
-    const int row = lstPlayers->currentRow();
-    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer) {
-        if (QTableWidgetItem* cell = lstPlayers->item(row, skillColumn))
-            cell->setText(shownNumber(skill));
-    }
+    const int row = currentPlayerRow();
+    if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
+        playerRows->setCell(row, skillColumn, shownNumber(skill));
     if (session().isJustOpenedDatabase || !playerShown)
         return;
-    storeEdit(Page::Players, [&] {
+    storeEdit([&] {
         pages::writePlayerNumber(
             pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
     });
     markChanged();
 }
 
-void editContainer::sliderTalent_ValueChanged()
+void PlayersPage::sliderTalent_ValueChanged()
 {
     // Lowering the bound below the skill brings the skill down with it; the slider reports that
     // change, so the lowered skill is shown and stored alike.
@@ -501,20 +601,20 @@ void editContainer::sliderTalent_ValueChanged()
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     const int talent = sliderTalent->value();
-    storeEdit(Page::Players, [&] {
+    storeEdit([&] {
         pages::writePlayerNumber(
             pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
     });
     markChanged();
 }
 
-void editContainer::DateTimePicker1_DateChanged(const QDate&)
+void PlayersPage::DateTimePicker1_DateChanged(const QDate&)
 {
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     markChanged();
     const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
-    storeEdit(Page::Players, [&] {
+    storeEdit([&] {
         pages::writePlayerText(
             pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
     });
@@ -522,7 +622,7 @@ void editContainer::DateTimePicker1_DateChanged(const QDate&)
 
 // ---- Picture, previous and next ----
 
-void editContainer::cmdChangePicture_Action()
+void PlayersPage::cmdChangePicture_Action()
 {
     // The picker belongs to the start menu window and is modal within it; its OK comes back to
     // playerPictureChosen.
@@ -539,10 +639,10 @@ void editContainer::cmdChangePicture_Action()
         if (values)
             showPicture(imgPlayer, resourcePicture(values->picture));
     }
-    checkTransactions();
+    frame.checkTransactions();
 }
 
-void editContainer::playerPictureChosen(const QString& name, const QPixmap& picture)
+void PlayersPage::playerPictureChosen(const QString& name, const QPixmap& picture)
 {
     showPicture(imgPlayer, picture);
     // Only a player the page shows gets the picture; the dataset counts as changed regardless.
@@ -552,29 +652,33 @@ void editContainer::playerPictureChosen(const QString& name, const QPixmap& pict
     markChanged();
 }
 
-void editContainer::cmdChangePicture_Open()
+void PlayersPage::cmdChangePicture_Open()
 {
     cmdChangePicture->setText(languageModule::localText_changePicture());
 }
 
-void editContainer::cmdPreviousPlayer_Action()
+void PlayersPage::cmdPreviousPlayer_Action()
 {
-    if (lstPlayers->rowCount() > 0)
-        lstPlayers->setCurrentCell(pages::previousRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+    const int rows = playerRows->rowCount();
+    if (rows > 0)
+        lstPlayers->setCurrentIndex(playerRows->index(pages::previousRow(currentPlayerRow(), rows), 0));
 }
 
-void editContainer::cmdPreviousPlayer_Open()
+void PlayersPage::cmdPreviousPlayer_Open()
 {
     cmdPreviousPlayer->setText(QStringLiteral("< ") + languageModule::localText_previousPlayer());
 }
 
-void editContainer::cmdNextPlayer_Action()
+void PlayersPage::cmdNextPlayer_Action()
 {
-    if (lstPlayers->rowCount() > 0)
-        lstPlayers->setCurrentCell(pages::nextRow(lstPlayers->currentRow(), lstPlayers->rowCount()), 0);
+    const int rows = playerRows->rowCount();
+    if (rows > 0)
+        lstPlayers->setCurrentIndex(playerRows->index(pages::nextRow(currentPlayerRow(), rows), 0));
 }
 
-void editContainer::cmdNextPlayer_Open()
+void PlayersPage::cmdNextPlayer_Open()
 {
     cmdNextPlayer->setText(languageModule::localText_nextPlayer() + QStringLiteral("  >"));
 }
+
+} // namespace editorPages

@@ -1,6 +1,4 @@
-// The Regions page: the regions of the dataset's language, and their five texts written back to the
-// game database inside its open transaction. A region is identified by its record's regionID.
-#include "ui/edit_container.h"
+#include "regions_page.h"
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
@@ -8,34 +6,108 @@
 #include "ui/stored_names.h"
 #include "ui/ui_support.h"
 
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <stdexcept>
+#include <optional>
 
 using appModule::session;
 
-void editContainer::fillRegionLSTCBO()
+namespace editorPages {
+
+namespace {
+const QColor captionColor(0x11, 0x21, 0x2E);
+} // namespace
+
+RegionsPage::RegionsPage(EditorFrame& frame)
+    : EditorPage(frame)
 {
-    Region.clear();
-    std::vector<regionClass> regions
-        = editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode());
-    lstRegions->clear();
-    if (cboRegion[0])
-        cboRegion[0]->clear();
-    Region = std::move(regions);
-    // The list and the pop-up get their rows when the editor is embedded; selecting now selects nothing.
-    lstRegions->setCurrentRow(0);
-    if (cboRegion[0])
-        cboRegion[0]->setCurrentIndex(0);
-    lstRegions->setFocus();
 }
 
-void editContainer::lstRegions_Open()
+void RegionsPage::makeControls()
+{
+    // 200 wide, as the list below it: 100 cuts the 18-point title.
+    lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 0, 40, 100, 200, 30);
+
+    lstRegions = new QListWidget;
+    lstRegions->setFont(ui::designFont(14));
+    lstRegions->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstRegions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstRegions->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstRegions->setDragDropMode(QAbstractItemView::NoDragDrop);
+    place(lstRegions, "lstRegions", -1, 40, 130, 200, 136);
+    connect(lstRegions, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstRegions_Change(); }));
+    // Once a row is selected the user cannot clear the selection (a Ctrl-click would).
+    connect(lstRegions, &QListWidget::itemSelectionChanged, this, ui::guarded([this] {
+        if (lstRegions->selectedItems().isEmpty() && lstRegions->currentItem())
+            lstRegions->currentItem()->setSelected(true);
+    }));
+
+    // Member 4's caption is built before member 3's, as the layout lists them; access goes by index.
+    const int regionTops[5] = { 110, 180, 250, 320, 390 };
+    for (int i : { 0, 1, 2, 4, 3 })
+        lblLabelRegionEdit[i] = place(makeLabel(12, false, captionColor), "lblLabelRegionEdit", i, 300, regionTops[i], 460, 20);
+    for (int i = 0; i < 5; ++i) {
+        QLineEdit* field = ui::singleLine(new QLineEdit);
+        field->setFont(ui::designFont(16, true));
+        txtRegionEdit[i] = place(field, "txtRegionEdit", i, 300, regionTops[i] + 20, 460, 28);
+        ui::ControlEvents* e = ui::events(field);
+        e->onGotFocus = [this, i] { txtRegionEdit_GotFocus(i); };
+        e->onLostFocus = [this, i] { txtRegionEdit_LostFocus(i); };
+        e->onKeyDown = [this, i](QKeyEvent* key) { return txtRegionEdit_KeyDown(i, key); };
+        // An edit without a key marks the dataset changed too, or it would never be written.
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
+    }
+    cmdPreviousRegion = place(new QPushButton(QStringLiteral("<")), "cmdPreviousRegion", -1, 300, 490, 200, 30);
+    connect(cmdPreviousRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousRegion_Action(); }));
+    cmdNextRegion = place(new QPushButton(QStringLiteral(">")), "cmdNextRegion", -1, 560, 490, 200, 30);
+    connect(cmdNextRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextRegion_Action(); }));
+    QWidget::setTabOrder(lstRegions, txtRegionEdit[0]);
+    for (int i = 0; i < 4; ++i)
+        QWidget::setTabOrder(txtRegionEdit[i], txtRegionEdit[i + 1]);
+    QWidget::setTabOrder(txtRegionEdit[4], cmdPreviousRegion);
+    QWidget::setTabOrder(cmdPreviousRegion, cmdNextRegion);
+}
+
+void RegionsPage::emptyList()
+{
+    Region.clear();
+    lstRegions->clear();
+    // The list gets its rows when the page opens; selecting now selects nothing.
+    lstRegions->setCurrentRow(0);
+    // The list takes the focus only where it can be seen. Every opening fills a hidden editor: a newly
+    // built one, outside any window, lets the call pass, and so must the editor kept in the start menu
+    // window, or the keys would go to a list on a page not shown.
+    if (lstRegions->isVisible())
+        lstRegions->setFocus();
+}
+
+void RegionsPage::runOpenHandlers(const std::vector<regionClass>& regions)
+{
+    lblHeader_Open();
+    for (int i = 0; i < 5; ++i)
+        lblLabelRegionEdit_Open(i);
+    cmdNextRegion_Open();
+    cmdPreviousRegion_Open();
+    Region = regions;
+    lstRegions_Open();
+}
+
+void RegionsPage::showNoDataset()
+{
+    Region.clear();
+    {
+        const QSignalBlocker quiet(lstRegions);
+        lstRegions->clear();
+    }
+    showNoRegion();
+    intSelectedRegion = 0;
+}
+
+void RegionsPage::lstRegions_Open()
 {
     for (const regionClass& region : Region)
         lstRegions->addItem(region.regionName);
@@ -44,7 +116,7 @@ void editContainer::lstRegions_Open()
         showNoRegion();
 }
 
-void editContainer::lstRegions_Change()
+void RegionsPage::lstRegions_Change()
 {
     const int row = lstRegions->currentRow();
     if (row < 0 || row >= static_cast<int>(Region.size()) || row >= lstRegions->count()) {
@@ -56,7 +128,7 @@ void editContainer::lstRegions_Change()
     showEditRegion();
 }
 
-void editContainer::showNoRegion()
+void RegionsPage::showNoRegion()
 {
     regionShown = false;
     for (QLineEdit* field : txtRegionEdit) {
@@ -65,7 +137,7 @@ void editContainer::showNoRegion()
     }
 }
 
-void editContainer::showEditRegion()
+void RegionsPage::showEditRegion()
 {
     std::optional<editorStore::RegionTexts> texts;
     readOrShowNothing(
@@ -92,7 +164,7 @@ void editContainer::showEditRegion()
     regionShown = true;
 }
 
-void editContainer::reloadRegionsPage()
+void RegionsPage::showStoredValues()
 {
     try {
         // A rename that was not stored, or was lost, already stands in the list.
@@ -106,7 +178,7 @@ void editContainer::reloadRegionsPage()
         showEditRegion();
 }
 
-void editContainer::saveRegion(int64_t index)
+void RegionsPage::saveRegion(int64_t index)
 {
     if (!session().isChanged || !regionShown || index < 0 || index >= 5)
         return;
@@ -119,23 +191,23 @@ void editContainer::saveRegion(int64_t index)
     }
     if (session().isJustOpenedDatabase)
         return;
-    storeEdit(Page::Regions, [&] {
+    storeEdit([&] {
         editorStore::writeRegionField(session().openGameDB(), static_cast<int>(index), intSelectedRegion,
             session().selectedLanguageCode(), text.trimmed());
     });
 }
 
-void editContainer::txtRegionEdit_GotFocus(int64_t index)
+void RegionsPage::txtRegionEdit_GotFocus(int64_t index)
 {
     ui::selectWholeTextOnFocus(txtRegionEdit[static_cast<size_t>(index)]);
 }
 
-void editContainer::txtRegionEdit_LostFocus(int64_t index)
+void RegionsPage::txtRegionEdit_LostFocus(int64_t index)
 {
     saveRegion(index);
 }
 
-bool editContainer::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
+bool RegionsPage::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
     if (ui::isReturnKey(key))
         saveRegion(index);
@@ -144,7 +216,7 @@ bool editContainer::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
     return false;
 }
 
-void editContainer::cmdNextRegion_Action()
+void RegionsPage::cmdNextRegion_Action()
 {
     const int count = lstRegions->count();
     if (count == 0)
@@ -153,7 +225,7 @@ void editContainer::cmdNextRegion_Action()
     lstRegions->setCurrentRow(row < 0 || row >= count - 1 ? 0 : row + 1);
 }
 
-void editContainer::cmdPreviousRegion_Action()
+void RegionsPage::cmdPreviousRegion_Action()
 {
     const int count = lstRegions->count();
     if (count == 0)
@@ -162,27 +234,27 @@ void editContainer::cmdPreviousRegion_Action()
     lstRegions->setCurrentRow(row <= 0 || row >= count ? count - 1 : row - 1);
 }
 
-void editContainer::cmdNextRegion_Open()
+void RegionsPage::cmdNextRegion_Open()
 {
     cmdNextRegion->setText(languageModule::localText_nextRegion() + QStringLiteral("  >"));
 }
 
-void editContainer::cmdPreviousRegion_Open()
+void RegionsPage::cmdPreviousRegion_Open()
 {
     cmdPreviousRegion->setText(QStringLiteral("<  ") + languageModule::localText_previousRegion());
 }
 
-void editContainer::lblHeader_Open(int64_t index)
+void RegionsPage::lblHeader_Open()
 {
-    static constexpr localText captions[3] = { &languageModule::localText_Regions,
-        &languageModule::localText_Countries, &languageModule::localText_Players };
-    setCaption(lblHeader, captions, index);
+    showHeader(lblHeader, 0);
 }
 
-void editContainer::lblLabelRegionEdit_Open(int64_t index)
+void RegionsPage::lblLabelRegionEdit_Open(int64_t index)
 {
     static constexpr localText captions[5] = { &languageModule::localText_RegionName,
         &languageModule::localText_AssociationName, &languageModule::localText_TournamentName,
         &languageModule::localText_TournamentShortName, &languageModule::localText_Champion };
     setCaption(lblLabelRegionEdit, captions, index);
 }
+
+} // namespace editorPages

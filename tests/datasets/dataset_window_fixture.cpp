@@ -37,7 +37,7 @@ bool DatasetWindowFixture::startMenuEntriesEnabled() const
 bool editorBuilt()
 {
     editContainer probe;
-    return probe.tabEdit != nullptr;
+    return probe.findChild<QWidget*>(QStringLiteral("tabEdit")) != nullptr;
 }
 
 } // namespace datasetTests

@@ -2,7 +2,12 @@
 // dataset opened in the real editor (offscreen) for the window tests.
 #pragma once
 
+#include "support/editor_controls.h"
 #include "support/window_support.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +23,7 @@ class QWidget;
 namespace editor_tests {
 
 using testing_support::committedValue;
+using testing_support::controls;
 using testing_support::valueOn;
 
 using testing_support::withReplies;

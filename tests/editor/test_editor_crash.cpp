@@ -56,11 +56,11 @@ TEST(KilledEditorChild, EditsAndDies)
     ASSERT_NE(editor, nullptr);
 
     editor->markChanged();
-    editor->tabEdit->setCurrentIndex(1);
-    editor->txtRegionEdit[0]->setText("Unsaved Region");
-    editor->saveRegion(0);
-    editor->txtDatabaseDetails[0]->setText("Unsaved Name");
-    editor->txtDatabaseDetails_LostFocus(0);
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    controls(editor).txtRegionEdit(0)->setText("Unsaved Region");
+    editor->regionsPage().saveRegion(0);
+    controls(editor).txtDatabaseDetails(0)->setText("Unsaved Name");
+    editor->datasetPage().txtDatabaseDetails_LostFocus(0);
     ASSERT_EQ(valueOn(*session().gameDB,
                   "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
         "Unsaved Region");
@@ -73,9 +73,9 @@ TEST(KilledEditorChild, EditsAndDies)
 TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
 {
     // Saved state: one edit saved through the editor, then the editor left.
-    editor->tabEdit->setCurrentIndex(1);
-    typeAndLeave(editor->txtRegionEdit[0], "Saved Region", editor->txtRegionEdit[1]);
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(editor->cmdExit, Qt::LeftButton); });
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Saved Region", controls(editor).txtRegionEdit(1));
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(controls(editor).cmdExit(), Qt::LeftButton); });
     ASSERT_FALSE(session().gameDB);
     const QString game = gameFile();
     const QString editorDatabase = editorFile();
@@ -106,6 +106,6 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     // And the dataset opens again in the editor.
     testing_support::runOpenStep();
     reopen();
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
-    EXPECT_EQ(editor->lstRegions->item(0)->text(), "Saved Region");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "My League");
+    EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), "Saved Region");
 }

@@ -28,7 +28,6 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -132,7 +131,7 @@ protected:
     void save()
     {
         editor->markChanged();
-        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
         ASSERT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     }
 };
@@ -141,14 +140,14 @@ protected:
 
 TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThemSaved)
 {
-    typeAndLeave(editor->txtDatabaseDetails[0], "Kept Name", editor->txtDetails);
-    editor->tabEdit->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
     const QString europe = committedRegion("regionName", 1);
     const QString asiaCup = committedRegion("cupName", 5);
-    editor->lstRegions->setCurrentRow(1);
-    typeAndLeave(editor->txtRegionEdit[0], "Renamed Europe", editor->txtRegionEdit[1]);
-    editor->lstRegions->setCurrentRow(5);
-    typeAndLeave(editor->txtRegionEdit[0], "Renamed Asia", editor->txtRegionEdit[1]);
+    controls(editor).lstRegions()->setCurrentRow(1);
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Renamed Europe", controls(editor).txtRegionEdit(1));
+    controls(editor).lstRegions()->setCurrentRow(5);
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Renamed Asia", controls(editor).txtRegionEdit(1));
 
     // The disk fills up: the file may not grow any more, and the next edit needs room.
     const int64_t pages = valueOn(*session().gameDB, "PRAGMA page_count").toLongLong();
@@ -156,9 +155,9 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
     QApplication::clipboard()->setText(QString(30000, QChar('C')));
     {
         ErrorBoxes errors;
-        editor->txtRegionEdit[2]->setFocus();
-        QTest::keyClick(editor->txtRegionEdit[2], Qt::Key_V, Qt::ControlModifier);
-        editor->txtRegionEdit[3]->setFocus();
+        controls(editor).txtRegionEdit(2)->setFocus();
+        QTest::keyClick(controls(editor).txtRegionEdit(2), Qt::Key_V, Qt::ControlModifier);
+        controls(editor).txtRegionEdit(3)->setFocus();
         const QString lost = errors.first();
         EXPECT_TRUE(lost.contains("lost") && lost.contains("regions, countries and players")
             && lost.contains("the disk is full"))
@@ -166,27 +165,27 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
         EXPECT_FALSE(lost.contains("dataset's name")) << "the Dataset page's edit is still in its transaction";
     }
     // The pages show what is stored, inside a new transaction.
-    EXPECT_EQ(editor->lstRegions->item(1)->text(), europe);
-    EXPECT_EQ(editor->txtRegionEdit[0]->text(), committedRegion("regionName", 5));
-    EXPECT_EQ(editor->txtRegionEdit[2]->text(), asiaCup);
+    EXPECT_EQ(controls(editor).lstRegions()->item(1)->text(), europe);
+    EXPECT_EQ(controls(editor).txtRegionEdit(0)->text(), committedRegion("regionName", 5));
+    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), asiaCup);
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_EQ(valueOn(*session().gameDB,
                   "SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
         europe);
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "Kept Name");
-    EXPECT_TRUE(editor->cmdSave->isEnabled()) << "the Dataset page's edit is still unsaved";
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled()) << "the Dataset page's edit is still unsaved";
 
     // Room again: Save keeps what the screen shows, and says "saved" only for that.
     session().gameDB->exec("PRAGMA max_page_count = 1073741823");
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     EXPECT_EQ(committedRegion("regionName", 1), europe);
     EXPECT_EQ(committedRegion("cupName", 5), asiaCup);
     EXPECT_EQ(committedEditor("datasetName"), "Kept Name");
 
     // And the session goes on: a new edit is stored and saved.
-    typeAndLeave(editor->txtRegionEdit[0], "Asia Again", editor->txtRegionEdit[1]);
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Asia Again", controls(editor).txtRegionEdit(1));
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("regionName", 5), "Asia Again");
 }
@@ -195,16 +194,16 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
 {
     struct Case {
         const char* name;
-        QPushButton* editContainer::*button;
+        const char* button;
     };
-    for (const Case& c : { Case { "Save", &editContainer::cmdSave }, Case { "Exit", &editContainer::cmdExit } }) {
+    for (const Case& c : { Case { "Save", "cmdSave" }, Case { "Exit", "cmdExit" } }) {
         SCOPED_TRACE(c.name);
-        editor->tabEdit->setCurrentIndex(1);
+        controls(editor).tabEdit()->setCurrentIndex(1);
         const QString stored = committedRegion("titleHolderName", 0);
-        typeAndLeave(editor->txtRegionEdit[4], "Never Stored", editor->txtRegionEdit[3]);
+        typeAndLeave(controls(editor).txtRegionEdit(4), "Never Stored", controls(editor).txtRegionEdit(3));
         sqlite3_commit_hook(session().gameDB->getHandle(), [](void*) { return 1; }, nullptr);
 
-        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->*c.button); });
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).find<QPushButton>(c.button)); });
         sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
 
         ASSERT_EQ(seen.size(), 2);
@@ -212,13 +211,13 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
         EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("regions, countries and players"))
             << seen[1].toStdString();
         ASSERT_FALSE(editorGone());
-        EXPECT_EQ(editor->txtRegionEdit[4]->text(), stored);
+        EXPECT_EQ(controls(editor).txtRegionEdit(4)->text(), stored);
         EXPECT_EQ(committedRegion("titleHolderName", 0), stored);
         EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     }
     // The session goes on and saves.
-    typeAndLeave(editor->txtRegionEdit[4], "Stored", editor->txtRegionEdit[3]);
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    typeAndLeave(controls(editor).txtRegionEdit(4), "Stored", controls(editor).txtRegionEdit(3));
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
 
@@ -251,59 +250,59 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         }
         bool on;
     };
-    QTableWidget* players = editor->lstPlayers;
+    QTableView* players = controls(editor).lstPlayers();
     const Case cases[] = {
         { "region field", 1, GameLocked, "not stored: another program",
             [&] {
-                typeAndLeave(editor->txtRegionEdit[2], "Blocked Cup", editor->txtRegionEdit[3]);
+                typeAndLeave(controls(editor).txtRegionEdit(2), "Blocked Cup", controls(editor).txtRegionEdit(3));
             },
-            [&] { return editor->txtRegionEdit[2]->text(); }, [&] { return committedRegion("cupName", 0); } },
+            [&] { return controls(editor).txtRegionEdit(2)->text(); }, [&] { return committedRegion("cupName", 0); } },
         { "dataset field", 0, EditorLocked, "not stored: another program",
             [&] {
-                typeAndLeave(editor->txtDatabaseDetails[1], "Blocked Name", editor->txtDatabaseDetails[2]);
+                typeAndLeave(controls(editor).txtDatabaseDetails(1), "Blocked Name", controls(editor).txtDatabaseDetails(2));
             },
-            [&] { return editor->txtDatabaseDetails[1]->text(); },
+            [&] { return controls(editor).txtDatabaseDetails(1)->text(); },
             [&] { return committedEditor("datasetUserName").toString(); } },
         { "country short name", 2, GameLocked, "not stored: another program",
             [&] {
-                typeAndLeave(editor->txtCountryEdit[1], "BLK", editor->txtCountryEdit[0]);
+                typeAndLeave(controls(editor).txtCountryEdit(1), "BLK", controls(editor).txtCountryEdit(0));
             },
-            [&] { return editor->txtCountryEdit[1]->text(); },
+            [&] { return controls(editor).txtCountryEdit(1)->text(); },
             [&] {
                 return committedGame("SELECT fifaCode FROM tblCountries WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedCountry[0]) })
+                    { QVariant::fromValue(editor->countriesPage().selectedCountry()) })
                     .toString();
             } },
         { "skill slider", 3, GameLocked, "not stored: another program",
             [&] {
-                editor->sliderSkill->setFocus();
-                QTest::keyClick(editor->sliderSkill, Qt::Key_Left);
+                controls(editor).sliderSkill()->setFocus();
+                QTest::keyClick(controls(editor).sliderSkill(), Qt::Key_Left);
             },
             [&] {
                 return QStringLiteral("%1 %2 %3")
-                    .arg(editor->sliderSkill->value())
-                    .arg(editor->lblSkill->text(), players->item(players->currentRow(), 1)->text());
+                    .arg(controls(editor).sliderSkill()->value())
+                    .arg(controls(editor).lblSkill()->text(), players->currentIndex().siblingAtColumn(1).data().toString());
             },
             [&] {
                 const QString skill = committedGame("SELECT skill FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                                           .toString();
                 return QStringLiteral("%1 %1 %1").arg(skill);
             } },
         { "region field of a read-only dataset", 1, GameReadOnly, "not stored: the dataset's database file cannot",
-            [&] { typeAndLeave(editor->txtRegionEdit[1], "Read Only", editor->txtRegionEdit[0]); },
-            [&] { return editor->txtRegionEdit[1]->text(); },
+            [&] { typeAndLeave(controls(editor).txtRegionEdit(1), "Read Only", controls(editor).txtRegionEdit(0)); },
+            [&] { return controls(editor).txtRegionEdit(1)->text(); },
             [&] { return committedGame("SELECT fifaCode FROM tblRegions WHERE ID = 0").toString(); } },
         { "birthday", 3, GameLocked, "not stored: another program",
             [&] {
-                auto* days = editor->DateTimePicker1->findChild<QTableView*>();
+                auto* days = controls(editor).DateTimePicker1()->findChild<QTableView*>();
                 days->setFocus();
                 QTest::keyClick(days, Qt::Key_Right);
             },
-            [&] { return platform::sqlDate(editor->DateTimePicker1->selectedDate()); },
+            [&] { return platform::sqlDate(controls(editor).DateTimePicker1()->selectedDate()); },
             [&] {
                 return committedGame("SELECT birthday FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                     .toString();
             } },
         // The picker reports its own error; the page then shows the stored picture again.
@@ -314,7 +313,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     ASSERT_NE(picker, nullptr);
                     // Another picture than the stored one: the first, or the second when the first is stored.
                     const bool firstStored = valueOn(*session().gameDB, "SELECT picture FROM tblPlayers WHERE ID = ?",
-                                                 { QVariant::fromValue(editor->intSelectedPlayer) })
+                                                 { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                         == "player01.png";
                     IconGrid* grid = picker->lstPictures;
                     const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
@@ -326,20 +325,20 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     if (picker->isVisible())
                         picker->cmdCancel->click();
                 });
-                editor->cmdChangePicture->click();
+                controls(editor).cmdChangePicture()->click();
             },
-            [&] { return pictureKey(editor->imgPlayer->pixmap()); },
+            [&] { return pictureKey(controls(editor).imgPlayer()->pixmap()); },
             [&] {
                 return pictureKey(resourcePicture(committedGame("SELECT picture FROM tblPlayers WHERE ID = ?",
-                    { QVariant::fromValue(editor->intSelectedPlayer) })
+                    { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                                                              .toString()));
             } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Off any text field first, so only the edit under test writes while the lock is held.
-        editor->tabEdit->setCurrentIndex(c.page);
-        editor->cmdExit->setFocus();
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
+        controls(editor).cmdExit()->setFocus();
         std::optional<OtherProgram> other;
         if (c.refusal != GameReadOnly)
             other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), "IMMEDIATE");
@@ -348,11 +347,11 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         c.edit();
         EXPECT_TRUE(errors.first().contains(c.says)) << errors.first().toStdString();
         EXPECT_EQ(c.shown(), c.stored());
-        EXPECT_TRUE(editor->cmdSave->isEnabled());
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     }
 
     // The lock is gone: Save says "saved", and the file holds exactly what every control shows.
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     for (const Case& c : cases)
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
@@ -368,44 +367,44 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         std::function<void()> tryEdits;
         std::function<void()> chooseAgain;
     };
-    const auto regionShown = [this] { return editor->txtRegionEdit[0]->isEnabled() && !editor->txtRegionEdit[0]->text().isEmpty(); };
-    const auto countryShown = [this] { return editor->isCountryShown() && editor->txtCountryEdit[0]->isEnabled(); };
-    const auto playerShown = [this] { return editor->isPlayerShown() && editor->txtPlayerEdit[0]->isEnabled(); };
+    const auto regionShown = [this] { return controls(editor).txtRegionEdit(0)->isEnabled() && !controls(editor).txtRegionEdit(0)->text().isEmpty(); };
+    const auto countryShown = [this] { return editor->countriesPage().isCountryShown() && controls(editor).txtCountryEdit(0)->isEnabled(); };
+    const auto playerShown = [this] { return editor->playersPage().isPlayerShown() && controls(editor).txtPlayerEdit(0)->isEnabled(); };
     const auto regionEdits = [this] {
         for (int i = 0; i < 5; ++i)
-            editor->saveRegion(i);
+            editor->regionsPage().saveRegion(i);
     };
     const auto countryEdits = [this] {
-        editor->saveCountry(0);
-        editor->saveCountry(1);
-        editor->UpDownArrows1_Up();
-        editor->ColorPicker1_ColorSelected(QColor(1, 2, 3));
+        editor->countriesPage().saveCountry(0);
+        editor->countriesPage().saveCountry(1);
+        editor->countriesPage().UpDownArrows1_Up();
+        editor->countriesPage().ColorPicker1_ColorSelected(QColor(1, 2, 3));
     };
     const auto playerEdits = [this] {
-        editor->savePlayer(0);
-        editor->savePlayer(1);
-        editor->sliderSkill_ValueChanged();
-        editor->sliderTalent_ValueChanged();
-        editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+        editor->playersPage().savePlayer(0);
+        editor->playersPage().savePlayer(1);
+        editor->playersPage().sliderSkill_ValueChanged();
+        editor->playersPage().sliderTalent_ValueChanged();
+        editor->playersPage().DateTimePicker1_DateChanged(QDate(2001, 1, 1));
     };
     const Case cases[] = {
-        { "region list", 1, editor->lstRegions, regionShown, regionEdits,
-            [this] { editor->lstRegions->setCurrentRow(1); } },
-        { "country list", 2, editor->lstCountries[0], countryShown, countryEdits,
-            [this] { editor->lstCountries[0]->setCurrentRow(1); } },
-        { "Countries page's region pop-up", 2, editor->cboRegion[0], countryShown, countryEdits,
-            [this] { editor->cboRegion[0]->setCurrentIndex(1); } },
-        { "Players page's region pop-up", 3, editor->cboRegion[1], playerShown, playerEdits,
-            [this] { editor->cboRegion[1]->setCurrentIndex(1); } },
-        { "country pop-up", 3, editor->cboCountries, playerShown, playerEdits,
-            [this] { editor->cboCountries->setCurrentIndex(1); } },
-        { "player list", 3, editor->lstPlayers, playerShown, playerEdits,
-            [this] { editor->lstPlayers->setCurrentCell(1, 0); } },
+        { "region list", 1, controls(editor).lstRegions(), regionShown, regionEdits,
+            [this] { controls(editor).lstRegions()->setCurrentRow(1); } },
+        { "country list", 2, controls(editor).lstCountries(0), countryShown, countryEdits,
+            [this] { controls(editor).lstCountries(0)->setCurrentRow(1); } },
+        { "Countries page's region pop-up", 2, controls(editor).cboRegion(0), countryShown, countryEdits,
+            [this] { controls(editor).cboRegion(0)->setCurrentIndex(1); } },
+        { "Players page's region pop-up", 3, controls(editor).cboRegion(1), playerShown, playerEdits,
+            [this] { controls(editor).cboRegion(1)->setCurrentIndex(1); } },
+        { "country pop-up", 3, controls(editor).cboCountries(), playerShown, playerEdits,
+            [this] { controls(editor).cboCountries()->setCurrentIndex(1); } },
+        { "player list", 3, controls(editor).lstPlayers(), playerShown, playerEdits,
+            [this] { controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(1, 0)); } },
     };
     const QString europe = committedRegion("regionName", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->tabEdit->setCurrentIndex(c.page);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.moved->setFocus();
         ASSERT_TRUE(c.recordShown());
         save();
@@ -425,7 +424,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         c.chooseAgain();
         EXPECT_TRUE(c.recordShown());
     }
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("regionName", 1), europe);
 }

@@ -100,9 +100,9 @@ TEST_F(EditorFocus, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
         int page;
         QWidget* control;
     };
-    for (const Case& c : { Case { 1, editor->txtRegionEdit[2] }, Case { 0, editor->txtDetails } }) {
+    for (const Case& c : { Case { 1, controls(editor).txtRegionEdit(2) }, Case { 0, controls(editor).txtDetails() } }) {
         SCOPED_TRACE(c.control->metaObject()->className());
-        editor->tabEdit->setCurrentIndex(c.page);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.control->setFocus(Qt::TabFocusReason);
         cursorToEnd(c.control);
         QTest::keyClicks(c.control, " 2026");
@@ -129,8 +129,8 @@ TEST_F(EditorFocus, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
 
 TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
 {
-    editor->tabEdit->setCurrentIndex(1);
-    QLineEdit* field = editor->txtRegionEdit[3];
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    QLineEdit* field = controls(editor).txtRegionEdit(3);
     field->setFocus(Qt::TabFocusReason);
     field->selectAll();
     QTest::keyClicks(field, "WC");
@@ -139,12 +139,12 @@ TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
     EXPECT_EQ(field->text(), "WC 2026");
 
     // The same in the two-line description.
-    editor->tabEdit->setCurrentIndex(0);
-    editor->txtDetails->setFocus(Qt::TabFocusReason);
-    cursorToEnd(editor->txtDetails);
-    const QString before = editor->txtDetails->toPlainText();
-    pasteFromContextMenu(editor->txtDetails);
-    EXPECT_EQ(editor->txtDetails->toPlainText(), before + " 2026");
+    controls(editor).tabEdit()->setCurrentIndex(0);
+    controls(editor).txtDetails()->setFocus(Qt::TabFocusReason);
+    cursorToEnd(controls(editor).txtDetails());
+    const QString before = controls(editor).txtDetails()->toPlainText();
+    pasteFromContextMenu(controls(editor).txtDetails());
+    EXPECT_EQ(controls(editor).txtDetails()->toPlainText(), before + " 2026");
 }
 
 TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
@@ -154,14 +154,14 @@ TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
         QWidget* control;
         QWidget* clicked;
     } cases[] = {
-        { 0, editor->txtDetails, editor->txtDetails->viewport() },
-        { 0, editor->txtDatabaseDetails[1], editor->txtDatabaseDetails[1] },
-        { 1, editor->txtRegionEdit[2], editor->txtRegionEdit[2] },
+        { 0, controls(editor).txtDetails(), controls(editor).txtDetails()->viewport() },
+        { 0, controls(editor).txtDatabaseDetails(1), controls(editor).txtDatabaseDetails(1) },
+        { 1, controls(editor).txtRegionEdit(2), controls(editor).txtRegionEdit(2) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control->metaObject()->className());
-        editor->tabEdit->setCurrentIndex(c.page);
-        editor->cmdExit->setFocus(Qt::TabFocusReason);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
+        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
         QTest::mousePress(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
         QTest::qWait(30);
         QTest::mouseRelease(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
@@ -174,8 +174,8 @@ TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
 
 TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
 {
-    editor->tabEdit->setCurrentIndex(1);
-    QLineEdit* field = editor->txtRegionEdit[0];
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    QLineEdit* field = controls(editor).txtRegionEdit(0);
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(field, "Earth");
     // Every write of a region name fails from here on.
@@ -193,8 +193,8 @@ TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
 
 TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
 {
-    editor->tabEdit->setCurrentIndex(1);
-    QLineEdit* field = editor->txtRegionEdit[0];
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    QLineEdit* field = controls(editor).txtRegionEdit(0);
     field->setFocus(Qt::TabFocusReason);
     const QString stored = regionName();
     QTest::keyClicks(field, "Gone");
@@ -211,34 +211,34 @@ TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
         int page;
         QLineEdit* field;
     } cases[] = {
-        { 0, editor->txtDatabaseDetails[0] },
-        { 1, editor->txtRegionEdit[0] },
-        { 2, editor->txtCountryEdit[0] },
-        { 3, editor->txtPlayerEdit[0] },
+        { 0, controls(editor).txtDatabaseDetails(0) },
+        { 1, controls(editor).txtRegionEdit(0) },
+        { 2, controls(editor).txtCountryEdit(0) },
+        { 3, controls(editor).txtPlayerEdit(0) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        editor->tabEdit->setCurrentIndex(c.page);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.field->setFocus(Qt::TabFocusReason);
         QTest::keyClick(c.field, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(c.field->text().toStdString(), "Gold Cup X");
     }
     // What is written is what the field holds.
-    editor->tabEdit->setCurrentIndex(1);
-    editor->txtRegionEdit[1]->setFocus(Qt::TabFocusReason);
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    controls(editor).txtRegionEdit(1)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(regionName(), "Gold Cup X");
-    editor->tabEdit->setCurrentIndex(0);
-    editor->txtDatabaseDetails[1]->setFocus(Qt::TabFocusReason);
+    controls(editor).tabEdit()->setCurrentIndex(0);
+    controls(editor).txtDatabaseDetails(1)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(datasetColumn("datasetName"), "Gold Cup X");
 }
 
 TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
 {
-    QLineEdit* email = editor->txtDatabaseDetails[2];
+    QLineEdit* email = controls(editor).txtDatabaseDetails(2);
     for (const char* typed : { "alex example.org", "alex@", "<alex@example.org>" }) {
         SCOPED_TRACE(typed);
         const QStringList seen
-            = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, editor->txtDatabaseDetails[0]); });
+            = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0)); });
         QTest::qWait(50);
         ASSERT_EQ(seen.size(), 1);
         EXPECT_EQ(seen.first(),
@@ -247,6 +247,6 @@ TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
         EXPECT_EQ(datasetColumn("datasetUserEmail"), "alex@example.org");
         EXPECT_EQ(email->text(), "alex@example.org");
     }
-    typeAndLeave(email, " new@example.org ", editor->txtDatabaseDetails[0]);
+    typeAndLeave(email, " new@example.org ", controls(editor).txtDatabaseDetails(0));
     EXPECT_EQ(datasetColumn("datasetUserEmail"), "new@example.org");
 }

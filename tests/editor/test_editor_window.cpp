@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
@@ -51,7 +51,7 @@ protected:
             { QVariant::fromValue(regionID), QString::fromLatin1(language) })
             .toString();
     }
-    void showRegions() { editor->tabEdit->setCurrentIndex(1); }
+    void showRegions() { controls(editor).tabEdit()->setCurrentIndex(1); }
     // Presses a frame button as a user does: the press takes the focus first.
     void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     bool editorGone() const
@@ -66,49 +66,49 @@ protected:
 TEST_F(EditorWindow, OpensOnTheDatasetPageWithTheStoredRowAndNothingChanged)
 {
     EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
-    EXPECT_EQ(editor->tabEdit->currentIndex(), 0);
-    EXPECT_EQ(editor->tabEdit->tabText(1), languageModule::localText_PanelHeader2());
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
-    EXPECT_EQ(editor->txtDetails->toPlainText(), "Spring edition");
-    EXPECT_EQ(editor->lblDatabaseDetails[0]->text(), "English");
-    EXPECT_EQ(editor->lblDatabaseDetails[3]->text(), languageModule::localText_NotYetPublished());
+    EXPECT_EQ(controls(editor).tabEdit()->currentIndex(), 0);
+    EXPECT_EQ(controls(editor).tabEdit()->tabText(1), languageModule::localText_PanelHeader2());
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "My League");
+    EXPECT_EQ(controls(editor).txtDetails()->toPlainText(), "Spring edition");
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(0)->text(), "English");
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), languageModule::localText_NotYetPublished());
     const QString created = committedEditor("SELECT datasetCreated FROM tblDatasets").toString();
-    EXPECT_EQ(editor->lblDatabaseDetails[1]->text(), platform::localeDateTime(platform::parseSqlDateTime(created)));
-    EXPECT_EQ(editor->cmdNextRegion->text(), languageModule::localText_nextRegion() + "  >");
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(1)->text(), platform::localeDateTime(platform::parseSqlDateTime(created)));
+    EXPECT_EQ(controls(editor).cmdNextRegion()->text(), languageModule::localText_nextRegion() + "  >");
 
     EXPECT_FALSE(session().isChanged);
-    EXPECT_FALSE(editor->cmdSave->isEnabled());
-    EXPECT_TRUE(editor->cmdPublish->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     EXPECT_FALSE(window->lblHeader[0]->isEnabled());
 
     // The list shows the dataset language's regions by ID, and region 0 stands in the fields.
-    ASSERT_EQ(editor->lstRegions->count(), static_cast<int>(editor->Region.size()));
-    ASSERT_GT(editor->lstRegions->count(), 1);
-    EXPECT_EQ(editor->lstRegions->currentRow(), 0);
-    EXPECT_EQ(editor->lstRegions->item(0)->text(), regionText("regionName", 0));
-    EXPECT_EQ(editor->txtRegionEdit[2]->text(), regionText("cupName", 0));
+    ASSERT_EQ(controls(editor).lstRegions()->count(), static_cast<int>(editor->Region.size()));
+    ASSERT_GT(controls(editor).lstRegions()->count(), 1);
+    EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 0);
+    EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), regionText("regionName", 0));
+    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), regionText("cupName", 0));
 }
 
 TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
 {
     showRegions();
-    editor->lstRegions->setCurrentRow(2);
+    controls(editor).lstRegions()->setCurrentRow(2);
     const QString germanBefore = regionText("regionName", 2, "DE");
 
     const char* columns[5] = { "regionName", "fifaCode", "cupName", "cupShortName", "titleHolderName" };
     for (int i = 0; i < 5; ++i) {
         const QString text = QStringLiteral("  Edited %1  ").arg(i);
-        typeAndLeave(editor->txtRegionEdit[i], text, editor->lstRegions);
+        typeAndLeave(controls(editor).txtRegionEdit(i), text, controls(editor).lstRegions());
         const QString sql = i == 1
             ? QStringLiteral("SELECT fifaCode FROM tblRegions WHERE ID = 2")
             : QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = 2 AND languageCode = 'EN'").arg(columns[i]);
         EXPECT_EQ(openGame(sql).toString(), text.trimmed()) << columns[i];
         // The field keeps the text as typed.
-        EXPECT_EQ(editor->txtRegionEdit[i]->text(), text);
+        EXPECT_EQ(controls(editor).txtRegionEdit(i)->text(), text);
     }
-    EXPECT_EQ(editor->lstRegions->item(2)->text(), "  Edited 0  ");
+    EXPECT_EQ(controls(editor).lstRegions()->item(2)->text(), "  Edited 0  ");
     EXPECT_EQ(openGame("SELECT isChanged FROM tblRegions WHERE ID = 2"), 1);
     EXPECT_EQ(openGame("SELECT isChanged FROM tblLanguageRegions WHERE regionID = 2 AND languageCode = 'EN'"), 1);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 1);
@@ -117,17 +117,17 @@ TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
     // Nothing is committed yet, and Save and Publish show the unsaved state.
     EXPECT_NE(regionText("regionName", 2), "Edited 0");
     EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
-    EXPECT_FALSE(editor->cmdPublish->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
 }
 
 TEST_F(EditorWindow, ReturnWritesOnlyAfterAKeyMarkedTheDatasetChanged)
 {
     showRegions();
-    QLineEdit* name = editor->txtRegionEdit[0];
+    QLineEdit* name = controls(editor).txtRegionEdit(0);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
 
     QTest::keyClicks(name, "Earth");
@@ -143,18 +143,18 @@ TEST_F(EditorWindow, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
         QWidget* field;
         QWidget* clicked;
     } cases[] = {
-        { 0, editor->txtDatabaseDetails[0], editor->txtDatabaseDetails[0] },
-        { 0, editor->txtDetails, editor->txtDetails->viewport() },
-        { 1, editor->txtRegionEdit[2], editor->txtRegionEdit[2] },
+        { 0, controls(editor).txtDatabaseDetails(0), controls(editor).txtDatabaseDetails(0) },
+        { 0, controls(editor).txtDetails(), controls(editor).txtDetails()->viewport() },
+        { 1, controls(editor).txtRegionEdit(2), controls(editor).txtRegionEdit(2) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->metaObject()->className());
-        editor->tabEdit->setCurrentIndex(c.page);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
         QTest::mouseClick(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
         ASSERT_TRUE(c.field->hasFocus());
         QCoreApplication::processEvents();
         QTest::keyClicks(c.field, "Z");
-        const QString text = c.field == editor->txtDetails ? editor->txtDetails->toPlainText()
+        const QString text = c.field == controls(editor).txtDetails() ? controls(editor).txtDetails()->toPlainText()
                                                            : static_cast<QLineEdit*>(c.field)->text();
         EXPECT_EQ(text.toStdString(), "Z");
     }
@@ -164,25 +164,25 @@ TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelecte
 {
     // The context menu's Paste: no key is pressed, yet the text changes.
     QApplication::clipboard()->setText("Pasted");
-    editor->txtDatabaseDetails[1]->setFocus();
-    editor->txtDatabaseDetails[1]->paste();
+    controls(editor).txtDatabaseDetails(1)->setFocus();
+    controls(editor).txtDatabaseDetails(1)->paste();
     EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
-    editor->txtDatabaseDetails[2]->setFocus();
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    controls(editor).txtDatabaseDetails(2)->setFocus();
     EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
                   { QVariant::fromValue(datasetID) }),
         "Pasted");
 
     showRegions();
     session().isChanged = false;
-    editor->txtRegionEdit[3]->setFocus();
-    editor->txtRegionEdit[3]->paste();
-    editor->txtRegionEdit[4]->setFocus();
+    controls(editor).txtRegionEdit(3)->setFocus();
+    controls(editor).txtRegionEdit(3)->paste();
+    controls(editor).txtRegionEdit(4)->setFocus();
     EXPECT_EQ(openGame("SELECT cupShortName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
         "Pasted");
 
     // A Ctrl-click on the selected row does not leave the list without a selection.
-    QListWidget* list = editor->lstRegions;
+    QListWidget* list = controls(editor).lstRegions();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_TRUE(list->item(0)->isSelected());
@@ -190,9 +190,9 @@ TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelecte
 
 TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
 {
-    typeAndLeave(editor->txtDatabaseDetails[0], "  Summer Cup  ", editor->txtDetails);
-    typeAndLeave(editor->txtDetails, "  line one\nline two", editor->txtDatabaseDetails[1]);
-    typeAndLeave(editor->txtDatabaseDetails[2], "x');DROP_TABLE_tblDatasets;--@example.org", editor->txtDatabaseDetails[1]);
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "  Summer Cup  ", controls(editor).txtDetails());
+    typeAndLeave(controls(editor).txtDetails(), "  line one\nline two", controls(editor).txtDatabaseDetails(1));
+    typeAndLeave(controls(editor).txtDatabaseDetails(2), "x');DROP_TABLE_tblDatasets;--@example.org", controls(editor).txtDatabaseDetails(1));
 
     auto inOpen = [&](const char* column) {
         return valueOn(*session().editorDB, QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
@@ -203,42 +203,42 @@ TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
     EXPECT_EQ(inOpen("datasetDescription"), "  line one\nline two");
     EXPECT_EQ(inOpen("datasetUserEmail"), "x');DROP_TABLE_tblDatasets;--@example.org");
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "  Summer Cup  ");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "  Summer Cup  ");
 }
 
 TEST_F(EditorWindow, StoredTextsLongerThanTheFieldLimitsAreShownAndWrittenBackWhole)
 {
     const QString longName = QString(26, QChar('N'));
     const QString longMail = QStringLiteral("someone.with.a.long.name@example.org"); // 36 > 30 and < 50
-    editor->showDatasetTexts(longName, QString(35, QChar('U')), longMail, QString(170, QChar('d')));
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), longName);
-    EXPECT_EQ(editor->txtDatabaseDetails[1]->text().length(), 35);
-    EXPECT_EQ(editor->txtDetails->toPlainText().length(), 170);
+    editor->datasetPage().showDatasetTexts(longName, QString(35, QChar('U')), longMail, QString(170, QChar('d')));
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), longName);
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text().length(), 35);
+    EXPECT_EQ(controls(editor).txtDetails()->toPlainText().length(), 170);
 
     // Leaving the fields unedited after another edit writes them back whole.
     editor->markChanged();
-    editor->txtDatabaseDetails[0]->setFocus();
-    editor->txtDatabaseDetails[1]->setFocus();
+    controls(editor).txtDatabaseDetails(0)->setFocus();
+    controls(editor).txtDatabaseDetails(1)->setFocus();
     EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?",
                   { QVariant::fromValue(datasetID) }),
         longName);
 
     // Typing cannot lengthen the long text, and a short one stops at its field's limit.
-    QTest::keyClick(editor->txtDatabaseDetails[1], Qt::Key_End);
-    QTest::keyClicks(editor->txtDatabaseDetails[1], "more");
-    EXPECT_EQ(editor->txtDatabaseDetails[1]->text().length(), 35);
+    QTest::keyClick(controls(editor).txtDatabaseDetails(1), Qt::Key_End);
+    QTest::keyClicks(controls(editor).txtDatabaseDetails(1), "more");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text().length(), 35);
     const struct {
         int field;
         int limit;
     } limits[] = { { 0, 20 }, { 1, 30 }, { 2, 50 } };
-    editor->showDatasetTexts("", "", "", "");
+    editor->datasetPage().showDatasetTexts("", "", "", "");
     for (const auto& c : limits) {
-        QTest::keyClicks(editor->txtDatabaseDetails[c.field], QString(60, QChar('k')));
-        EXPECT_EQ(editor->txtDatabaseDetails[c.field]->text().length(), c.limit) << c.field;
+        QTest::keyClicks(controls(editor).txtDatabaseDetails(c.field), QString(60, QChar('k')));
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(c.field)->text().length(), c.limit) << c.field;
     }
-    editor->txtDetails->setFocus();
-    QTest::keyClicks(editor->txtDetails, QString(170, QChar('k')));
-    EXPECT_EQ(editor->txtDetails->toPlainText().length(), 160);
+    controls(editor).txtDetails()->setFocus();
+    QTest::keyClicks(controls(editor).txtDetails(), QString(170, QChar('k')));
+    EXPECT_EQ(controls(editor).txtDetails()->toPlainText().length(), 160);
 }
 
 TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
@@ -258,27 +258,27 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
         std::function<void()> storeAndShow;
     };
     const Case cases[] = {
-        { "dataset name", 0, editor->txtDatabaseDetails[0],
-            [&] { editor->showDatasetTexts(stored, "Alex Doe", "alex@example.org", "Spring edition"); } },
-        { "region name", 1, editor->txtRegionEdit[0],
+        { "dataset name", 0, controls(editor).txtDatabaseDetails(0),
+            [&] { editor->datasetPage().showDatasetTexts(stored, "Alex Doe", "alex@example.org", "Spring edition"); } },
+        { "region name", 1, controls(editor).txtRegionEdit(0),
             [&] {
                 store("UPDATE tblLanguageRegions SET regionName = ? WHERE regionID = ?", 2);
-                editor->lstRegions->setCurrentRow(2);
+                controls(editor).lstRegions()->setCurrentRow(2);
             } },
-        { "country name", 2, editor->txtCountryEdit[0],
+        { "country name", 2, controls(editor).txtCountryEdit(0),
             [&] {
-                store("UPDATE tblLanguageCountries SET countryName = ? WHERE countryID = ?", editor->Country[1].countryID);
-                editor->lstCountries[0]->setCurrentRow(1);
+                store("UPDATE tblLanguageCountries SET countryName = ? WHERE countryID = ?", editor->countriesPage().countries()[1].countryID);
+                controls(editor).lstCountries(0)->setCurrentRow(1);
             } },
-        { "player's last name", 3, editor->txtPlayerEdit[1],
+        { "player's last name", 3, controls(editor).txtPlayerEdit(1),
             [&] {
-                store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->Player[1].playerID);
-                editor->lstPlayers->setCurrentCell(1, 0);
+                store("UPDATE tblPlayers SET lastName = ? WHERE ID = ?", editor->playersPage().players()[1].playerID);
+                controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(1, 0));
             } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->tabEdit->setCurrentIndex(c.page);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.storeAndShow();
         EXPECT_EQ(c.field->text(), stored);
         EXPECT_EQ(c.field->cursorPosition(), 0);
@@ -289,27 +289,27 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
 {
     const QString nameBefore = regionText("regionName", 1);
     showRegions();
-    editor->lstRegions->setCurrentRow(1);
-    typeAndLeave(editor->txtRegionEdit[0], "Kept", editor->txtRegionEdit[1]);
-    editor->tabEdit->setCurrentIndex(0);
-    typeAndLeave(editor->txtDatabaseDetails[1], "Kept", editor->txtDatabaseDetails[2]);
+    controls(editor).lstRegions()->setCurrentRow(1);
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Kept", controls(editor).txtRegionEdit(1));
+    controls(editor).tabEdit()->setCurrentIndex(0);
+    typeAndLeave(controls(editor).txtDatabaseDetails(1), "Kept", controls(editor).txtDatabaseDetails(2));
 
     // The question dismissed (Escape or its close box, as the message helpers' own test shows): the
     // user stays in the editor with every edit.
-    withReplies({ Reply::Dismiss }, [&] { press(editor->cmdExit); });
+    withReplies({ Reply::Dismiss }, [&] { press(controls(editor).cmdExit()); });
     ASSERT_FALSE(editorGone());
     EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"), "Kept");
     EXPECT_EQ(valueOn(*session().editorDB, "SELECT datasetUserName FROM tblDatasets WHERE ID = ?",
                   { QVariant::fromValue(datasetID) }),
         "Kept");
     // Escape on the Save question still answers No: nothing happens.
-    withReplies({ Reply::Dismiss }, [&] { press(editor->cmdSave); });
+    withReplies({ Reply::Dismiss }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_TRUE(session().isChanged);
     EXPECT_NE(regionText("regionName", 1), "Kept");
 
-    const QStringList seen = withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
+    const QStringList seen = withReplies({ Reply::No }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(session().gameDB);
@@ -323,42 +323,42 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
 TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
 {
     showRegions();
-    typeAndLeave(editor->txtRegionEdit[4], "Brazil", editor->txtRegionEdit[3]);
+    typeAndLeave(controls(editor).txtRegionEdit(4), "Brazil", controls(editor).txtRegionEdit(3));
 
-    withReplies({ Reply::No }, [&] { press(editor->cmdSave); });
+    withReplies({ Reply::No }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
-    EXPECT_FALSE(editor->cmdPublish->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
     EXPECT_NE(regionText("titleHolderName", 0), "Brazil");
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(seen, (QStringList { languageModule::localText_SaveChanges(), languageModule::localText_ChangesSaved() }));
     EXPECT_FALSE(session().isChanged);
-    EXPECT_FALSE(editor->cmdSave->isEnabled());
-    EXPECT_TRUE(editor->cmdPublish->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     const QDateTime stamped = platform::parseSqlDateTime(committedEditor("SELECT datasetUpdated FROM tblDatasets").toString());
     EXPECT_GE(stamped, before);
 
     // Exit right after saving asks nothing.
-    press(editor->cmdExit);
+    press(controls(editor).cmdExit());
     EXPECT_TRUE(editorGone());
 
     // A restart: every connection closed, the editor database opened again from disk.
     testing_support::resetAppState();
     testing_support::runOpenStep();
     reopen();
-    editor->tabEdit->setCurrentIndex(1);
-    EXPECT_EQ(editor->txtRegionEdit[4]->text(), "Brazil");
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    EXPECT_EQ(controls(editor).txtRegionEdit(4)->text(), "Brazil");
     EXPECT_EQ(openGame("SELECT isChanged FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"), 1);
 }
 
 TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
 {
-    typeAndLeave(editor->txtDatabaseDetails[0], "Kept", editor->txtDetails);
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept", controls(editor).txtDetails());
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(session().isChanged);
@@ -369,48 +369,48 @@ TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
 TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
 {
     showRegions();
-    typeAndLeave(editor->txtRegionEdit[3], "ZZ", editor->txtRegionEdit[2]);
+    typeAndLeave(controls(editor).txtRegionEdit(3), "ZZ", controls(editor).txtRegionEdit(2));
     session().editorDB->exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
                               "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
 
-    QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("disk says no")) << seen[1].toStdString();
     EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     EXPECT_NE(regionText("cupShortName", 0), "ZZ");
 
     // Exit answered Yes fails the same way and keeps the editor open.
-    seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdExit); });
+    seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_FALSE(editorGone());
     EXPECT_TRUE(seen.value(1).contains("disk says no"));
 
     // Once the cause is gone, Save keeps the edit.
     session().editorDB->exec("DROP TRIGGER temp.refuseStamp");
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(regionText("cupShortName", 0), "ZZ");
     EXPECT_FALSE(session().isChanged);
 }
 
 TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideATransaction)
 {
-    typeAndLeave(editor->txtDatabaseDetails[0], "Never", editor->txtDetails);
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never", controls(editor).txtDetails());
     // A refused commit becomes a rollback: the Dataset page's edit is lost, and the user is told.
     sqlite3_commit_hook(session().editorDB->getHandle(), [](void*) { return 1; }, nullptr);
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(editor->cmdSave); });
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("dataset's name")) << seen[1].toStdString();
-    EXPECT_EQ(editor->txtDatabaseDetails[0]->text(), "My League");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "My League");
     EXPECT_FALSE(session().isChanged);
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
     sqlite3_commit_hook(session().editorDB->getHandle(), nullptr, nullptr);
 
     // A later edit stays inside the transaction, and Exit answered No drops it.
-    typeAndLeave(editor->txtDatabaseDetails[1], "Later", editor->txtDatabaseDetails[2]);
+    typeAndLeave(controls(editor).txtDatabaseDetails(1), "Later", controls(editor).txtDatabaseDetails(2));
     EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
-    withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
+    withReplies({ Reply::No }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
@@ -419,44 +419,44 @@ TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideA
 TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
 {
     // Without an English row for region 0 the list starts at region 1.
-    press(editor->cmdExit);
+    press(controls(editor).cmdExit());
     ASSERT_TRUE(editorGone());
     SQLite::Database(gameFile().toStdString(), SQLite::OPEN_READWRITE)
         .exec("DELETE FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'");
     reopen();
     showRegions();
     ASSERT_EQ(editor->Region.front().regionID, 1);
-    const int last = editor->lstRegions->count() - 1;
-    editor->cmdPreviousRegion->click();
-    EXPECT_EQ(editor->lstRegions->currentRow(), last);
-    editor->cmdNextRegion->click();
-    EXPECT_EQ(editor->lstRegions->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedRegion, 1);
-    typeAndLeave(editor->txtRegionEdit[0], "First Listed", editor->txtRegionEdit[1]);
+    const int last = controls(editor).lstRegions()->count() - 1;
+    controls(editor).cmdPreviousRegion()->click();
+    EXPECT_EQ(controls(editor).lstRegions()->currentRow(), last);
+    controls(editor).cmdNextRegion()->click();
+    EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 0);
+    EXPECT_EQ(editor->regionsPage().selectedRegion(), 1);
+    typeAndLeave(controls(editor).txtRegionEdit(0), "First Listed", controls(editor).txtRegionEdit(1));
     EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),
         "First Listed");
 
     // No region in the language at all: the page stays empty and writes nothing.
-    withReplies({ Reply::No }, [&] { press(editor->cmdExit); });
+    withReplies({ Reply::No }, [&] { press(controls(editor).cmdExit()); });
     ASSERT_TRUE(editorGone());
     SQLite::Database(gameFile().toStdString(), SQLite::OPEN_READWRITE)
         .exec("DELETE FROM tblLanguageRegions WHERE languageCode = 'EN'");
     reopen();
     showRegions();
-    EXPECT_EQ(editor->lstRegions->count(), 0);
-    editor->cmdNextRegion->click();
-    editor->cmdPreviousRegion->click();
-    EXPECT_FALSE(editor->txtRegionEdit[0]->isEnabled());
+    EXPECT_EQ(controls(editor).lstRegions()->count(), 0);
+    controls(editor).cmdNextRegion()->click();
+    controls(editor).cmdPreviousRegion()->click();
+    EXPECT_FALSE(controls(editor).txtRegionEdit(0)->isEnabled());
     editor->markChanged();
-    editor->saveRegion(0);
-    editor->txtRegionEdit_KeyDown(1, nullptr);
+    editor->regionsPage().saveRegion(0);
+    editor->regionsPage().txtRegionEdit_KeyDown(1, nullptr);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblRegions WHERE isChanged = 1"), 0);
 }
 
 TEST_F(EditorWindow, ADatasetInAnUnknownLanguageIsRefusedBeforeAnyTransaction)
 {
-    press(editor->cmdExit);
+    press(controls(editor).cmdExit());
     ASSERT_TRUE(editorGone());
     session().editorDB->exec("UPDATE tblDatasets SET datasetLanguageCode = 'XX'");
     const int64_t languageBefore = session().intSelectedLanguage;
@@ -473,21 +473,21 @@ TEST_F(EditorWindow, ADatasetInAnUnknownLanguageIsRefusedBeforeAnyTransaction)
 
 TEST_F(EditorWindow, OpensInTheDatasetsOwnLanguageAndEditsOnlyItsRows)
 {
-    press(editor->cmdExit);
+    press(controls(editor).cmdExit());
     ASSERT_TRUE(editorGone());
     openNewDataset("DE");
-    press(editor->cmdExit);
+    press(controls(editor).cmdExit());
     ASSERT_TRUE(editorGone());
     session().intSelectedLanguage = languageIndex("EN");
 
     reopen();
     EXPECT_EQ(session().intSelectedLanguage, languageIndex("DE"));
-    EXPECT_EQ(editor->lblDatabaseDetails[0]->text(), "Deutsch");
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(0)->text(), "Deutsch");
     showRegions();
-    EXPECT_EQ(editor->lstRegions->item(1)->text(), regionText("regionName", 1, "DE"));
-    editor->lstRegions->setCurrentRow(1);
+    EXPECT_EQ(controls(editor).lstRegions()->item(1)->text(), regionText("regionName", 1, "DE"));
+    controls(editor).lstRegions()->setCurrentRow(1);
     const QString englishBefore = regionText("titleHolderName", 1, "EN");
-    typeAndLeave(editor->txtRegionEdit[4], "Italien", editor->txtRegionEdit[3]);
+    typeAndLeave(controls(editor).txtRegionEdit(4), "Italien", controls(editor).txtRegionEdit(3));
     EXPECT_EQ(openGame("SELECT titleHolderName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'DE'"),
         "Italien");
     EXPECT_EQ(openGame("SELECT titleHolderName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'EN'"),

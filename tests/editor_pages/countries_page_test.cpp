@@ -38,8 +38,8 @@ QStringList rows(QListWidget* list)
 
 class CountriesPage : public PagesEditor {
 protected:
-    QListWidget* list() const { return editor->lstCountries[0]; }
-    QLineEdit* field(int i) const { return editor->txtCountryEdit[i]; }
+    QListWidget* list() const { return controls(editor).lstCountries(0); }
+    QLineEdit* field(int i) const { return controls(editor).txtCountryEdit(i); }
     void selectCountry(const QString& name)
     {
         const auto found = list()->findItems(name, Qt::MatchExactly);
@@ -50,44 +50,45 @@ protected:
 
 TEST_F(CountriesPage, OpensOnEveryCountryAndShowsTheFirst)
 {
-    EXPECT_EQ(editor->cboRegion[0]->count(), 4);
-    EXPECT_EQ(editor->cboRegion[0]->currentIndex(), 0);
+    EXPECT_EQ(controls(editor).cboRegion(0)->count(), 4);
+    EXPECT_EQ(controls(editor).cboRegion(0)->currentIndex(), 0);
     EXPECT_EQ(rows(list()), QStringList({ "France", "Germany", "Ghana", "Nigeria" }));
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), France);
     EXPECT_EQ(field(0)->text(), "France");
-    EXPECT_EQ(editor->lblLabelCountryEdit[3]->text(), "Home Color");
+    EXPECT_EQ(controls(editor).lblLabelCountryEdit(3)->text(), "Home Color");
     EXPECT_FALSE(session().isJustOpenedDatabase);
 }
 
 TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
 {
-    editor->cboRegion[0]->setCurrentIndex(2);
+    controls(editor).cboRegion(0)->setCurrentIndex(2);
     EXPECT_EQ(rows(list()), QStringList({ "Ghana", "Nigeria" }));
     EXPECT_EQ(field(0)->text(), "Ghana");
 
-    editor->cboRegion[0]->setCurrentIndex(3);
+    controls(editor).cboRegion(0)->setCurrentIndex(3);
     EXPECT_EQ(list()->count(), 0);
-    EXPECT_FALSE(editor->isCountryShown());
-    for (QLineEdit* f : editor->txtCountryEdit) {
+    EXPECT_FALSE(editor->countriesPage().isCountryShown());
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* f = controls(editor).txtCountryEdit(i);
         EXPECT_TRUE(f->text().isEmpty());
         EXPECT_FALSE(f->isEnabled());
     }
-    EXPECT_FALSE(editor->UpDownArrows1->isEnabled());
+    EXPECT_FALSE(controls(editor).UpDownArrows1()->isEnabled());
     // The disabled ranking points look as disabled as the other fields.
     EXPECT_EQ(field(2)->palette().color(QPalette::Disabled, QPalette::Base),
         field(1)->palette().color(QPalette::Disabled, QPalette::Base));
     EXPECT_EQ(field(2)->palette().color(QPalette::Active, QPalette::Base), QColor(254, 255, 255));
-    EXPECT_EQ(editor->recHome->fillColor(), QColor(Qt::white));
+    EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(Qt::white));
     // Nothing to edit: previous, next and the arrows do nothing, no edit reaches a hidden country.
-    editor->cmdNextCountry_Action();
-    editor->cmdPreviousCountry_Action();
-    editor->UpDownArrows1_Up();
+    editor->countriesPage().cmdNextCountry_Action();
+    editor->countriesPage().cmdPreviousCountry_Action();
+    editor->countriesPage().UpDownArrows1_Up();
     session().isChanged = true;
-    editor->saveCountry(0);
+    editor->countriesPage().saveCountry(0);
     EXPECT_EQ(markedRows("tblCountries") + markedRows("tblLanguageCountries"), 0);
 
-    editor->cboRegion[0]->setCurrentIndex(1);
+    controls(editor).cboRegion(0)->setCurrentIndex(1);
     EXPECT_TRUE(field(0)->isEnabled());
     EXPECT_EQ(field(0)->text(), "France");
 }
@@ -95,30 +96,30 @@ TEST_F(CountriesPage, RegionFiltersAndEmptyRegionShowsDisabledFields)
 TEST_F(CountriesPage, ShowsValuesColoursAndFlags)
 {
     selectCountry("Germany");
-    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
     EXPECT_EQ(field(0)->text(), "Germany");
     EXPECT_EQ(field(1)->text(), "GER");
     EXPECT_EQ(field(2)->text(), "1705");
-    EXPECT_EQ(editor->recHome->fillColor(), QColor(20, 20, 20));
-    EXPECT_EQ(editor->recAway->fillColor(), QColor(255, 255, 255));
-    EXPECT_FALSE(editor->imgHex->pixmap().isNull());
-    EXPECT_FALSE(editor->imgSqr->pixmap().isNull());
+    EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(20, 20, 20));
+    EXPECT_EQ(controls(editor).recAway()->fillColor(), QColor(255, 255, 255));
+    EXPECT_FALSE(controls(editor).imgHex()->pixmap().isNull());
+    EXPECT_FALSE(controls(editor).imgSqr()->pixmap().isNull());
     // Missing and unreadable flags leave the wells empty.
     selectCountry("Nigeria");
-    EXPECT_TRUE(editor->imgHex->pixmap().isNull());
-    EXPECT_TRUE(editor->imgSqr->pixmap().isNull());
+    EXPECT_TRUE(controls(editor).imgHex()->pixmap().isNull());
+    EXPECT_TRUE(controls(editor).imgSqr()->pixmap().isNull());
     EXPECT_EQ(field(0)->text(), "Nigeria");
 }
 
 TEST_F(CountriesPage, PreviousAndNextWrapAround)
 {
-    editor->cmdPreviousCountry->click();
+    controls(editor).cmdPreviousCountry()->click();
     EXPECT_EQ(list()->currentRow(), 3);
     EXPECT_EQ(field(0)->text(), "Nigeria");
-    editor->cmdNextCountry->click();
+    controls(editor).cmdNextCountry()->click();
     EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_EQ(field(0)->text(), "France");
-    editor->cmdNextCountry->click();
+    controls(editor).cmdNextCountry()->click();
     EXPECT_EQ(field(0)->text(), "Germany");
 }
 
@@ -173,11 +174,11 @@ TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWh
                 return field(1);
             } },
         // Past QLineEdit's own limit, which a name field has in place of none.
-        { "tblPlayers", "lastName", Neuer, QString(editContainer::noFieldLimit + 5, QChar('n')),
+        { "tblPlayers", "lastName", Neuer, QString(editorPages::EditorPage::noFieldLimit + 5, QChar('n')),
             [this] {
                 showGermanyOnPlayersPage();
-                EXPECT_EQ(editor->intSelectedPlayer, Neuer);
-                return editor->txtPlayerEdit[1];
+                EXPECT_EQ(editor->playersPage().selectedPlayer(), Neuer);
+                return controls(editor).txtPlayerEdit(1);
             } },
     };
     for (const Case& c : cases) {
@@ -222,20 +223,20 @@ TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)
 {
     selectCountry("Germany");
     // The Players page's pop-up refills for Africa; this page still lists every country.
-    editor->cboRegion[1]->setCurrentIndex(2);
+    controls(editor).cboRegion(1)->setCurrentIndex(2);
     selectCountry("France");
-    EXPECT_EQ(editor->intSelectedCountry[0], France);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), France);
     typeInto(field(0), "Gaul");
     leave(field(0));
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "EN"), "Gaul");
     EXPECT_EQ(markedRows("tblLanguageCountries"), 1);
 
     // And the other way round: this page's refill leaves the pop-up's countries alone.
-    editor->cboRegion[0]->setCurrentIndex(1);
-    editor->cboCountries->setCurrentIndex(1);
-    EXPECT_EQ(editor->cboCountries->currentText(), "Nigeria");
-    EXPECT_EQ(editor->intSelectedCountry[1], Nigeria);
-    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
+    controls(editor).cboRegion(0)->setCurrentIndex(1);
+    controls(editor).cboCountries()->setCurrentIndex(1);
+    EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Nigeria");
+    EXPECT_EQ(editor->playersPage().selectedCountry(), Nigeria);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Osimhen);
 }
 
 TEST_F(CountriesPage, ArrowsChangeRankingPoints)
@@ -254,7 +255,7 @@ TEST_F(CountriesPage, ArrowsChangeRankingPoints)
     for (const Case& c : cases) {
         selectCountry(c.country);
         session().isChanged = false;
-        (c.up ? editor->UpDownArrows1->upButton() : editor->UpDownArrows1->downButton())->click();
+        (c.up ? controls(editor).UpDownArrows1()->upButton() : controls(editor).UpDownArrows1()->downButton())->click();
         EXPECT_EQ(field(2)->text(), c.shown) << c.country;
         const int64_t id = QString(c.country) == "Ghana" ? Ghana : QString(c.country) == "France" ? France : Nigeria;
         EXPECT_EQ(value("tblCountries", "fifaPoints", "ID", id), c.stored) << c.country;
@@ -262,7 +263,7 @@ TEST_F(CountriesPage, ArrowsChangeRankingPoints)
         EXPECT_EQ(changedMark("tblCountries", "ID", id), changed ? 1 : 0) << c.country;
         EXPECT_EQ(session().isChanged, changed) << c.country;
     }
-    EXPECT_EQ(editor->UpDownArrows1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(controls(editor).UpDownArrows1()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
@@ -279,10 +280,10 @@ TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
         picker->setCurrentColor(QColor(18, 52, 86, 128));
         picker->accept();
     });
-    editor->butHomeColor->click();
+    controls(editor).butHomeColor()->click();
     EXPECT_EQ(value("tblCountries", "colorDark", "ID", Germany), "18;52;86");
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
-    EXPECT_EQ(editor->recHome->fillColor(), QColor(18, 52, 86, 128));
+    EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(18, 52, 86, 128));
     EXPECT_TRUE(session().isChanged);
 
     // Cancelled: nothing changes.
@@ -290,9 +291,9 @@ TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
     whenModalShown([](QWidget* dialog) {
         static_cast<QDialog*>(dialog)->reject();
     });
-    editor->butAwayColor->click();
+    controls(editor).butAwayColor()->click();
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "255;255;255");
-    EXPECT_EQ(editor->recAway->fillColor(), QColor(255, 255, 255));
+    EXPECT_EQ(controls(editor).recAway()->fillColor(), QColor(255, 255, 255));
     EXPECT_FALSE(session().isChanged);
 
     whenModalShown([](QWidget* dialog) {
@@ -300,32 +301,32 @@ TEST_F(CountriesPage, ColourPickerSetsTheColourOfTheRightTeam)
         picker->setCurrentColor(QColor(1, 2, 3));
         picker->accept();
     });
-    editor->butAwayColor->click();
+    controls(editor).butAwayColor()->click();
     EXPECT_EQ(value("tblCountries", "colorLight", "ID", Germany), "1;2;3");
     EXPECT_EQ(value("tblCountries", "colorDark", "ID", Germany), "18;52;86");
     // Shown again, the colour is opaque.
     selectCountry("France");
     selectCountry("Germany");
-    EXPECT_EQ(editor->recHome->fillColor(), QColor(18, 52, 86));
+    EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(18, 52, 86));
 }
 
 TEST_F(CountriesPage, WhileLoadingArrowsAndColoursShowAndMarkButWriteNothing)
 {
     selectCountry("Ghana");
     session().isJustOpenedDatabase = true;
-    editor->UpDownArrows1_Up();
-    editor->ColorPicker1_ColorSelected(QColor(9, 9, 9));
+    editor->countriesPage().UpDownArrows1_Up();
+    editor->countriesPage().ColorPicker1_ColorSelected(QColor(9, 9, 9));
     session().isJustOpenedDatabase = false;
     EXPECT_EQ(field(2)->text(), "100");
-    EXPECT_EQ(editor->recHome->fillColor(), QColor(9, 9, 9));
+    EXPECT_EQ(controls(editor).recHome()->fillColor(), QColor(9, 9, 9));
     EXPECT_TRUE(session().isChanged);
     EXPECT_EQ(markedRows("tblCountries"), 0);
 }
 
 TEST_F(CountriesPage, TabVisitsTheFieldsButtonsAndFlagsInPageOrder)
 {
-    const QList<QWidget*> order = { editor->cboRegion[0], list(), field(0), field(1), editor->cmdPreviousCountry,
-        editor->cmdNextCountry, field(2), editor->imgSqr, editor->imgHex, editor->butHomeColor, editor->butAwayColor };
+    const QList<QWidget*> order = { controls(editor).cboRegion(0), list(), field(0), field(1), controls(editor).cmdPreviousCountry(),
+        controls(editor).cmdNextCountry(), field(2), controls(editor).imgSqr(), controls(editor).imgHex(), controls(editor).butHomeColor(), controls(editor).butAwayColor() };
     EXPECT_EQ(tabVisits(order), order);
 }
 
@@ -359,13 +360,13 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
     const QRect row = list()->visualItemRect(list()->currentItem());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
     EXPECT_TRUE(list()->currentItem()->isSelected());
-    EXPECT_EQ(editor->intSelectedCountry[0], Germany);
+    EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
 }
 
 TEST_F(CountriesPage, ARegionChoiceRefillsTheCountryListOnce)
 {
     QSignalSpy emptied(list()->model(), &QAbstractItemModel::modelReset);
-    QTest::keyClick(editor->cboRegion[0], Qt::Key_Down); // World to Europe
+    QTest::keyClick(controls(editor).cboRegion(0), Qt::Key_Down); // World to Europe
     EXPECT_EQ(emptied.count(), 1);
     EXPECT_EQ(rows(list()), QStringList({ "France", "Germany" }));
 }

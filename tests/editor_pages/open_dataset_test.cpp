@@ -2,9 +2,14 @@
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "support/editor_controls.h"
 #include "support/window_support.h"
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -12,13 +17,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 
 using appModule::session;
 
 using testing_support::StartedEditor;
+using testing_support::controls;
 
 namespace {
 int64_t markedRows(SQLite::Database& db)
@@ -57,28 +63,28 @@ protected:
 TEST_F(OpenDataset, PagesAreFilledOnOpeningAndExitNoLeavesNoTrace)
 {
     // Both pages stand on the world level, with the first country and player shown.
-    EXPECT_EQ(editor->cboRegion[0]->currentIndex(), 0);
-    EXPECT_GE(editor->lstCountries[0]->count(), 2);
-    EXPECT_EQ(editor->lstCountries[0]->count(), editor->cboCountries->count());
-    EXPECT_EQ(editor->lstCountries[0]->currentRow(), 0);
-    EXPECT_FALSE(editor->txtCountryEdit[0]->text().isEmpty());
-    EXPECT_GT(editor->lstPlayers->rowCount(), 0);
-    EXPECT_NE(editor->intSelectedPlayer, 0);
+    EXPECT_EQ(controls(editor).cboRegion(0)->currentIndex(), 0);
+    EXPECT_GE(controls(editor).lstCountries(0)->count(), 2);
+    EXPECT_EQ(controls(editor).lstCountries(0)->count(), controls(editor).cboCountries()->count());
+    EXPECT_EQ(controls(editor).lstCountries(0)->currentRow(), 0);
+    EXPECT_FALSE(controls(editor).txtCountryEdit(0)->text().isEmpty());
+    EXPECT_GT(controls(editor).lstPlayers()->model()->rowCount(), 0);
+    EXPECT_NE(editor->playersPage().selectedPlayer(), 0);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_FALSE(session().isChanged);
-    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
 
     // Edits on both pages.
-    editor->UpDownArrows1_Up();
-    QLineEdit* name = editor->txtCountryEdit[0];
+    editor->countriesPage().UpDownArrows1_Up();
+    QLineEdit* name = controls(editor).txtCountryEdit(0);
     QTest::keyClicks(name, "x");
     QTest::keyClick(name, Qt::Key_Return);
-    const int skill = editor->sliderSkill->value();
-    editor->sliderSkill->setValue(skill > 1 ? skill - 1 : skill + 1);
-    EXPECT_TRUE(editor->cmdSave->isEnabled());
+    const int skill = controls(editor).sliderSkill()->value();
+    controls(editor).sliderSkill()->setValue(skill > 1 ? skill - 1 : skill + 1);
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_EQ(markedRows(*session().gameDB), 3);
 
-    testing_support::withReplies({ ui::Reply::No }, [&] { editor->cmdExit->click(); });
+    testing_support::withReplies({ ui::Reply::No }, [&] { controls(editor).cmdExit()->click(); });
     EXPECT_FALSE(session().gameDB);
     SQLite::Database game(gameFile.toStdString());
     EXPECT_EQ(markedRows(game), 0);

@@ -59,14 +59,14 @@ void PagesEditor::TearDown()
 
 void PagesEditor::showGermanyOnPlayersPage()
 {
-    editor->cboRegion[1]->setCurrentIndex(1); // Europe: France, Germany
-    editor->cboCountries->setCurrentIndex(1);
-    ASSERT_EQ(editor->intSelectedCountry[1], Germany);
+    controls(editor).cboRegion(1)->setCurrentIndex(1); // Europe: France, Germany
+    controls(editor).cboCountries()->setCurrentIndex(1);
+    ASSERT_EQ(editor->playersPage().selectedCountry(), Germany);
 }
 
 void PagesEditor::showActive(int page)
 {
-    editor->tabEdit->setCurrentIndex(page);
+    controls(editor).tabEdit()->setCurrentIndex(page);
     mainWindow* window = windows::mainWindow();
     // The start menu stays shown once shown: the offscreen platform does not activate it again after a hide.
     window->show();

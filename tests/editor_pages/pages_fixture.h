@@ -2,7 +2,12 @@
 #pragma once
 
 #include "pages_data.h"
+#include "support/editor_controls.h"
 #include "ui/edit_container.h"
+#include "ui/countries_page.h"
+#include "ui/dataset_page.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +18,7 @@
 #include <ostream>
 
 using appModule::session;
+using testing_support::controls;
 
 namespace pages_test {
 

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using appModule::session;
@@ -107,10 +107,10 @@ protected:
         if (HasFatalFailure())
             return;
         showGermanyOnPlayersPage();
-        editor->lstPlayers->setCurrentCell(2, 0); // Kroos
-        ASSERT_EQ(editor->intSelectedPlayer, Kroos);
-        editor->cmdSave->setEnabled(false);
-        editor->cmdPublish->setEnabled(true);
+        controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(2, 0)); // Kroos
+        ASSERT_EQ(editor->playersPage().selectedPlayer(), Kroos);
+        controls(editor).cmdSave()->setEnabled(false);
+        controls(editor).cmdPublish()->setEnabled(true);
         session().isChanged = false;
     }
 
@@ -128,11 +128,11 @@ protected:
                 picker->close();
             }
         });
-        editor->cmdChangePicture->click();
+        controls(editor).cmdChangePicture()->click();
         EXPECT_TRUE(acted);
     }
 
-    QImage shownPicture() const { return editor->imgPlayer->pixmap().toImage(); }
+    QImage shownPicture() const { return controls(editor).imgPlayer()->pixmap().toImage(); }
 };
 
 TEST_F(Picker, ShowsTwentyFivePicturesInFiveRowsAndFiveColumns)
@@ -213,8 +213,8 @@ TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
         EXPECT_EQ(markedRows("tblPlayers"), 1);
         EXPECT_EQ(shownPicture(), resourcePicture(c.name).toImage()) << c.name;
         EXPECT_TRUE(session().isChanged);
-        EXPECT_TRUE(editor->cmdSave->isEnabled());
-        EXPECT_FALSE(editor->cmdPublish->isEnabled());
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+        EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(Picker, AMissingPictureFileLeavesTheGridCellAndTheWellEmpty)
         clickCell(picker->lstPictures, 1, 1);
         picker->cmdOK->click();
     });
-    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
+    EXPECT_TRUE(controls(editor).imgPlayer()->pixmap().isNull());
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player07.png");
 }
 

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 
@@ -72,45 +71,52 @@ protected:
             return;
         showGermanyOnPlayersPage();
     }
-    QTableWidget* list() const { return editor->lstPlayers; }
-    QString cell(int row, int column) const { return list()->item(row, column)->text(); }
-    void selectRow(int row) { list()->setCurrentCell(row, 0); }
+    QTableView* list() const { return controls(editor).lstPlayers(); }
+    QAbstractItemModel* rows() const { return list()->model(); }
+    QString cell(int row, int column) const { return rows()->index(row, column).data().toString(); }
+    Qt::Alignment alignment(int row, int column) const
+    {
+        return Qt::Alignment(rows()->index(row, column).data(Qt::TextAlignmentRole).toInt());
+    }
+    QString heading(int column) const { return rows()->headerData(column, Qt::Horizontal).toString(); }
+    void selectRow(int row) { list()->setCurrentIndex(rows()->index(row, 0)); }
+    int currentRow() const { return list()->currentIndex().row(); }
 };
 
 TEST_F(PlayersPage, ListsPlayersByPositionSkillAndLastName)
 {
-    EXPECT_EQ(editor->cboCountries->count(), 2);
-    ASSERT_EQ(list()->rowCount(), 5);
+    EXPECT_EQ(controls(editor).cboCountries()->count(), 2);
+    ASSERT_EQ(rows()->rowCount(), 5);
     const QStringList names = { "Manuel Neuer", "Antonio Rudiger", "Toni Kroos", "Jamal Musiala", "Leon Goretzka" };
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(cell(row, 2), names[row]);
     EXPECT_EQ(cell(1, 0), "DF");
     EXPECT_EQ(cell(2, 1), "11");
-    EXPECT_EQ(list()->horizontalHeaderItem(0)->text(), "P");
-    EXPECT_EQ(list()->horizontalHeaderItem(1)->text(), "SK");
-    EXPECT_EQ(list()->horizontalHeaderItem(2)->text(), "Player");
-    EXPECT_EQ(list()->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(list()->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedPlayer, Neuer);
+    EXPECT_EQ(heading(0), "P");
+    EXPECT_EQ(heading(1), "SK");
+    EXPECT_EQ(heading(2), "Player");
+    EXPECT_EQ(alignment(0, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(alignment(0, 0) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Neuer);
 }
 
 TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
 {
     selectRow(2);
-    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
-    EXPECT_EQ(editor->txtPlayerEdit[0]->text(), "Toni");
-    EXPECT_EQ(editor->txtPlayerEdit[1]->text(), "Kroos");
-    EXPECT_EQ(editor->DateTimePicker1->selectedDate(), QDate(1990, 1, 4));
-    EXPECT_EQ(editor->sliderTalent->value(), 6);
-    EXPECT_EQ(editor->sliderSkill->value(), 11);
-    EXPECT_EQ(editor->sliderSkill->maximum(), 12);
-    EXPECT_EQ(editor->lblSkill->text(), "11");
-    EXPECT_EQ(editor->lblTalent->text(), "6");
-    EXPECT_FALSE(editor->imgPlayer->pixmap().isNull());
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
+    EXPECT_EQ(controls(editor).txtPlayerEdit(0)->text(), "Toni");
+    EXPECT_EQ(controls(editor).txtPlayerEdit(1)->text(), "Kroos");
+    EXPECT_EQ(controls(editor).DateTimePicker1()->selectedDate(), QDate(1990, 1, 4));
+    EXPECT_EQ(controls(editor).sliderTalent()->value(), 6);
+    EXPECT_EQ(controls(editor).sliderSkill()->value(), 11);
+    EXPECT_EQ(controls(editor).sliderSkill()->maximum(), 12);
+    EXPECT_EQ(controls(editor).lblSkill()->text(), "11");
+    EXPECT_EQ(controls(editor).lblTalent()->text(), "6");
+    EXPECT_FALSE(controls(editor).imgPlayer()->pixmap().isNull());
     selectRow(1); // Rudiger: potential 3, so skill at most 9
-    EXPECT_EQ(editor->sliderSkill->maximum(), 9);
-    EXPECT_EQ(editor->lblTalent->text(), "3");
+    EXPECT_EQ(controls(editor).sliderSkill()->maximum(), 9);
+    EXPECT_EQ(controls(editor).lblTalent()->text(), "3");
     EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     EXPECT_EQ(markedRows("tblPlayers"), 0);
@@ -118,29 +124,29 @@ TEST_F(PlayersPage, ShowsThePlayerWithoutWritingOrMarking)
 
 TEST_F(PlayersPage, PreviousAndNextWrapAround)
 {
-    editor->cmdPreviousPlayer->click();
-    EXPECT_EQ(list()->currentRow(), 4);
-    EXPECT_EQ(editor->intSelectedPlayer, Goretzka);
-    editor->cmdNextPlayer->click();
-    EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->txtPlayerEdit[1]->text(), "Neuer");
-    editor->cboCountries->setCurrentIndex(0); // France: one player
-    editor->cmdNextPlayer->click();
-    editor->cmdPreviousPlayer->click();
-    EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_EQ(editor->intSelectedPlayer, Mbappe);
+    controls(editor).cmdPreviousPlayer()->click();
+    EXPECT_EQ(currentRow(), 4);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Goretzka);
+    controls(editor).cmdNextPlayer()->click();
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(controls(editor).txtPlayerEdit(1)->text(), "Neuer");
+    controls(editor).cboCountries()->setCurrentIndex(0); // France: one player
+    controls(editor).cmdNextPlayer()->click();
+    controls(editor).cmdPreviousPlayer()->click();
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Mbappe);
 }
 
 TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
 {
     selectRow(3); // Musiala
-    typeInto(editor->txtPlayerEdit[0], " Jamie ");
+    typeInto(controls(editor).txtPlayerEdit(0), " Jamie ");
     EXPECT_TRUE(session().isChanged);
-    QTest::keyClick(editor->txtPlayerEdit[0], Qt::Key_Return);
+    QTest::keyClick(controls(editor).txtPlayerEdit(0), Qt::Key_Return);
     EXPECT_EQ(value("tblPlayers", "firstName", "ID", Musiala), "Jamie");
     EXPECT_EQ(cell(3, 2), " Jamie  Musiala");
-    typeInto(editor->txtPlayerEdit[1], "Musiala-Smith");
-    leave(editor->txtPlayerEdit[1]);
+    typeInto(controls(editor).txtPlayerEdit(1), "Musiala-Smith");
+    leave(controls(editor).txtPlayerEdit(1));
     EXPECT_EQ(value("tblPlayers", "lastName", "ID", Musiala), "Musiala-Smith");
     EXPECT_EQ(changedMark("tblPlayers", "ID", Musiala), 1);
     EXPECT_EQ(markedRows("tblPlayers"), 1);
@@ -149,29 +155,29 @@ TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
 TEST_F(PlayersPage, BirthdaySkillAndPotentialWriteAtOnce)
 {
     selectRow(2); // Kroos: skill 11, potential 6
-    editor->DateTimePicker1->setSelectedDate(QDate(2000, 2, 29));
+    controls(editor).DateTimePicker1()->setSelectedDate(QDate(2000, 2, 29));
     EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "2000-02-29");
     EXPECT_TRUE(session().isChanged);
 
-    editor->sliderSkill->setValue(7);
+    controls(editor).sliderSkill()->setValue(7);
     EXPECT_EQ(value("tblPlayers", "skill", "ID", Kroos), "7");
-    EXPECT_EQ(editor->lblSkill->text(), "7");
+    EXPECT_EQ(controls(editor).lblSkill()->text(), "7");
     EXPECT_EQ(cell(2, 1), "7");
 
-    editor->sliderTalent->setValue(4);
+    controls(editor).sliderTalent()->setValue(4);
     EXPECT_EQ(value("tblPlayers", "talent", "ID", Kroos), "4");
-    EXPECT_EQ(editor->lblTalent->text(), "4");
-    EXPECT_EQ(editor->sliderSkill->maximum(), 10);
+    EXPECT_EQ(controls(editor).lblTalent()->text(), "4");
+    EXPECT_EQ(controls(editor).sliderSkill()->maximum(), 10);
     EXPECT_EQ(markedRows("tblPlayers"), 1);
 }
 
 TEST_F(PlayersPage, LoweredPotentialBringsShownAndStoredSkillDownTogether)
 {
     selectRow(2); // Kroos: skill 11, potential 6
-    editor->sliderTalent->setValue(1);
-    EXPECT_EQ(editor->sliderSkill->maximum(), 7);
-    EXPECT_EQ(editor->sliderSkill->value(), 7);
-    EXPECT_EQ(editor->lblSkill->text(), "7");
+    controls(editor).sliderTalent()->setValue(1);
+    EXPECT_EQ(controls(editor).sliderSkill()->maximum(), 7);
+    EXPECT_EQ(controls(editor).sliderSkill()->value(), 7);
+    EXPECT_EQ(controls(editor).lblSkill()->text(), "7");
     EXPECT_EQ(cell(2, 1), "7");
     EXPECT_EQ(value("tblPlayers", "skill", "ID", Kroos), "7");
     EXPECT_EQ(value("tblPlayers", "talent", "ID", Kroos), "1");
@@ -184,83 +190,83 @@ TEST_F(PlayersPage, ShowingAPlayerAlwaysEndsTheLoadingState)
     session().isJustOpenedDatabase = true;
     selectRow(4);
     EXPECT_FALSE(session().isJustOpenedDatabase);
-    EXPECT_FALSE(editor->isPlayerShown());
-    EXPECT_FALSE(editor->txtPlayerEdit[0]->isEnabled());
+    EXPECT_FALSE(editor->playersPage().isPlayerShown());
+    EXPECT_FALSE(controls(editor).txtPlayerEdit(0)->isEnabled());
 
     // A failing query: the error reaches the guard, and the flag is still cleared.
     session().gameDB->exec("ALTER TABLE tblPlayers RENAME TO tblPlayersGone");
     session().isJustOpenedDatabase = true;
-    EXPECT_THROW(editor->lstPlayers_Change(), std::exception);
+    EXPECT_THROW(editor->playersPage().lstPlayers_Change(), std::exception);
     EXPECT_FALSE(session().isJustOpenedDatabase);
     session().gameDB->exec("ALTER TABLE tblPlayersGone RENAME TO tblPlayers");
 
     selectRow(0);
-    editor->sliderSkill->setValue(3);
+    controls(editor).sliderSkill()->setValue(3);
     EXPECT_EQ(value("tblPlayers", "skill", "ID", Neuer), "3");
 }
 
 TEST_F(PlayersPage, CountryWithoutPlayersOrRegionWithoutCountriesShowsEmptyDisabledFields)
 {
-    editor->cboRegion[1]->setCurrentIndex(2); // Africa: Ghana (no players), Nigeria
-    EXPECT_EQ(editor->cboCountries->currentText(), "Ghana");
-    EXPECT_EQ(list()->rowCount(), 0);
-    EXPECT_FALSE(editor->isPlayerShown());
-    EXPECT_TRUE(editor->txtPlayerEdit[0]->text().isEmpty());
-    EXPECT_FALSE(editor->txtPlayerEdit[0]->isEnabled());
-    EXPECT_FALSE(editor->sliderSkill->isEnabled());
-    EXPECT_FALSE(editor->cmdChangePicture->isEnabled());
+    controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana (no players), Nigeria
+    EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Ghana");
+    EXPECT_EQ(rows()->rowCount(), 0);
+    EXPECT_FALSE(editor->playersPage().isPlayerShown());
+    EXPECT_TRUE(controls(editor).txtPlayerEdit(0)->text().isEmpty());
+    EXPECT_FALSE(controls(editor).txtPlayerEdit(0)->isEnabled());
+    EXPECT_FALSE(controls(editor).sliderSkill()->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdChangePicture()->isEnabled());
     // No edit goes to the player shown before.
     session().isChanged = true;
-    editor->savePlayer(0);
-    editor->sliderSkill_ValueChanged();
-    editor->sliderTalent_ValueChanged();
-    editor->DateTimePicker1_DateChanged(QDate(2001, 1, 1));
-    editor->cmdNextPlayer_Action();
+    editor->playersPage().savePlayer(0);
+    editor->playersPage().sliderSkill_ValueChanged();
+    editor->playersPage().sliderTalent_ValueChanged();
+    editor->playersPage().DateTimePicker1_DateChanged(QDate(2001, 1, 1));
+    editor->playersPage().cmdNextPlayer_Action();
     EXPECT_EQ(markedRows("tblPlayers"), 0);
 
-    editor->cboRegion[1]->setCurrentIndex(3); // Oceania: no countries
-    EXPECT_EQ(editor->cboCountries->count(), 0);
-    EXPECT_EQ(list()->rowCount(), 0);
-    EXPECT_FALSE(editor->txtPlayerEdit[1]->isEnabled());
+    controls(editor).cboRegion(1)->setCurrentIndex(3); // Oceania: no countries
+    EXPECT_EQ(controls(editor).cboCountries()->count(), 0);
+    EXPECT_EQ(rows()->rowCount(), 0);
+    EXPECT_FALSE(controls(editor).txtPlayerEdit(1)->isEnabled());
 
-    editor->cboRegion[1]->setCurrentIndex(2);
-    editor->cboCountries->setCurrentIndex(1); // Nigeria: a player whose picture is missing
-    EXPECT_EQ(editor->intSelectedPlayer, Osimhen);
-    EXPECT_TRUE(editor->txtPlayerEdit[0]->isEnabled());
-    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
-    EXPECT_EQ(editor->lblTalent->text(), "1") << "a value equal to the slider's start is shown too";
-    EXPECT_EQ(editor->sliderSkill->maximum(), 7);
+    controls(editor).cboRegion(1)->setCurrentIndex(2);
+    controls(editor).cboCountries()->setCurrentIndex(1); // Nigeria: a player whose picture is missing
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Osimhen);
+    EXPECT_TRUE(controls(editor).txtPlayerEdit(0)->isEnabled());
+    EXPECT_TRUE(controls(editor).imgPlayer()->pixmap().isNull());
+    EXPECT_EQ(controls(editor).lblTalent()->text(), "1") << "a value equal to the slider's start is shown too";
+    EXPECT_EQ(controls(editor).sliderSkill()->maximum(), 7);
 }
 
 TEST_F(PlayersPage, CaptionsAndPositionNamesInTheDatasetLanguage)
 {
-    EXPECT_EQ(editor->lblLabelPlayerEdit[5]->text(), "Player Potential");
+    EXPECT_EQ(controls(editor).lblLabelPlayerEdit(5)->text(), "Player Potential");
     session().intSelectedLanguage = 0; // German dataset
-    editor->cboRegion_Open(1);
-    editor->cboRegion[1]->setCurrentIndex(1);
-    editor->cboCountries->setCurrentIndex(0);
-    EXPECT_EQ(editor->cboCountries->currentText(), "Deutschland");
+    editor->playersPage().cboRegion_Open(editor->Region);
+    controls(editor).cboRegion(1)->setCurrentIndex(1);
+    controls(editor).cboCountries()->setCurrentIndex(0);
+    EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Deutschland");
     EXPECT_EQ(cell(0, 0), "TW");
 }
 
 TEST_F(PlayersPage, TabOrderAndACalendarThatShowsWholeDaysAndMonths)
 {
-    const QList<QWidget*> order = { editor->cboRegion[1], editor->cboCountries, list(), editor->txtPlayerEdit[0],
-        editor->txtPlayerEdit[1], editor->imgPlayer, editor->cmdChangePicture, editor->sliderSkill,
-        editor->sliderTalent, editor->DateTimePicker1, editor->cmdNextPlayer, editor->cmdPreviousPlayer };
+    const QList<QWidget*> order = { controls(editor).cboRegion(1), controls(editor).cboCountries(), list(), controls(editor).txtPlayerEdit(0),
+        controls(editor).txtPlayerEdit(1), controls(editor).imgPlayer(), controls(editor).cmdChangePicture(), controls(editor).sliderSkill(),
+        controls(editor).sliderTalent(), controls(editor).DateTimePicker1(), controls(editor).cmdNextPlayer(), controls(editor).cmdPreviousPlayer() };
     EXPECT_EQ(tabVisits(order), order);
 
     // The 140 x 150 calendar: seven whole day columns and the longest English month name.
     showActive(3);
-    editor->DateTimePicker1->setCurrentPage(1986, 9);
+    controls(editor).DateTimePicker1()->setCurrentPage(1986, 9);
     QApplication::processEvents();
-    auto* days = editor->DateTimePicker1->findChild<QTableView*>();
+    auto* days = controls(editor).DateTimePicker1()->findChild<QTableView*>();
     ASSERT_NE(days, nullptr);
     EXPECT_LE(days->horizontalHeader()->length(), days->viewport()->width());
     const int widest = QFontMetrics(days->font()).horizontalAdvance(QStringLiteral("28"));
     for (int column = 0; column < days->model()->columnCount(); ++column)
         EXPECT_GT(days->columnWidth(column), widest) << "column " << column;
-    auto* month = editor->DateTimePicker1->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* month = controls(editor).DateTimePicker1()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
     ASSERT_NE(month, nullptr);
     EXPECT_EQ(month->text(), "September");
     EXPECT_LE(QFontMetrics(month->font()).horizontalAdvance(month->text()), month->width());
@@ -272,7 +278,7 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
     selectRow(2); // Kroos
     for (int index : { 0, 1 }) {
         SCOPED_TRACE(index);
-        QLineEdit* name = editor->txtPlayerEdit[index];
+        QLineEdit* name = controls(editor).txtPlayerEdit(index);
         session().isChanged = false;
         QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(30, 12));
         ASSERT_TRUE(name->hasFocus());
@@ -287,7 +293,7 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
         list()->visualRect(list()->model()->index(2, 2)).center());
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
-    EXPECT_EQ(editor->intSelectedPlayer, Kroos);
+    EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
 }
 
 TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClicked)
@@ -301,18 +307,18 @@ TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClic
         update.exec();
         selectRow(2); // Kroos, born 1990-01-04
         selectRow(3); // Musiala
-        EXPECT_NE(editor->DateTimePicker1->selectedDate(), QDate(1990, 1, 4));
-        EXPECT_FALSE(marksADay(editor->DateTimePicker1));
-        EXPECT_TRUE(showsThisMonth(editor->DateTimePicker1));
-        EXPECT_TRUE(editor->DateTimePicker1->isEnabled());
+        EXPECT_NE(controls(editor).DateTimePicker1()->selectedDate(), QDate(1990, 1, 4));
+        EXPECT_FALSE(marksADay(controls(editor).DateTimePicker1()));
+        EXPECT_TRUE(showsThisMonth(controls(editor).DateTimePicker1()));
+        EXPECT_TRUE(controls(editor).DateTimePicker1()->isEnabled());
         EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), stored);
     }
     EXPECT_FALSE(session().isChanged);
 
-    clickDay(editor->DateTimePicker1, 15);
+    clickDay(controls(editor).DateTimePicker1(), 15);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), QDate(today.year(), today.month(), 15).toString(Qt::ISODate));
-    EXPECT_TRUE(marksADay(editor->DateTimePicker1));
+    EXPECT_TRUE(marksADay(controls(editor).DateTimePicker1()));
     EXPECT_TRUE(session().isChanged);
 }
 
@@ -330,22 +336,22 @@ TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChan
             + ", talent = " + std::to_string(c.talent) + " WHERE ID = 13");
         selectRow(0);
         selectRow(4); // Goretzka
-        EXPECT_EQ(editor->sliderSkill->value(), c.skill);
-        EXPECT_EQ(editor->lblSkill->text(), QString::number(c.skill));
+        EXPECT_EQ(controls(editor).sliderSkill()->value(), c.skill);
+        EXPECT_EQ(controls(editor).lblSkill()->text(), QString::number(c.skill));
         EXPECT_EQ(cell(4, 1), QString::number(c.skill));
-        EXPECT_EQ(editor->sliderTalent->value(), c.talent);
-        EXPECT_EQ(editor->lblTalent->text(), QString::number(c.talent));
+        EXPECT_EQ(controls(editor).sliderTalent()->value(), c.talent);
+        EXPECT_EQ(controls(editor).lblTalent()->text(), QString::number(c.talent));
         EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(c.skill));
         EXPECT_EQ(markedRows("tblPlayers"), 0);
 
         // The user moves the potential: the pair stored is the pair shown.
-        QSlider* potential = editor->sliderTalent;
+        QSlider* potential = controls(editor).sliderTalent();
         QTest::keyClick(potential, potential->value() < potential->maximum() ? Qt::Key_Right : Qt::Key_Left);
         EXPECT_NE(potential->value(), c.talent);
         EXPECT_EQ(value("tblPlayers", "talent", "ID", Goretzka), QString::number(potential->value()));
-        EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(editor->sliderSkill->value()));
-        EXPECT_EQ(editor->lblSkill->text(), QString::number(editor->sliderSkill->value()));
-        EXPECT_LE(editor->sliderSkill->value(), potential->value() + 6);
+        EXPECT_EQ(value("tblPlayers", "skill", "ID", Goretzka), QString::number(controls(editor).sliderSkill()->value()));
+        EXPECT_EQ(controls(editor).lblSkill()->text(), QString::number(controls(editor).sliderSkill()->value()));
+        EXPECT_LE(controls(editor).sliderSkill()->value(), potential->value() + 6);
         session().gameDB->exec("UPDATE tblPlayers SET isChanged = NULL");
     }
 }
@@ -354,21 +360,21 @@ TEST_F(PlayersPage, APageWithoutAPlayerShowsNoValues)
 {
     showActive(3);
     selectRow(2); // Kroos: born 1990-01-04, skill 11, potential 6
-    editor->cboRegion[1]->setCurrentIndex(2); // Africa: Ghana, without players
-    ASSERT_EQ(list()->rowCount(), 0);
-    EXPECT_FALSE(marksADay(editor->DateTimePicker1));
-    EXPECT_TRUE(showsThisMonth(editor->DateTimePicker1));
-    EXPECT_FALSE(editor->DateTimePicker1->isEnabled());
-    EXPECT_TRUE(editor->sliderSkill->isHidden());
-    EXPECT_TRUE(editor->sliderTalent->isHidden());
-    EXPECT_TRUE(editor->lblSkill->text().isEmpty());
-    EXPECT_TRUE(editor->lblTalent->text().isEmpty());
-    EXPECT_TRUE(editor->imgPlayer->pixmap().isNull());
+    controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana, without players
+    ASSERT_EQ(rows()->rowCount(), 0);
+    EXPECT_FALSE(marksADay(controls(editor).DateTimePicker1()));
+    EXPECT_TRUE(showsThisMonth(controls(editor).DateTimePicker1()));
+    EXPECT_FALSE(controls(editor).DateTimePicker1()->isEnabled());
+    EXPECT_TRUE(controls(editor).sliderSkill()->isHidden());
+    EXPECT_TRUE(controls(editor).sliderTalent()->isHidden());
+    EXPECT_TRUE(controls(editor).lblSkill()->text().isEmpty());
+    EXPECT_TRUE(controls(editor).lblTalent()->text().isEmpty());
+    EXPECT_TRUE(controls(editor).imgPlayer()->pixmap().isNull());
 
-    editor->cboCountries->setCurrentIndex(1); // Nigeria
-    EXPECT_FALSE(editor->sliderSkill->isHidden());
-    EXPECT_EQ(editor->sliderSkill->value(), 7);
-    EXPECT_EQ(editor->DateTimePicker1->selectedDate(), QDate(1998, 12, 29));
-    EXPECT_TRUE(marksADay(editor->DateTimePicker1));
+    controls(editor).cboCountries()->setCurrentIndex(1); // Nigeria
+    EXPECT_FALSE(controls(editor).sliderSkill()->isHidden());
+    EXPECT_EQ(controls(editor).sliderSkill()->value(), 7);
+    EXPECT_EQ(controls(editor).DateTimePicker1()->selectedDate(), QDate(1998, 12, 29));
+    EXPECT_TRUE(marksADay(controls(editor).DateTimePicker1()));
 }
 

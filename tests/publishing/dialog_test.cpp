@@ -1,6 +1,7 @@
 // The publishing dialog from the editor's Publish to the server, against real SMTP, SFTP and HTTP peers,
 // and what each way out leaves in the editor database.
 #include "peer_process.h"
+#include "support/editor_controls.h"
 #include "support/window_support.h"
 
 #include "core/app_module.h"
@@ -30,6 +31,7 @@
 
 using appModule::session;
 
+using testing_support::controls;
 using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 using testing_support::queryPairs;
@@ -107,7 +109,7 @@ protected:
                                 "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
         session().gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
         // The address as the user typed it on the Dataset page: blanks and capitals.
-        editor->txtDatabaseDetails[2]->setText(" Jo.Tester@Example.org ");
+        controls(editor).txtDatabaseDetails(2)->setText(" Jo.Tester@Example.org ");
     }
 
     void openDialog()
@@ -257,7 +259,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QString stored = storedPublished();
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(query[6].second, stored.left(10));
-    EXPECT_EQ(editor->lblDatabaseDetails[3]->text(), platform::localeDateTime(platform::parseSqlDateTime(stored)));
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), platform::localeDateTime(platform::parseSqlDateTime(stored)));
     EXPECT_EQ(sqlite3_get_autocommit(session().editorDB->getHandle()), 0);
     SQLite::Database other(session().editorDB->getFilename(), SQLite::OPEN_READONLY);
     SQLite::Statement committed(other, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
@@ -313,8 +315,8 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
         sawCodeEntry = shown->enterCode && shown->cmdCancel->isVisible();
         shown->cmdCancel->click();
     });
-    ASSERT_TRUE(editor->cmdPublish->isEnabled());
-    editor->cmdPublish->click();
+    ASSERT_TRUE(controls(editor).cmdPublish()->isEnabled());
+    controls(editor).cmdPublish()->click();
     EXPECT_TRUE(sawCodeEntry);
     QTest::qWait(10);
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -413,14 +415,14 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
         MailFailure { "line break in the address", {},
             [](PeerProcess&, editContainer& editor) {
                 // The field turns control characters into blanks; the mail must refuse them on its own.
-                editor.txtDatabaseDetails[2]->setValidator(nullptr);
-                editor.txtDatabaseDetails[2]->setText("jo@example.org\r\nBcc: all@example.org");
+                controls(&editor).txtDatabaseDetails(2)->setValidator(nullptr);
+                controls(&editor).txtDatabaseDetails(2)->setText("jo@example.org\r\nBcc: all@example.org");
             },
             "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
             false },
         MailFailure { "parameter after the address", {},
             [](PeerProcess&, editContainer& editor) {
-                editor.txtDatabaseDetails[2]->setText("jo@example.org> NOTIFY=NEVER");
+                controls(&editor).txtDatabaseDetails(2)->setText("jo@example.org> NOTIFY=NEVER");
             },
             "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
             false },

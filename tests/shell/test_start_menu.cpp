@@ -4,7 +4,11 @@
 #include "app/app.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
+#include "core/dataset_store.h"
+#include "support/editor_controls.h"
+#include "ui/edit_container.h"
 #include "ui/new_dataset_window.h"
+#include "ui/open_editor.h"
 #include "ui/ui_support.h"
 
 #include <QApplication>
@@ -243,4 +247,24 @@ TEST(Windows, SingleLineFieldsTurnEachRunOfControlCharactersIntoOneBlank)
     field.insert("\r\nX\r\n");
     EXPECT_EQ(field.text(), "a X b");
     EXPECT_EQ(field.cursorPosition(), 4);
+}
+
+TEST_F(StartMenu, OnceShownItBuildsTheEditorHiddenAndTheFirstOpeningOnlyFillsIt)
+{
+    editContainer* built = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (built = window->findChild<editContainer*>()) != nullptr; }));
+    EXPECT_FALSE(built->isVisible());
+    EXPECT_FALSE(window->myContainer);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->lblHeader[i]->isEnabled());
+
+    datasets::NewDatasetInput input;
+    input.name = QStringLiteral("First");
+    input.languageIndex = appModule::session().intSelectedLanguage;
+    datasets::createAndOpenDataset(input);
+    EXPECT_EQ(window->myContainer.data(), built);
+    EXPECT_TRUE(built->isVisible());
+    controls(built).cmdExit()->click();
+    EXPECT_FALSE(window->myContainer);
+    EXPECT_FALSE(built->isVisible());
 }

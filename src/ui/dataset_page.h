@@ -1,0 +1,74 @@
+// The Dataset page: the dataset's name, description, user name and e-mail address, written to the
+// dataset's row of tblDatasets inside the editor database's open transaction, and its language and
+// dates.
+#pragma once
+
+#include "core/app_module.h"
+#include "core/editor_store.h"
+#include "ui/editor_page.h"
+
+#include <QDateTime>
+#include <array>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace editorPages {
+
+class DatasetPage : public EditorPage {
+    Q_OBJECT
+public:
+    explicit DatasetPage(EditorFrame& frame);
+
+    // ---- What the editor and publishing use ----
+    // Shows the open dataset's row: its texts whole, its dates in locale form, its language's name.
+    void showDataset(const editorStore::DatasetRow& row);
+    // The dataset's texts as stored, whole: a field whose limit is shorter than the stored text
+    // takes the stored length as its limit, so nothing is cut when it is shown and written back.
+    void showDatasetTexts(const QString& name, const QString& userName, const QString& email,
+        const QString& description);
+    // The name, description, user name and e-mail address as the fields show them (what publishing
+    // sends), in a record that holds nothing else.
+    datasetClass datasetTexts() const;
+    // Shows the moment of a successful publishing as the dataset's published date.
+    void showPublished(const QDateTime& moment);
+    // The captions (the page's open handlers).
+    void runOpenHandlers();
+    void showNoDataset() override;
+
+    // Character limits (as in the new-dataset dialog).
+    static constexpr std::array<int, 3> datasetFieldLimits { 20, 30, 50 };
+    static constexpr int descriptionLimit = 160;
+
+    // ---- Handlers of the page's controls ----
+    void lblLabelDatabaseDetails_Open(int64_t index);
+    void txtDatabaseDetails_LostFocus(int64_t index);
+    void txtDatabaseDetails_GotFocus(int64_t index);
+    bool txtDatabaseDetails_KeyDown(int64_t index, QKeyEvent* key);
+    void txtDetails_GotFocus();
+    void txtDetails_TextChange();
+    void txtDetails_LostFocus();
+
+protected:
+    void makeControls() override;
+    void showStoredValues() override;
+
+private:
+    // An address that can never be one is refused: the field shows the stored one again.
+    bool refusedEmail(QLineEdit* field, const QString& typed);
+
+    std::array<QLabel*, 8> lblLabelDatabaseDetails {};
+    std::array<QLineEdit*, 3> txtDatabaseDetails {};
+    QPlainTextEdit* txtDetails = nullptr;
+    std::array<QLabel*, 4> lblDatabaseDetails {};
+
+    // True while a dataset's texts stand in the fields: only then does leaving a field write it.
+    bool datasetShown = false;
+    // The description's current limit (at least descriptionLimit, or the stored length).
+    int detailsLimit = descriptionLimit;
+    bool limitingDetails = false;
+};
+
+} // namespace editorPages

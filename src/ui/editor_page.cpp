@@ -1,0 +1,198 @@
+#include "editor_page.h"
+
+#include "core/editor_store.h"
+#include "core/language_module.h"
+#include "core/pages_store.h"
+#include "ui/captions.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+using appModule::session;
+
+namespace editorPages {
+
+EditorPage::EditorPage(EditorFrame& frame)
+    : frame(frame)
+{
+}
+
+void EditorPage::createControls(QPoint pageOrigin)
+{
+    origin = pageOrigin;
+    makeControls();
+}
+
+void EditorPage::placeControl(QWidget* control, const char* name, int index, int left, int top, int width, int height)
+{
+    control->setObjectName(index < 0 ? QString::fromLatin1(name) : QString::fromLatin1(name) + QString::number(index));
+    if (control->parentWidget() != this)
+        control->setParent(this);
+    control->setGeometry(left - origin.x(), top - origin.y(), width, height);
+    control->show();
+}
+
+void EditorPage::limitTyping(QLineEdit* field, int limit, const QString& text)
+{
+    field->setMaxLength(std::max(limit, static_cast<int>(text.length())));
+}
+
+void EditorPage::showStoredText(QLineEdit* field, int limit, const QString& text)
+{
+    limitTyping(field, limit, text);
+    field->setText(text);
+    // setText leaves the cursor at the end, which scrolls a long text to its end.
+    field->setCursorPosition(0);
+}
+
+void EditorPage::reloadPage()
+{
+    try {
+        showStoredValues();
+    } catch (const std::exception&) {
+        // A record that cannot be read is no longer shown; choosing it again reads it again.
+    }
+}
+
+void EditorPage::storeEdit(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const editorStore::TransactionLost& lost) {
+        throw std::runtime_error(frame.recoverLostEdits(lost).toStdString());
+    } catch (const std::exception& error) {
+        // Nothing was stored: the page shows what is stored again, so what is on screen is what
+        // Save keeps.
+        reloadPage();
+        // Nested, so that whoever needs the engine's code (a failed opening) still finds it.
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The change was not stored: %1. The page shows the stored values "
+                           "again; make the change again once that is solved.")
+                .arg(editorStore::failureReason(error))
+                .toStdString()));
+    }
+}
+
+void EditorPage::readOrShowNothing(const QString& what, const std::function<void()>& read,
+    const std::function<void()>& showNothing)
+{
+    try {
+        if (SQLite::Database* game = session().gameDB.get())
+            editorStore::transactionStep(*game, read);
+        else
+            read();
+    } catch (const editorStore::TransactionLost& lost) {
+        showNothing();
+        throw std::runtime_error(frame.recoverLostEdits(lost).toStdString());
+    } catch (const std::exception& error) {
+        showNothing();
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
+                           "choose it again to try once more.")
+                .arg(what, editorStore::failureReason(error))
+                .toStdString()));
+    }
+}
+
+void EditorPage::openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
+    const std::function<void()>& change)
+{
+    fillRegionPopup(popup, regions);
+    // Choosing row 0 lists its countries through the change handler, once.
+    if (popup->count() > 0)
+        popup->setCurrentIndex(0);
+    else
+        change();
+}
+
+void EditorPage::loadCountriesOf(QComboBox* regionPopup, std::vector<countryClass>& records,
+    const std::function<void()>& showRows, const std::function<void()>& chooseFirst)
+{
+    // The rows are read first, so the list is refilled once per region choice.
+    const int regionRow = regionPopup->currentIndex();
+    std::vector<countryClass> found;
+    readOrShowNothing(
+        QStringLiteral("list of countries"),
+        [&] {
+            if (regionRow >= 0)
+                found = pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), regionRow);
+        },
+        [&] {
+            records.clear();
+            showRows();
+            {
+                const QSignalBlocker quiet(regionPopup);
+                regionPopup->setCurrentIndex(-1);
+            }
+            chooseFirst();
+        });
+    records = std::move(found);
+    showRows();
+    chooseFirst();
+}
+
+QLabel* EditorPage::makeLabel(int points, bool bold, const QColor& color)
+{
+    auto* label = new QLabel(QStringLiteral("Untitled"));
+    label->setFont(ui::designFont(points, bold));
+    ui::setTextColor(label, color);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+void EditorPage::showHeader(QLabel* header, int64_t index)
+{
+    static constexpr localText captions[3] = { &languageModule::localText_Regions,
+        &languageModule::localText_Countries, &languageModule::localText_Players };
+    if (index >= 0 && index < 3)
+        header->setText(captions[index](QString()));
+}
+
+namespace {
+void unselect(QComboBox* popup)
+{
+    popup->setCurrentIndex(-1);
+}
+void unselect(QListWidget* list)
+{
+    list->setCurrentRow(-1);
+}
+// Replaces the rows without raising a change event, and leaves no row selected. The rows go in at
+// once: one insertion for the whole list.
+template <class Target, class Record, class Name>
+void fillQuietly(Target* target, const std::vector<Record>& records, Name name)
+{
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (const Record& record : records)
+        rows << record.*name;
+    const QSignalBlocker quiet(target);
+    target->clear();
+    target->addItems(rows);
+    unselect(target);
+}
+} // namespace
+
+void EditorPage::fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions)
+{
+    fillQuietly(popup, regions, &regionClass::regionName);
+}
+
+void EditorPage::fillCountries(QListWidget* list, const std::vector<countryClass>& countries)
+{
+    fillQuietly(list, countries, &countryClass::countryName);
+}
+
+void EditorPage::fillCountries(QComboBox* popup, const std::vector<countryClass>& countries)
+{
+    fillQuietly(popup, countries, &countryClass::countryName);
+}
+
+} // namespace editorPages

@@ -1,0 +1,125 @@
+// What the four pages of the editor share: their place in the editor's tab panel, how a page reports
+// an edit, and how a failed read or write of the page's record is handled.
+#pragma once
+
+#include "core/app_module.h"
+#include "ui/ui_support.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QColor;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace editorPages {
+
+// What a page needs of the editor around it.
+class EditorFrame {
+public:
+    // After SQLite dropped a transaction by itself: every page shows what is stored, new transactions
+    // are begun where none is open, and the returned message tells the user what was lost.
+    virtual QString recoverLostEdits(const std::exception& cause) = 0;
+    // Recovers when a connection is found outside its transaction (after a dialog that writes).
+    virtual void checkTransactions() = 0;
+
+protected:
+    ~EditorFrame() = default;
+};
+
+// One page of the editor's tab panel. It owns its controls and their handlers; no code outside the
+// page reaches its controls. The editor builds each page once and fills it at every opening.
+class EditorPage : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the page's controls, placed by the editor's coordinates on a page whose top-left corner
+    // stands at `origin` in the editor.
+    void createControls(QPoint origin);
+
+    // Leaves the page as built, holding nothing of a dataset: no record, no rows, nothing selected.
+    // Writes nothing and runs no handler that reads.
+    virtual void showNoDataset() = 0;
+
+    // Shows the stored values of the page's record and list rows again; never throws.
+    void reloadPage();
+
+    // QLineEdit's own limit, for fields that have none of their own.
+    static constexpr int noFieldLimit = 32767;
+    // Sets a field's typing limit so that it never cuts `text`: `limit`, or the text's length when
+    // longer. Called before a stored text is shown and after every edit, so typing never lengthens
+    // a text past its limit while a longer stored text is shown and written back whole.
+    static void limitTyping(QLineEdit* field, int limit, const QString& text);
+    // Shows a stored text in a field from its beginning, with limitTyping's limit.
+    static void showStoredText(QLineEdit* field, int limit, const QString& text);
+
+signals:
+    // The user changed something on the page; the editor marks the dataset changed.
+    void edited();
+
+protected:
+    explicit EditorPage(EditorFrame& frame);
+
+    virtual void makeControls() = 0;
+    // Shows the stored values of the record and the list rows; may throw.
+    virtual void showStoredValues() = 0;
+
+    // Marks the dataset changed.
+    void markChanged() { emit edited(); }
+
+    // Puts a control on this page at a place in the editor's coordinates, named as the editor names
+    // it: a control-set member by its set's name and index ("txtRegionEdit3"), a control alone by its
+    // name (index -1).
+    template <class W>
+    W* place(W* control, const char* name, int index, int left, int top, int width, int height)
+    {
+        placeControl(control, name, index, left, top, width, height);
+        return control;
+    }
+
+    // Runs one write of an edit. A failed write stores nothing: the page shows its stored values
+    // again and the error says so. A lost transaction is recovered (EditorFrame::recoverLostEdits).
+    void storeEdit(const std::function<void()>& write);
+    // Runs one read that the page shows. When it fails, `showNothing` leaves the page without a record
+    // (and without a selected row), so no edit can reach a record other than the one on screen.
+    void readOrShowNothing(const QString& what, const std::function<void()>& read,
+        const std::function<void()>& showNothing);
+
+    // The region pop-ups of the Countries and Players pages (cboRegion(0) and (1)).
+    // cboRegion_Open: the pop-up lists the regions and chooses the first, whose change handler lists
+    // its countries; without regions `change` runs all the same.
+    static void openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
+        const std::function<void()>& change);
+    // loadCountries: reads the countries of the region chosen in `regionPopup` into `records`, shows
+    // them (`showRows`) and runs `chooseFirst`, which chooses the first row or, without rows, shows
+    // no country. A failed read leaves no rows and no region chosen, and the error says so.
+    void loadCountriesOf(QComboBox* regionPopup, std::vector<countryClass>& records,
+        const std::function<void()>& showRows, const std::function<void()>& chooseFirst);
+
+    // A label as the layout makes them: "Untitled" until its open handler runs, in the design font,
+    // not selectable and never focused.
+    static QLabel* makeLabel(int points, bool bold, const QColor& color);
+    // The header of the Regions (0), Countries (1) or Players (2) page: lblHeader_Open.
+    static void showHeader(QLabel* header, int64_t index);
+    // Fills a region pop-up with the regions' names, a country list or pop-up with the countries'
+    // names: without raising a change event, and without a selected row.
+    static void fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions);
+    static void fillCountries(QListWidget* list, const std::vector<countryClass>& countries);
+    static void fillCountries(QComboBox* popup, const std::vector<countryClass>& countries);
+
+    EditorFrame& frame;
+
+private:
+    void placeControl(QWidget* control, const char* name, int index, int left, int top, int width, int height);
+
+    QPoint origin;
+    // Detaches the handlers of the page's controls before the controls are destroyed.
+    ui::HandlerScope handlerScope { this };
+};
+
+} // namespace editorPages
