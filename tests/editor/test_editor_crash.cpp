@@ -1,6 +1,7 @@
-// The program killed while a dataset is open with unsaved edits: both database files stay intact
-// and hold the last saved state. The child is this test program run again with a filter and an
-// environment variable that points it at the parent's home folder.
+// The program killed while a dataset is open with unsaved edits, or at random moments while it edits
+// and saves: both database files stay intact and hold the last saved state. The child is this test
+// program run again with a filter and an environment variable that points it at the parent's home
+// folder.
 #include "editor_fixture.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
@@ -15,8 +16,10 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,16 +38,41 @@ QString integrity(const QString& file)
     return committedValue(file, "PRAGMA integrity_check").toString();
 }
 
-class KilledEditor : public OpenEditor { };
+constexpr char regionQuery[] = "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'";
+constexpr char datasetNameQuery[] = "SELECT datasetName FROM tblDatasets WHERE ID = ?";
 
-} // namespace
+class KilledEditor : public OpenEditor {
+protected:
+    // The editor left with its edits saved (Exit asks only when there are some), and the state reset
+    // as in a new process.
+    void leaveEditor()
+    {
+        const auto exit = [&] { QTest::mouseClick(controls(editor).cmdExit(), Qt::LeftButton); };
+        if (session().isChanged)
+            withReplies({ Reply::Yes, Reply::Ok }, exit);
+        else
+            exit();
+        ASSERT_FALSE(session().gameDB);
+        testing_support::resetAppState();
+    }
 
-// Runs only as the child: opens the dataset, writes unsaved edits into both databases and dies.
-TEST(KilledEditorChild, EditsAndDies)
+    // This program again, running only `childTest` on this test's home folder and dataset.
+    void startChild(QProcess& child, const char* childTest)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(childHomeVariable, home->path());
+        environment.insert(childDatasetVariable, QString::number(datasetID));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + childTest });
+        ASSERT_TRUE(child.waitForStarted(60000));
+    }
+};
+
+// The child's side: the dataset of the parent open in the editor, as after Load.
+editContainer* openParentsDataset()
 {
     const QByteArray home = qgetenv(childHomeVariable);
-    if (home.isEmpty())
-        GTEST_SKIP() << "runs only as the child of KilledEditor";
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     testing_support::resetAppState();
@@ -52,8 +80,19 @@ TEST(KilledEditorChild, EditsAndDies)
     const int64_t id = qgetenv(childDatasetVariable).toLongLong();
     session().intSelectedDataset = id;
     datasets::connectGameDatabase(session(), id);
-    editContainer* editor = datasets::openEditor();
+    return datasets::openEditor();
+}
+
+} // namespace
+
+// Runs only as the child: opens the dataset, writes unsaved edits into both databases and dies.
+TEST(KilledEditorChild, EditsAndDies)
+{
+    if (qEnvironmentVariableIsEmpty(childHomeVariable))
+        GTEST_SKIP() << "runs only as the child of KilledEditor";
+    editContainer* editor = openParentsDataset();
     ASSERT_NE(editor, nullptr);
+    const int64_t id = session().intSelectedDataset;
 
     editor->markChanged();
     controls(editor).tabEdit()->setCurrentIndex(1);
@@ -61,13 +100,34 @@ TEST(KilledEditorChild, EditsAndDies)
     editor->regionsPage().saveRegion(0);
     controls(editor).txtDatabaseDetails(0)->setText("Unsaved Name");
     editor->datasetPage().txtDatabaseDetails_LostFocus(0);
-    ASSERT_EQ(valueOn(*session().gameDB,
-                  "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
-        "Unsaved Region");
-    ASSERT_EQ(
-        valueOn(*session().editorDB, "SELECT datasetName FROM tblDatasets WHERE ID = ?", { QVariant::fromValue(id) }),
-        "Unsaved Name");
+    ASSERT_EQ(valueOn(*session().gameDB, regionQuery), "Unsaved Region");
+    ASSERT_EQ(valueOn(*session().editorDB, datasetNameQuery, { QVariant::fromValue(id) }), "Unsaved Name");
     _exit(childReachedTheEnd);
+}
+
+// Runs only as the child: edits both databases and saves, round after round, saying on its output
+// which round the program has told the user was saved, until it is killed.
+TEST(KilledEditorChild, EditsAndSavesUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(childHomeVariable))
+        GTEST_SKIP() << "runs only as the child of KilledEditor";
+    editContainer* editor = openParentsDataset();
+    ASSERT_NE(editor, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int round = 1;; ++round) {
+        const QString name = QStringLiteral("Round %1").arg(round);
+        editor->markChanged();
+        controls(editor).txtRegionEdit(0)->setText(name);
+        editor->regionsPage().saveRegion(0);
+        controls(editor).txtDatabaseDetails(0)->setText(name);
+        editor->datasetPage().txtDatabaseDetails_LostFocus(0);
+        const QStringList shown = withReplies({ Reply::Yes, Reply::Ok }, [&] { controls(editor).cmdSave()->click(); });
+        ASSERT_EQ(shown.size(), 2);
+        ASSERT_EQ(shown.last(), languageModule::localText_ChangesSaved());
+        std::printf("saved %d\n", round);
+        std::fflush(stdout);
+    }
 }
 
 TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
@@ -75,20 +135,13 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     // Saved state: one edit saved through the editor, then the editor left.
     controls(editor).tabEdit()->setCurrentIndex(1);
     typeAndLeave(controls(editor).txtRegionEdit(0), "Saved Region", controls(editor).txtRegionEdit(1));
-    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(controls(editor).cmdExit(), Qt::LeftButton); });
-    ASSERT_FALSE(session().gameDB);
     const QString game = gameFile();
     const QString editorDatabase = editorFile();
-    testing_support::resetAppState();
+    leaveEditor();
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childHomeVariable, home->path());
-    environment.insert(childDatasetVariable, QString::number(datasetID));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=KilledEditorChild.EditsAndDies" });
+    startChild(child, "KilledEditorChild.EditsAndDies");
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitCode(), childReachedTheEnd) << child.readAll().toStdString();
 
@@ -97,15 +150,76 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     EXPECT_TRUE(QFileInfo::exists(editorDatabase + "-journal"));
     EXPECT_EQ(integrity(game), "ok");
     EXPECT_EQ(integrity(editorDatabase), "ok");
-    EXPECT_EQ(committedValue(game, "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"),
-        "Saved Region");
-    EXPECT_EQ(committedValue(editorDatabase, "SELECT datasetName FROM tblDatasets WHERE ID = ?",
-                  { QVariant::fromValue(datasetID) }),
-        "My League");
+    EXPECT_EQ(committedValue(game, regionQuery), "Saved Region");
+    EXPECT_EQ(committedValue(editorDatabase, datasetNameQuery, { QVariant::fromValue(datasetID) }), "My League");
 
     // And the dataset opens again in the editor.
     testing_support::runOpenStep();
     reopen();
     EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "My League");
     EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), "Saved Region");
+}
+
+// kill -9 at random moments while the editor edits and saves, again and again: each time both files
+// are intact, and each holds the round last reported saved or the one being saved when it died.
+TEST_F(KilledEditor, AtRandomMomentsWhileSavingLosesNothingSaved)
+{
+    const QString game = gameFile();
+    const QString editorDatabase = editorFile();
+    leaveEditor();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+
+    // What each file held after the trial before: the template's name and the dataset's own at first.
+    int lastInGame = 0;
+    int lastInEditor = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        QProcess child;
+        startChild(child, "KilledEditorChild.EditsAndSavesUntilKilled");
+        // The wait starts once the editor is open, so that every kill falls among the rounds.
+        QByteArray output;
+        while (!output.contains("ready\n") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("ready\n")) << child.readAllStandardError().toStdString();
+        QTest::qWait(static_cast<int>(random.bounded(300)));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        output += child.readAllStandardOutput();
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child stopped before it was killed:\n"
+                                                           << output.toStdString()
+                                                           << child.readAllStandardError().toStdString();
+
+        int acknowledged = 0;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("saved "))
+                acknowledged = line.mid(6).toInt();
+        ASSERT_EQ(integrity(game), "ok");
+        ASSERT_EQ(integrity(editorDatabase), "ok");
+        // Each child starts from round 1 again: what it saved replaces what the one before saved.
+        const auto round = [&](const QVariant& stored) {
+            const QString text = stored.toString();
+            return text.startsWith("Round ") ? text.mid(6).toInt() : 0;
+        };
+        const int inGame = round(committedValue(game, regionQuery));
+        const int inEditor = round(committedValue(editorDatabase, datasetNameQuery, { QVariant::fromValue(datasetID) }));
+        if (acknowledged == 0) {
+            // Killed before its first save was reported: the last trial's state, or this child's round 1.
+            EXPECT_TRUE(inGame == lastInGame || inGame == 1) << inGame;
+            EXPECT_TRUE(inEditor == lastInEditor || inEditor == 1) << inEditor;
+        } else {
+            EXPECT_TRUE(inGame == acknowledged || inGame == acknowledged + 1) << inGame << " after " << acknowledged;
+            EXPECT_TRUE(inEditor == acknowledged || inEditor == acknowledged + 1)
+                << inEditor << " after " << acknowledged;
+        }
+        lastInGame = inGame;
+        lastInEditor = inEditor;
+    }
+
+    // The dataset opens again in the editor, showing what was stored.
+    testing_support::runOpenStep();
+    reopen();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), committedValue(game, regionQuery).toString());
 }
