@@ -136,8 +136,7 @@ void HttpConnection::send(const QUrl& url, int timeout)
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > maxReplyBytes || total > maxReplyBytes) {
             abort();
-            emit error(QNetworkReply::UnknownContentError,
-                QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+            emit error(0, QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
         }
     });
 }
@@ -173,18 +172,18 @@ void HttpConnection::finished()
     }
     if (done->error() == QNetworkReply::OperationCanceledError || done->error() == QNetworkReply::TimeoutError) {
         // Only the transfer time-out cancels a request that is still ours.
-        emit error(QNetworkReply::TimeoutError,
-            QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
+        emit error(0,
+            timeoutSeconds == 1 ? QStringLiteral("the publishing server did not answer within 1 second")
+                                : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
         return;
     }
     if (done->error() != QNetworkReply::NoError) {
-        emit error(done->error(), done->errorString());
+        emit error(0, done->errorString());
         return;
     }
     const QByteArray content = done->readAll();
     if (content.size() > maxReplyBytes) {
-        emit error(QNetworkReply::UnknownContentError,
-            QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        emit error(0, QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
         return;
     }
     emit contentReceived(done->url(), status, content);

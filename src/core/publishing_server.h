@@ -67,6 +67,8 @@ public:
 
 signals:
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
+    // `number` is the HTTP status of a refusal; 0 for a failure without one (time-out, network,
+    // oversized reply), whose message says it all.
     void error(int64_t number, const QString& message);
 
 private:

@@ -52,6 +52,12 @@ datasetClass shownDataset()
     return shownEditor().datasetTexts();
 }
 
+// A server request's failure as shown: the HTTP status after the message when there is one.
+QString withStatus(int64_t status, const QString& message)
+{
+    return status ? message + QStringLiteral(" (") + QString::number(status) + QLatin1Char(')') : message;
+}
+
 template <class Panel>
 void closePanel(QPointer<Panel>& panel)
 {
@@ -280,13 +286,13 @@ void publishDatabaseWindow::connectEmail_Error(int64_t errorNumber, const QStrin
 {
     closePanel(sendingEmail);
     closePanel(waitingScreen);
-    failPublishing(errorMessage + QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')'));
+    failPublishing(withStatus(errorNumber, errorMessage));
 }
 
 void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QString& errorMessage)
 {
     closePanel(waitingScreen);
-    failPublishing(errorMessage + QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')'));
+    failPublishing(withStatus(errorNumber, errorMessage));
 }
 
 void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, const QByteArray&)

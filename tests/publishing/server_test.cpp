@@ -172,6 +172,8 @@ TEST_F(ServerRequests, ReplyLargerThanAListCanBeIsAFailure)
     EXPECT_TRUE(large.error);
     EXPECT_FALSE(large.content);
     EXPECT_EQ(large.message, "the publishing server's answer is larger than 65536 bytes");
+    // No status came with it, so no number goes with it either.
+    EXPECT_EQ(large.number, 0);
 
     start({ "--list-padding", "60000" });
     EXPECT_TRUE(get(publishing::showDatasetsUrl(settings, "a@b.org")).content);
@@ -182,7 +184,8 @@ TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)
     start({ "--list-delay", "5" });
     const Result late = get(publishing::showDatasetsUrl(settings, "a@b.org"), 1);
     EXPECT_TRUE(late.error);
-    EXPECT_TRUE(late.message.contains("did not answer within 1 seconds")) << late.message.toStdString();
+    EXPECT_EQ(late.message, "the publishing server did not answer within 1 second");
+    EXPECT_EQ(late.number, 0);
 
     const int port = peer->port();
     peer.reset();
@@ -190,6 +193,7 @@ TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)
     const Result missing = get(publishing::showDatasetsUrl(settings, "a@b.org"));
     EXPECT_TRUE(missing.error);
     EXPECT_FALSE(missing.message.isEmpty());
+    EXPECT_EQ(missing.number, 0);
 }
 
 TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
