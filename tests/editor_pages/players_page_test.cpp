@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QTabWidget>
@@ -378,3 +379,18 @@ TEST_F(PlayersPage, APageWithoutAPlayerShowsNoValues)
     EXPECT_TRUE(marksADay(controls(editor).DateTimePicker1()));
 }
 
+
+TEST_F(PlayersPage, EachChoiceRefillsTheCountryPopUpAndThePlayerListOnce)
+{
+    QSignalSpy countriesFilled(controls(editor).cboCountries()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy playersFilled(rows(), &QAbstractItemModel::modelReset);
+
+    controls(editor).cboCountries()->setCurrentIndex(0); // Germany to France
+    EXPECT_EQ(countriesFilled.count(), 0);
+    EXPECT_EQ(playersFilled.count(), 1);
+
+    controls(editor).cboRegion(1)->setCurrentIndex(2); // Europe to Africa: Ghana first
+    EXPECT_EQ(countriesFilled.count(), 1);
+    EXPECT_EQ(playersFilled.count(), 2);
+    EXPECT_EQ(controls(editor).cboCountries()->currentText(), "Ghana");
+}
