@@ -32,6 +32,7 @@ def main():
     parser.add_argument("--refuse-rcpt")
     parser.add_argument("--refuse-data")
     parser.add_argument("--silent-quit", action="store_true")
+    parser.add_argument("--stall-rcpt", action="store_true", help="never answer RCPT (nor what follows)")
     args = parser.parse_args()
 
     mails = os.path.join(args.folder, "mails.jsonl")
@@ -53,6 +54,10 @@ def main():
             return "250 OK"
 
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if args.stall_rcpt:
+                with open(os.path.join(args.folder, "stalled.log"), "a") as f:
+                    f.write("RCPT\n")
+                await asyncio.Event().wait()
             if args.refuse_rcpt:
                 return args.refuse_rcpt
             envelope.rcpt_tos.append(address)

@@ -348,23 +348,44 @@ TEST(MailSocket, ClosingReturnsAtOnceWhateverTheServerDoes)
 
 TEST(MailSocket, SilentServerFailsAtItsTimeOutWhileTheEventLoopTurns)
 {
-    PeerProcess peer("silent_peer.py", {});
-    publishing::MailSocket socket;
-    socket.address = "127.0.0.1";
-    socket.port = peer.port();
-    socket.username = "verify@quillory.test";
-    socket.timeoutSeconds = 1;
-    bool failed = false;
-    QObject::connect(&socket, &publishing::MailSocket::error, [&] { failed = true; });
-    QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { failed = true; });
-    LoopGapMeter meter;
-    QElapsedTimer clock;
-    clock.start();
-    socket.appendMessage(sampleMessage());
-    socket.sendMail();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    struct Case {
+        const char* what;
+        QString script;
+        QStringList arguments;
+        bool reachesRcpt;
+    };
+    // Silent from the start, or after the login (and then silent to QUIT as well).
+    const Case cases[] = {
+        { "never greets", "silent_peer.py", {}, false },
+        { "stalls at RCPT", "smtp_peer.py", peerAccount + QStringList { "--stall-rcpt", "--silent-quit" }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerProcess peer(c.script, c.arguments);
+        publishing::MailSocket socket;
+        socket.address = "127.0.0.1";
+        socket.port = peer.port();
+        socket.username = "verify@quillory.test";
+        socket.password = "s3cret-pass-word";
+        socket.caFile = peer.file("ca.pem");
+        socket.timeoutSeconds = 2;
+        bool failed = false;
+        QObject::connect(&socket, &publishing::MailSocket::error, [&] { failed = true; });
+        QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { failed = true; });
+        LoopGapMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        socket.appendMessage(sampleMessage());
+        socket.sendMail();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+        EXPECT_LT(clock.elapsed(), 4000);
+        QElapsedTimer closing;
+        closing.start();
+        socket.close();
+        EXPECT_LT(closing.elapsed(), testing_support::longestCloseMs);
+        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+        EXPECT_EQ(QFile::exists(peer.file("stalled.log")), c.reachesRcpt);
+    }
 }
 
 TEST(MailSocket, ClosedClientReportsNothing)
