@@ -153,15 +153,25 @@ struct Outcome {
     QString message;
 };
 
-Outcome sendTo(PeerProcess& peer, const QString& password, const QString& caFile)
+const QString peerPassword = "s3cret-pass-word";
+
+// Points the socket at the peer with the peer's account and its own certificate authority.
+void aimAt(publishing::MailSocket& socket, const PeerProcess& peer, int timeoutSeconds)
 {
-    publishing::MailSocket socket;
     socket.address = "127.0.0.1";
     socket.port = peer.port();
     socket.username = "verify@quillory.test";
+    socket.password = peerPassword;
+    socket.caFile = peer.file("ca.pem");
+    socket.timeoutSeconds = timeoutSeconds;
+}
+
+Outcome sendTo(PeerProcess& peer, const QString& password, const QString& caFile)
+{
+    publishing::MailSocket socket;
+    aimAt(socket, peer, 20);
     socket.password = password;
     socket.caFile = caFile;
-    socket.timeoutSeconds = 20;
     Outcome outcome;
     bool done = false;
     QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { outcome.sent = done = true; });
@@ -363,12 +373,7 @@ TEST(MailSocket, SilentServerFailsAtItsTimeOutWhileTheEventLoopTurns)
         SCOPED_TRACE(c.what);
         PeerProcess peer(c.script, c.arguments);
         publishing::MailSocket socket;
-        socket.address = "127.0.0.1";
-        socket.port = peer.port();
-        socket.username = "verify@quillory.test";
-        socket.password = "s3cret-pass-word";
-        socket.caFile = peer.file("ca.pem");
-        socket.timeoutSeconds = 2;
+        aimAt(socket, peer, 2);
         bool failed = false;
         QObject::connect(&socket, &publishing::MailSocket::error, [&] { failed = true; });
         QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { failed = true; });
@@ -392,11 +397,7 @@ TEST(MailSocket, ClosedClientReportsNothing)
 {
     PeerProcess peer("smtp_peer.py", peerAccount);
     publishing::MailSocket socket;
-    socket.address = "127.0.0.1";
-    socket.port = peer.port();
-    socket.username = "verify@quillory.test";
-    socket.password = "s3cret-pass-word";
-    socket.caFile = peer.file("ca.pem");
+    aimAt(socket, peer, 60);
     int events = 0;
     QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { ++events; });
     QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { ++events; });
