@@ -629,26 +629,18 @@ void PlayersPage::cmdChangePicture_Action()
     selectPictureWindow* picker = windows::selectPictureWindow();
     picker->pictureChosen = [this](const QString& name, const QPixmap& picture) { playerPictureChosen(name, picture); };
     picker->exec();
-    // The picker shows its choice before writing it (it writes nothing while loading): when the write
-    // failed, the stored picture goes back.
-    if (playerShown && !session().isJustOpenedDatabase) {
-        std::optional<pages::PlayerValues> values;
-        readOrShowNothing(
-            QStringLiteral("player"), [&] { values = pages::playerValues(session().openGameDB(), intSelectedPlayer); },
-            [this] { showNoPlayer(); });
-        if (values)
-            showPicture(imgPlayer, resourcePicture(values->picture));
-    }
-    frame.checkTransactions();
 }
 
 void PlayersPage::playerPictureChosen(const QString& name, const QPixmap& picture)
 {
     showPicture(imgPlayer, picture);
-    // Only a player the page shows gets the picture; the dataset counts as changed regardless.
+    // Only a player the page shows gets the picture; the dataset counts as changed regardless. A
+    // refused write shows the stored picture again and keeps the picker open.
     if (!session().isJustOpenedDatabase && playerShown)
-        pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture,
-            intSelectedPlayer, name);
+        storeEdit([&] {
+            pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture,
+                intSelectedPlayer, name);
+        });
     markChanged();
 }
 

@@ -305,8 +305,8 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                     .toString();
             } },
-        // The picker reports its own error; the page then shows the stored picture again.
-        { "player picture", 3, GameLocked, "locked",
+        // The picker stays open on the refused choice; the page shows the stored picture again.
+        { "player picture", 3, GameLocked, "not stored: another program",
             [&] {
                 testing_support::whenModalShown([this](QWidget* dialog) {
                     auto* picker = qobject_cast<selectPictureWindow*>(dialog);
