@@ -99,12 +99,8 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
 void DatasetTransactions::rollback()
 {
     rollbackEditor();
-    try {
-        if (session.gameDB && editorStore::inTransaction(*session.gameDB))
-            rollbackOpen(*session.gameDB);
-    } catch (const std::exception&) {
-        // Closing the game database ends its transaction without committing it.
-    }
+    // A failure is left to closing the game database, which ends its transaction uncommitted.
+    rollbackIfOpen(session.gameDB.get());
 }
 
 void DatasetTransactions::rollbackEditor()
@@ -124,8 +120,9 @@ void DatasetTransactions::rollbackEditor()
 void DatasetTransactions::commitEditor()
 {
     SQLite::Database& editorDB = session.openEditorDB();
-    if (editorStore::inTransaction(editorDB))
-        commitOpen(editorDB);
+    // A transaction SQLite ended by itself took unsaved edits with it: reported, never begun over.
+    editorStore::requireTransaction(editorDB);
+    editorStore::transactionStep(editorDB, [&] { commitOpen(editorDB); });
     begin(editorDB);
 }
 
@@ -176,6 +173,7 @@ QString Session::selectedLanguageCode() const
 void Session::closeDataset()
 {
     transactions.reset();
+    // Also when no dataset's transactions hold them (a failed opening).
     DatasetTransactions::rollbackIfOpen(gameDB.get());
     DatasetTransactions::rollbackIfOpen(editorDB.get());
     gameDB.reset();

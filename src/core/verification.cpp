@@ -1,6 +1,7 @@
 #include "verification.h"
 
 #include "core/app_module.h"
+#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 
@@ -62,10 +63,13 @@ bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& t
 
 void recordPublished(appModule::Session& session, const QDateTime& moment)
 {
-    SQLite::Statement update(session.openEditorDB(), "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
-    platform::bindText(update, 1, platform::sqlDateTime(moment));
-    update.bind(2, session.intSelectedDataset);
-    update.exec();
+    SQLite::Database& editorDB = session.openEditorDB();
+    editorStore::editStep(editorDB, [&] {
+        SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
+        platform::bindText(update, 1, platform::sqlDateTime(moment));
+        update.bind(2, session.intSelectedDataset);
+        update.exec();
+    });
     session.openTransactions().commitEditor();
 }
 

@@ -270,12 +270,3 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
                           "the dataset as it is stored: make those changes again.")
         .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause));
 }
-
-void editContainer::checkTransactions()
-{
-    for (SQLite::Database* db : { appModule::session().gameDB.get(), appModule::session().editorDB.get() })
-        if (db && !editorStore::inTransaction(*db))
-            throw std::runtime_error(
-                recoverLostEdits(editorStore::TransactionLost("an error ended the transaction that held them"))
-                    .toStdString());
-}

@@ -56,7 +56,6 @@ public:
     datasetClass datasetTexts() const;
     void showPublished(const QDateTime& moment);
     QString recoverLostEdits(const std::exception& cause) override;
-    void checkTransactions() override;
 
     editorPages::DatasetPage& datasetPage() const { return *dataset; }
     editorPages::RegionsPage& regionsPage() const { return *regions; }

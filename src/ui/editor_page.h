@@ -26,8 +26,6 @@ public:
     // After SQLite dropped a transaction by itself: every page shows what is stored, new transactions
     // are begun where none is open, and the returned message tells the user what was lost.
     virtual QString recoverLostEdits(const std::exception& cause) = 0;
-    // Recovers when a connection is found outside its transaction (after a dialog that writes).
-    virtual void checkTransactions() = 0;
 
 protected:
     ~EditorFrame() = default;

@@ -56,9 +56,11 @@ void editContainer::cmdExit_Open()
 void editContainer::cmdPublish_Action()
 {
     windows::publishDatabaseWindow()->exec();
-    // Publishing commits and begins on the editor database itself; a failure there must not leave the
-    // editor writing outside a transaction.
-    checkTransactions();
+    // Publishing commits and begins on the editor database itself. Publish is offered only with
+    // nothing unsaved, so a transaction it lost held no edit of the user's (the dialog has said what
+    // was not recorded): a new one hides nothing.
+    if (appModule::session().transactions)
+        appModule::session().transactions->beginWhereMissing();
 }
 
 void editContainer::commitEdits(bool beginAgain)

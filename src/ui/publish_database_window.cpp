@@ -8,6 +8,7 @@
 #include "ui/status_panels.h"
 
 #include "core/app_module.h"
+#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "ui/edit_container.h"
@@ -304,7 +305,8 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
         shownEditor().showPublished(datePublishDate);
     } catch (const std::exception& error) {
         // The dataset is on the server; only recording it failed. Say so and let the user leave.
-        ui::reportError(error);
+        ui::reportError(QStringLiteral("The dataset was published, but the editor could not record it: %1.")
+                            .arg(editorStore::failureReason(error)));
     }
     closeDialog();
 }

@@ -324,6 +324,41 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
+// SQLite can end the editor database's transaction by itself (a full disk) while the server works:
+// the publication is then neither recorded outside a transaction nor reported as recorded.
+TEST_F(PublishDialog, APublicationThatCannotBeRecordedIsSaidSoAndTheEditorGoesOnInsideItsTransactions)
+{
+    prepare();
+    const QString shownBefore = controls(editor).lblDatabaseDetails(3)->text();
+    const Replies replies { Reply::Ok, Reply::Ok };
+    testing_support::whenModalShown([&](QWidget* modal) {
+        dialog = qobject_cast<publishDatabaseWindow*>(modal);
+        if (!dialog || !waitForCodeEntry()) {
+            ADD_FAILURE() << "the publishing dialog did not reach the code entry";
+            modal->close();
+            return;
+        }
+        typeCode(codeOfMail(mails().size() - 1));
+        session().editorDB->exec("ROLLBACK");
+        EXPECT_TRUE(waitForClosed());
+    });
+    controls(editor).cmdPublish()->click();
+
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith("The dataset was published successfully.")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith("The dataset was published, but the editor could not record it: "))
+        << texts[1].toStdString();
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), shownBefore);
+    // Both connections are inside a transaction again, and the editor goes on as before.
+    EXPECT_EQ(sqlite3_get_autocommit(session().editorDB->getHandle()), 0);
+    EXPECT_EQ(sqlite3_get_autocommit(session().gameDB->getHandle()), 0);
+    EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+}
+
 TEST_F(PublishDialog, NewMailMakesTheEarlierCodeWrong)
 {
     prepare();
