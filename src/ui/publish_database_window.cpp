@@ -439,6 +439,18 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     dataset.datPublished = publishMoment();
     datePublishDate = dataset.datPublished;
 
+    // The file is built from the event loop, after the panel shows what is happening.
+    const bool update = found.has_value();
+    QTimer::singleShot(1, this, [this, dataset, update] {
+        ui::runGuarded([&] {
+            if (!closed)
+                uploadAndRegister(dataset, update);
+        });
+    });
+}
+
+void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool update)
+{
     std::string publishFile;
     try {
         publishFile = createPublishFile();
@@ -448,7 +460,6 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     }
 
     // The upload runs on the event loop; closing the dialog ends it at once.
-    const bool update = found.has_value();
     try {
         upload = new publishing::uploadCURL(this);
         upload->configure(settings, dataset.strFileNameUpload, std::move(publishFile));
@@ -475,11 +486,6 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds);
         }));
     upload->start();
-}
-
-QString publishDatabaseWindow::prepareForUpload(const QString& text)
-{
-    return publishing::prepareForUpload(text);
 }
 
 std::string publishDatabaseWindow::createPublishFile()

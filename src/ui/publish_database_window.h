@@ -2,6 +2,7 @@
 // the publish file's upload and the registration with the publishing server.
 #pragma once
 
+#include "core/app_module.h"
 #include "core/publishing_settings.h"
 
 #include <QDateTime>
@@ -66,7 +67,8 @@ public:
     QString getCode();
     void publishNow_step1(const QString& code);
     void publishNow_step2(const QByteArray& content);
-    static QString prepareForUpload(const QString& text);
+    // Builds the publish file, uploads it and then registers the dataset.
+    void uploadAndRegister(const datasetClass& dataset, bool update);
     std::string createPublishFile();
 
     // True once the dialog has closed: nothing more runs on it.
