@@ -218,9 +218,17 @@ void editContainer::tabEdit_Change()
 
 void editContainer::markChanged()
 {
-    appModule::session().isChanged = true;
-    cmdPublish->setEnabled(false);
-    cmdSave->setEnabled(true);
+    showChanged(true);
+}
+
+void editContainer::showChanged(bool changed)
+{
+    appModule::session().isChanged = changed;
+    // The button turned off goes first, so the focus it gives up never lands on the other.
+    QPushButton* on = changed ? cmdSave : cmdPublish;
+    QPushButton* off = changed ? cmdPublish : cmdSave;
+    off->setEnabled(false);
+    on->setEnabled(true);
 }
 
 datasetClass editContainer::datasetTexts() const
@@ -255,9 +263,7 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
             session.transactions->beginWhereMissing();
         const bool pending = (game && editorStore::holdsWrites(*game))
             || (editorDatabase && editorStore::holdsWrites(*editorDatabase));
-        session.isChanged = pending;
-        cmdSave->setEnabled(pending);
-        cmdPublish->setEnabled(!pending);
+        showChanged(pending);
     }
     QStringList lost;
     if (gameLost)

@@ -50,8 +50,10 @@ public:
     void closeContainer();
 
     // ---- What the pages, the picker and publishing use ----
-    // Marks the dataset changed: isChanged, Publish disabled, Save enabled.
+    // Marks the dataset changed.
     void markChanged();
+    // Whether the dataset has unsaved edits: the session's flag, Save on, Publish off, all at once.
+    void showChanged(bool changed);
     // The Dataset page's texts (what publishing sends) and its published date.
     datasetClass datasetTexts() const;
     void showPublished(const QDateTime& moment);

@@ -84,9 +84,7 @@ void editContainer::cmdSave_Action()
     // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
     commitEdits(true);
     ui::showMessage(languageModule::localText_ChangesSaved());
-    appModule::session().isChanged = false;
-    cmdSave->setEnabled(false);
-    cmdPublish->setEnabled(true);
+    showChanged(false);
 }
 
 void editContainer::cmdExit_Action()
