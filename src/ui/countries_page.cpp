@@ -2,6 +2,7 @@
 
 #include "core/language_module.h"
 #include "core/pages_store.h"
+#include "ui/captions.h"
 #include "ui/page_controls.h"
 #include "ui/stored_names.h"
 #include "ui/ui_support.h"
@@ -60,11 +61,8 @@ void CountriesPage::makeControls()
         { 300, 230, 460, 20 }, { 300, 290, 460, 20 }, { 560, 290, 200, 20 }, { 300, 350, 200, 20 }, { 560, 350, 200, 20 },
     };
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i) {
-        auto* label = new QLabel(QStringLiteral("Untitled"), this);
-        label->setFont(ui::designFont(12));
-        ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
-        lblLabelCountryEdit[i] = place(label, "lblLabelCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
+        lblLabelCountryEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
     }
 
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
@@ -316,17 +314,10 @@ bool CountriesPage::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
 
 void CountriesPage::lblLabelCountryEdit_Open(int64_t index)
 {
-    if (index < 0 || index >= static_cast<int64_t>(lblLabelCountryEdit.size()))
-        return;
-    QString caption;
-    switch (index) {
-    case 0: caption = languageModule::localText_CountryName(); break;
-    case 1: caption = languageModule::localText_CountryShortName(); break;
-    case 2: caption = languageModule::localText_RankingPoints(); break;
-    case 3: caption = languageModule::localText_homeColor(); break;
-    case 4: caption = languageModule::localText_awayColor(); break;
-    }
-    lblLabelCountryEdit[index]->setText(caption);
+    static constexpr localText captions[5] = { &languageModule::localText_CountryName,
+        &languageModule::localText_CountryShortName, &languageModule::localText_RankingPoints,
+        &languageModule::localText_homeColor, &languageModule::localText_awayColor };
+    setCaption(lblLabelCountryEdit, captions, index);
 }
 
 void CountriesPage::cmdPreviousCountry_Action()

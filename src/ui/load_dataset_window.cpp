@@ -4,6 +4,7 @@
 #include "core/dataset_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
+#include "ui/captions.h"
 #include "ui/dialog_layout.h"
 #include "ui/editor_host.h"
 #include "ui/open_editor.h"
@@ -161,24 +162,10 @@ void loadDatasetWindow::lblDatasetDetails_Open()
 
 void loadDatasetWindow::lblLabelDetails_Open(int64_t index)
 {
-    QString caption;
-    switch (index) {
-    case 0:
-        caption = languageModule::localText_DatasetName();
-        break;
-    case 1:
-        caption = languageModule::localText_DatasetDescriptionLabel();
-        break;
-    case 2:
-        caption = languageModule::localText_Language();
-        break;
-    case 3:
-        caption = languageModule::localText_changedDate();
-        break;
-    default:
-        break;
-    }
-    lblLabelDetails[index]->setText(caption);
+    static constexpr localText captions[4] = { &languageModule::localText_DatasetName,
+        &languageModule::localText_DatasetDescriptionLabel, &languageModule::localText_Language,
+        &languageModule::localText_changedDate };
+    setCaption(lblLabelDetails, captions, index);
 }
 
 void loadDatasetWindow::cmdDelete_Open()

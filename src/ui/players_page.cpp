@@ -3,6 +3,7 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "core/platform.h"
+#include "ui/captions.h"
 #include "ui/page_controls.h"
 #include "ui/select_picture_window.h"
 #include "ui/ui_support.h"
@@ -174,11 +175,8 @@ void PlayersPage::makeControls()
         { 580, 220, 180, 20 }, { 365, 405, 180, 20 }, { 580, 405, 180, 20 },
     };
     for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
-        auto* label = new QLabel(QStringLiteral("Untitled"), this);
-        label->setFont(ui::designFont(12));
-        ui::setTextColor(label, captionColor());
         const int* p = captionPlaces[i];
-        lblLabelPlayerEdit[i] = place(label, "lblLabelPlayerEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
+        lblLabelPlayerEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelPlayerEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
     }
 
     for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
@@ -559,18 +557,11 @@ bool PlayersPage::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
 
 void PlayersPage::lblLabelPlayerEdit_Open(int64_t index)
 {
-    if (index < 0 || index >= static_cast<int64_t>(lblLabelPlayerEdit.size()))
-        return;
-    QString caption;
-    switch (index) {
-    case 0: caption = languageModule::localText_firstName(); break;
-    case 1: caption = languageModule::localText_lastName(); break;
-    case 2: caption = languageModule::localText_birthday(); break;
-    case 3: caption = languageModule::localText_PlayerPicture(); break;
-    case 4: caption = languageModule::localText_PlayerSkill(); break;
-    case 5: caption = languageModule::localText_PlayerPotential(); break;
-    }
-    lblLabelPlayerEdit[index]->setText(caption);
+    static constexpr localText captions[6] = { &languageModule::localText_firstName,
+        &languageModule::localText_lastName, &languageModule::localText_birthday,
+        &languageModule::localText_PlayerPicture, &languageModule::localText_PlayerSkill,
+        &languageModule::localText_PlayerPotential };
+    setCaption(lblLabelPlayerEdit, captions, index);
 }
 
 // ---- Birthday, skill and potential ----

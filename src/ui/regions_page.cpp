@@ -1,8 +1,10 @@
 #include "regions_page.h"
 
 #include "core/editor_store.h"
+#include "core/pages_store.h"
 #include "core/language_module.h"
 #include "ui/captions.h"
+#include "ui/page_controls.h"
 #include "ui/stored_names.h"
 #include "ui/ui_support.h"
 
@@ -17,10 +19,6 @@
 using appModule::session;
 
 namespace editorPages {
-
-namespace {
-const QColor captionColor(0x11, 0x21, 0x2E);
-} // namespace
 
 RegionsPage::RegionsPage(EditorFrame& frame)
     : EditorPage(frame)
@@ -41,15 +39,12 @@ void RegionsPage::makeControls()
     place(lstRegions, "lstRegions", -1, 40, 130, 200, 136);
     connect(lstRegions, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstRegions_Change(); }));
     // Once a row is selected the user cannot clear the selection (a Ctrl-click would).
-    connect(lstRegions, &QListWidget::itemSelectionChanged, this, ui::guarded([this] {
-        if (lstRegions->selectedItems().isEmpty() && lstRegions->currentItem())
-            lstRegions->currentItem()->setSelected(true);
-    }));
+    keepRowSelected(lstRegions);
 
     // Member 4's caption is built before member 3's, as the layout lists them; access goes by index.
     const int regionTops[5] = { 110, 180, 250, 320, 390 };
     for (int i : { 0, 1, 2, 4, 3 })
-        lblLabelRegionEdit[i] = place(makeLabel(12, false, captionColor), "lblLabelRegionEdit", i, 300, regionTops[i], 460, 20);
+        lblLabelRegionEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelRegionEdit", i, 300, regionTops[i], 460, 20);
     for (int i = 0; i < 5; ++i) {
         QLineEdit* field = ui::singleLine(new QLineEdit);
         field->setFont(ui::designFont(16, true));
@@ -219,19 +214,15 @@ bool RegionsPage::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
 void RegionsPage::cmdNextRegion_Action()
 {
     const int count = lstRegions->count();
-    if (count == 0)
-        return;
-    const int row = lstRegions->currentRow();
-    lstRegions->setCurrentRow(row < 0 || row >= count - 1 ? 0 : row + 1);
+    if (count > 0)
+        lstRegions->setCurrentRow(pages::nextRow(lstRegions->currentRow(), count));
 }
 
 void RegionsPage::cmdPreviousRegion_Action()
 {
     const int count = lstRegions->count();
-    if (count == 0)
-        return;
-    const int row = lstRegions->currentRow();
-    lstRegions->setCurrentRow(row <= 0 || row >= count ? count - 1 : row - 1);
+    if (count > 0)
+        lstRegions->setCurrentRow(pages::previousRow(lstRegions->currentRow(), count));
 }
 
 void RegionsPage::cmdNextRegion_Open()
