@@ -6,7 +6,7 @@
 #include "core/language_module.h"
 #include "core/startup.h"
 #include "ui/dataset_page.h"
-#include "ui/editor_host.h"
+#include "ui/open_editor.h"
 #include "ui/publish_database_window.h"
 #include "ui/ui_support.h"
 
@@ -112,9 +112,5 @@ void editContainer::cmdExit_Action()
         }
     }
     // Closing ends whatever is still open on the game database without committing it.
-    session.closeDataset();
-    ui::EditorHost& host = ui::editorHost();
-    host.setEntriesEnabled(true);
-    closeContainer();
-    host.setEmbeddedEditor(nullptr);
+    datasets::closeEditor(this);
 }

@@ -34,19 +34,24 @@ editContainer* editorToOpen(ui::EditorHost& host)
 }
 
 // Puts everything back as it was before an editor was opened, so the start menu can be used again.
-void abandonEditor(ui::EditorHost& host, editContainer* container)
+void abandonEditor(editContainer* container)
 {
-    appModule::Session& session = appModule::session();
-    session.closeDataset();
-    session.isJustOpenedDatabase = false;
-    session.isChanged = false;
-    if (container)
-        container->closeContainer();
-    host.setEmbeddedEditor(nullptr);
-    host.setEntriesEnabled(true);
+    closeEditor(container);
+    appModule::session().isJustOpenedDatabase = false;
+    appModule::session().isChanged = false;
 }
 
 } // namespace
+
+void closeEditor(editContainer* container)
+{
+    appModule::session().closeDataset();
+    ui::EditorHost& host = ui::editorHost();
+    host.setEntriesEnabled(true);
+    if (container)
+        container->closeContainer();
+    host.setEmbeddedEditor(nullptr);
+}
 
 editContainer* openEditor()
 {
@@ -72,10 +77,10 @@ editContainer* openEditor()
         session.isJustOpenedDatabase = false;
         return container;
     } catch (const std::exception& failure) {
-        abandonEditor(host, container);
+        abandonEditor(container);
         throw openingFailure(failure, file);
     } catch (...) {
-        abandonEditor(host, container);
+        abandonEditor(container);
         throw;
     }
 }

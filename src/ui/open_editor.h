@@ -26,6 +26,10 @@ editContainer* openEditor();
 // first opening, which builds the editor again and reports it.
 void prepareEditor(QWidget* window);
 
+// Leaves the open dataset (whatever is still open on its connections is rolled back and the game
+// database closed), hides the editor, takes it out of the host and makes the start menu usable again.
+void closeEditor(editContainer* container);
+
 // connectGameDatabase, then openEditor.
 editContainer* openDataset(int64_t datasetID);
 
