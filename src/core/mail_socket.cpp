@@ -6,7 +6,6 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
-#include <cstring>
 
 namespace publishing {
 
@@ -160,8 +159,7 @@ void MailSocket::startNext()
     if (queue.isEmpty())
         return;
     const Queued next = queue.first();
-    payload = next.content;
-    payloadSent = 0;
+    payload.reset(next.content.toStdString());
     refusalCode = 0;
     refusalText.clear();
     refusalContinues = false;
@@ -185,9 +183,7 @@ void MailSocket::startNext()
     recipientList = curl_slist_append(nullptr, next.recipient.constData());
     curl_easy_setopt(current, CURLOPT_MAIL_RCPT, recipientList);
     curl_easy_setopt(current, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(current, CURLOPT_READFUNCTION, &MailSocket::readData);
-    curl_easy_setopt(current, CURLOPT_READDATA, this);
-    curl_easy_setopt(current, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    payload.attachTo(current);
     // Verbose output only to learn the server's replies; what we send (the login) is never kept.
     curl_easy_setopt(current, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(current, CURLOPT_DEBUGFUNCTION, &MailSocket::collectDebug);
@@ -249,15 +245,6 @@ void MailSocket::finishTransfer(int result)
         emit serverError(responseCode, curlMessage);
     else
         emit error(result, curlMessage);
-}
-
-size_t MailSocket::readData(char* buffer, size_t size, size_t count, void* self)
-{
-    auto* client = static_cast<MailSocket*>(self);
-    const size_t chunk = std::min(size * count, static_cast<size_t>(client->payload.size() - client->payloadSent));
-    std::memcpy(buffer, client->payload.constData() + client->payloadSent, chunk);
-    client->payloadSent += static_cast<qsizetype>(chunk);
-    return chunk;
 }
 
 int MailSocket::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
