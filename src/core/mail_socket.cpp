@@ -11,19 +11,21 @@ namespace publishing {
 
 namespace {
 
-bool hasControlCharacter(const QString& text)
+// A control character of any kind in a header: beyond the C0 ones and DEL, the C1 controls (NEL among
+// them) and the Unicode line and paragraph separators, which a mail program may read as line ends.
+bool isUnsafeInHeader(const QString& text)
 {
-    for (const QChar c : text) {
+    if (platform::hasControlCharacters(text))
+        return true;
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            return true;
-    }
-    return false;
+        return (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029;
+    });
 }
 
 void refuseUnsafe(const QString& value, const char* what)
 {
-    if (hasControlCharacter(value))
+    if (isUnsafeInHeader(value))
         throw MailRefused(std::string("The e-mail cannot be sent: the ") + what
             + " contains a line break or another control character.");
 }
@@ -72,14 +74,15 @@ QByteArray domainOf(const QString& address)
     return at >= 0 ? address.mid(at + 1).toLatin1() : QByteArray("localhost");
 }
 
-} // namespace
-
 void refuseUnusableAddress(const QString& address, const char* what)
 {
-    // A blank, "<" or ">" would end the address inside the mail command and pass the rest on as parameters.
-    if (!platform::isUsableMailAddress(address) || hasControlCharacter(address))
+    // A blank, "<" or ">" would end the address inside the mail command and pass the rest on as
+    // parameters; the address also goes into a header, so the header's rule holds for it too.
+    if (!platform::isUsableMailAddress(address) || isUnsafeInHeader(address))
         throw MailRefused(std::string("The e-mail cannot be sent: the ") + what + " is not a usable e-mail address");
 }
+
+} // namespace
 
 void checkMailMessage(const MailMessage& message)
 {
