@@ -88,9 +88,9 @@ int main(int argc, char** argv)
         input.description = QStringLiteral("Every region renamed for the summer tournament.");
         input.userName = QStringLiteral("Alex Doe");
         input.email = QStringLiteral("alex@example.org");
-        for (size_t i = 0; i < session().languageItem.size(); ++i)
-            if (session().languageItem[i].languageCode == QLatin1String("EN"))
-                input.languageIndex = static_cast<int64_t>(i);
+        const int64_t english = appModule::findLanguage(session().languageItem, QStringLiteral("EN"));
+        if (english >= 0)
+            input.languageIndex = english;
         datasets::createAndOpenDataset(input);
         editContainer* editor = window->myContainer.data();
         if (!editor)

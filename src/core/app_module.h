@@ -46,6 +46,9 @@ struct datasetClass {
 
 namespace appModule {
 
+// Index of the last language whose code equals `code` (letter case ignored), or -1.
+int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code);
+
 class Session;
 
 // The two transactions an open dataset keeps from its opening to Save or Exit: one on the game

@@ -1,8 +1,8 @@
 #include "curl_support.h"
 
-#include <QPointer>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +15,28 @@ void ensureCurlInitialised()
         return true;
     }();
     (void)done;
+}
+
+void MemoryUpload::reset(std::string content)
+{
+    bytes = std::move(content);
+    sent = 0;
+}
+
+void MemoryUpload::attachTo(CURL* easy)
+{
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &MemoryUpload::read);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+}
+
+size_t MemoryUpload::read(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* source = static_cast<MemoryUpload*>(self);
+    const size_t chunk = std::min(size * count, source->bytes.size() - source->sent);
+    std::memcpy(buffer, source->bytes.data() + source->sent, chunk);
+    source->sent += chunk;
+    return chunk;
 }
 
 CurlTransfer::CurlTransfer(QObject* parent)

@@ -1,5 +1,5 @@
-// libcurl shared by the mail client and the upload: its one-time set-up, and one transfer at a time
-// on its multi interface driven by the Qt event loop.
+// libcurl shared by the mail client and the upload: its one-time set-up, one transfer at a time on its
+// multi interface driven by the Qt event loop, and the bytes a transfer sends from memory.
 #pragma once
 
 #include <QObject>
@@ -7,12 +7,29 @@
 #include <curl/curl.h>
 #include <map>
 #include <set>
+#include <string>
 
 class QSocketNotifier;
 
 namespace publishing {
 
 void ensureCurlInitialised();
+
+// The bytes a transfer sends, read by libcurl from memory piece by piece.
+class MemoryUpload {
+public:
+    // Starts over with these bytes.
+    void reset(std::string content);
+    // Sets `easy` to send them: the read callback, its data and the size. This object must outlive
+    // the transfer.
+    void attachTo(CURL* easy);
+
+private:
+    static size_t read(char* buffer, size_t size, size_t count, void* self);
+
+    std::string bytes;
+    size_t sent = 0;
+};
 
 // Runs one libcurl transfer at a time without blocking: socket notifiers and a timer call libcurl back
 // from the event loop, and no thread is started. Keeps the connection for a next transfer until stop().

@@ -29,11 +29,6 @@ std::runtime_error error(const QString& message)
     return std::runtime_error(message.toStdString());
 }
 
-QString templatePath()
-{
-    return platform::resourcePath(QStringLiteral("input_database_editor.db"));
-}
-
 // A new game database is built under its final name with this ending, which no dataset file has.
 const QLatin1String partialSuffix(".partial");
 
@@ -79,18 +74,13 @@ bool isDatasetFileName(const QString& name)
 {
     if (!platform::isPlainFileName(name))
         return false;
-    return !name.startsWith(QStringLiteral("editor_database.db"), Qt::CaseInsensitive)
+    return !name.startsWith(startup::editorDatabaseName(), Qt::CaseInsensitive)
         && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
-}
-
-QString shownPath(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 void copyTemplate(const QString& target)
 {
-    QFile source(templatePath());
+    QFile source(startup::templatePath());
     if (!source.copy(target))
         throw error(QStringLiteral("The template database %1 cannot be copied to %2: %3")
                         .arg(source.fileName(), target, source.errorString()));
@@ -165,9 +155,9 @@ void buildGameDatabase(const QString& partial)
 void moveIntoPlace(const QString& partial, const QString& target)
 {
     if (QFileInfo::exists(target))
-        throw error(QStringLiteral("The new game database %1 exists already.").arg(shownPath(target)));
+        throw error(QStringLiteral("The new game database %1 exists already.").arg(platform::shownPath(target)));
     if (!renameFile(partial, target))
-        throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(shownPath(target)));
+        throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(platform::shownPath(target)));
 }
 
 void removeRow(SQLite::Database& editorDB, int64_t datasetID)
@@ -252,12 +242,12 @@ void requireWritableDataset(SQLite::Database& game)
     const QString path = QString::fromStdString(game.getFilename());
     if (sqlite3_db_readonly(game.getHandle(), "main") == 1)
         throw UserError(languageModule::fillIn(languageModule::localText_DatasetReadOnly(),
-            { { "_FILE_", shownPath(path) } }));
+            { { "_FILE_", platform::shownPath(path) } }));
     // SQLite writes its journal beside the file.
     const QString folder = QFileInfo(path).absolutePath();
     if (!startup::isWritableFolder(folder))
         throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
-            { { "_FILE_", shownPath(folder) } }));
+            { { "_FILE_", platform::shownPath(folder) } }));
 }
 
 
@@ -380,7 +370,7 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
         // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
         session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
     } catch (const std::exception& failure) {
-        throw openingFailure(failure, shownPath(path));
+        throw openingFailure(failure, platform::shownPath(path));
     }
 }
 

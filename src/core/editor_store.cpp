@@ -71,15 +71,6 @@ DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
     return row;
 }
 
-int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code)
-{
-    int64_t found = -1;
-    for (size_t i = 0; i < languages.size(); ++i)
-        if (languages[i].languageCode.compare(code, Qt::CaseInsensitive) == 0)
-            found = static_cast<int64_t>(i);
-    return found;
-}
-
 void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text)
 {
     const std::string sql = std::string("UPDATE tblDatasets SET ") + datasetColumn(field) + " = ? WHERE ID = ?;";

@@ -33,8 +33,8 @@ struct DatasetRow {
 // missing or is no date-time.
 DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID);
 
-// Index of the last entry whose code equals `code` (letter case ignored, as getLanguageName), or -1.
-int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code);
+// The index of a language code in a list (app_module.h), found as getLanguageName finds it.
+using appModule::findLanguage;
 
 // The Dataset page's editable texts, by field: 0 name, 1 user name, 2 e-mail address, 3 description.
 enum DatasetField { DatasetName = 0, DatasetUserName = 1, DatasetUserEmail = 2, DatasetDescription = 3 };

@@ -21,11 +21,9 @@ QString lookup(const QString& key, const QString& englishDefault, const QString&
 
 QString getLanguageName(const QString& languageCode)
 {
-    QString result;
-    for (const auto& entry : appModule::session().languageItem)
-        if (entry.languageCode.compare(languageCode, Qt::CaseInsensitive) == 0)
-            result = entry.languageName;
-    return result;
+    const std::vector<languageClass>& languages = appModule::session().languageItem;
+    const int64_t found = appModule::findLanguage(languages, languageCode);
+    return found < 0 ? QString() : languages[static_cast<size_t>(found)].languageName;
 }
 
 #define LOCAL_TEXT(Name, Default) \

@@ -6,25 +6,26 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
-#include <cstring>
 
 namespace publishing {
 
 namespace {
 
-bool hasControlCharacter(const QString& text)
+// A control character of any kind in a header: beyond the C0 ones and DEL, the C1 controls (NEL among
+// them) and the Unicode line and paragraph separators, which a mail program may read as line ends.
+bool isUnsafeInHeader(const QString& text)
 {
-    for (const QChar c : text) {
+    if (platform::hasControlCharacters(text))
+        return true;
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            return true;
-    }
-    return false;
+        return (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029;
+    });
 }
 
 void refuseUnsafe(const QString& value, const char* what)
 {
-    if (hasControlCharacter(value))
+    if (isUnsafeInHeader(value))
         throw MailRefused(std::string("The e-mail cannot be sent: the ") + what
             + " contains a line break or another control character.");
 }
@@ -73,14 +74,15 @@ QByteArray domainOf(const QString& address)
     return at >= 0 ? address.mid(at + 1).toLatin1() : QByteArray("localhost");
 }
 
-} // namespace
-
 void refuseUnusableAddress(const QString& address, const char* what)
 {
-    // A blank, "<" or ">" would end the address inside the mail command and pass the rest on as parameters.
-    if (!platform::isUsableMailAddress(address) || hasControlCharacter(address))
+    // A blank, "<" or ">" would end the address inside the mail command and pass the rest on as
+    // parameters; the address also goes into a header, so the header's rule holds for it too.
+    if (!platform::isUsableMailAddress(address) || isUnsafeInHeader(address))
         throw MailRefused(std::string("The e-mail cannot be sent: the ") + what + " is not a usable e-mail address");
 }
+
+} // namespace
 
 void checkMailMessage(const MailMessage& message)
 {
@@ -160,8 +162,7 @@ void MailSocket::startNext()
     if (queue.isEmpty())
         return;
     const Queued next = queue.first();
-    payload = next.content;
-    payloadSent = 0;
+    payload.reset(next.content.toStdString());
     refusalCode = 0;
     refusalText.clear();
     refusalContinues = false;
@@ -185,9 +186,7 @@ void MailSocket::startNext()
     recipientList = curl_slist_append(nullptr, next.recipient.constData());
     curl_easy_setopt(current, CURLOPT_MAIL_RCPT, recipientList);
     curl_easy_setopt(current, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(current, CURLOPT_READFUNCTION, &MailSocket::readData);
-    curl_easy_setopt(current, CURLOPT_READDATA, this);
-    curl_easy_setopt(current, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    payload.attachTo(current);
     // Verbose output only to learn the server's replies; what we send (the login) is never kept.
     curl_easy_setopt(current, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(current, CURLOPT_DEBUGFUNCTION, &MailSocket::collectDebug);
@@ -249,15 +248,6 @@ void MailSocket::finishTransfer(int result)
         emit serverError(responseCode, curlMessage);
     else
         emit error(result, curlMessage);
-}
-
-size_t MailSocket::readData(char* buffer, size_t size, size_t count, void* self)
-{
-    auto* client = static_cast<MailSocket*>(self);
-    const size_t chunk = std::min(size * count, static_cast<size_t>(client->payload.size() - client->payloadSent));
-    std::memcpy(buffer, client->payload.constData() + client->payloadSent, chunk);
-    client->payloadSent += static_cast<qsizetype>(chunk);
-    return chunk;
 }
 
 int MailSocket::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)

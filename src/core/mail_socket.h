@@ -72,7 +72,6 @@ private:
     void finishTransfer(int result);
     void releaseHandle();
 
-    static size_t readData(char* buffer, size_t size, size_t count, void* self);
     static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
 
     struct Queued {
@@ -85,8 +84,7 @@ private:
     CURL* current = nullptr;
     curl_slist* recipientList = nullptr;
     QList<Queued> queue;
-    QByteArray payload;
-    qsizetype payloadSent = 0;
+    MemoryUpload payload;
     // The server's last refusal (a reply of 400 or more), its lines joined; kept apart from later
     // replies such as the one to QUIT.
     int refusalCode = 0;

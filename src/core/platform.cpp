@@ -34,6 +34,11 @@ QString resourcePath(const QString& fileName)
     return QDir(resourcesFolder()).filePath(fileName);
 }
 
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 QString documentsFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

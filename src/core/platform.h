@@ -13,6 +13,9 @@ QString resourcesFolder();
 void setResourcesFolder(const QString& folder);
 QString resourcePath(const QString& fileName);
 
+// A path as the user is shown it: with the platform's folder separators.
+QString shownPath(const QString& path);
+
 // The user's documents folder; throws when the platform has none.
 QString documentsFolder();
 

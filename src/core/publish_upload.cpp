@@ -4,7 +4,6 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace publishing {
@@ -42,14 +41,11 @@ uploadCURL::~uploadCURL()
 
 void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
 {
-    data = std::move(text);
-    sent = 0;
+    data.reset(std::move(text));
     password = settings.sftpPassword.toStdString();
     const std::string url = uploadUrl(settings, fileName).toStdString();
 
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &uploadCURL::readData);
-    curl_easy_setopt(handle, CURLOPT_READDATA, this);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    data.attachTo(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
@@ -153,15 +149,6 @@ QString uploadCURL::causeOf(int result) const
     while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
-}
-
-size_t uploadCURL::readData(char* buffer, size_t size, size_t count, void* self)
-{
-    auto* upload = static_cast<uploadCURL*>(self);
-    const size_t chunk = std::min(size * count, upload->data.size() - upload->sent);
-    std::memcpy(buffer, upload->data.data() + upload->sent, chunk);
-    upload->sent += chunk;
-    return chunk;
 }
 
 int uploadCURL::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)

@@ -41,7 +41,6 @@ private:
     void checkTimeOuts();
     QString causeOf(int result) const;
 
-    static size_t readData(char* buffer, size_t size, size_t count, void* self);
     static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
     static int checkHostKey(CURL* handle, const curl_khkey* known, const curl_khkey* found, curl_khmatch match,
         void* self);
@@ -59,8 +58,7 @@ private:
     curl_off_t lastSampleBytes = 0;
     qint64 fastEnoughMs = 0; // when the upload last went at least lowSpeedLimit bytes a second
     CURL* handle = nullptr;
-    std::string data;
-    size_t sent = 0;
+    MemoryUpload data;
     std::string collected;
     std::string password;
     bool pinnedKey = false;

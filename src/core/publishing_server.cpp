@@ -111,6 +111,11 @@ namespace publishing {
 namespace {
 // A dataset list is a few hundred bytes; nothing the program asks for comes near this.
 constexpr qint64 maxReplyBytes = 64 * 1024;
+
+QString replyTooLarge()
+{
+    return QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes);
+}
 } // namespace
 
 HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
@@ -136,7 +141,7 @@ void HttpConnection::send(const QUrl& url, int timeout)
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > maxReplyBytes || total > maxReplyBytes) {
             abort();
-            emit error(0, QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+            emit error(0, replyTooLarge());
         }
     });
 }
@@ -183,7 +188,7 @@ void HttpConnection::finished()
     }
     const QByteArray content = done->readAll();
     if (content.size() > maxReplyBytes) {
-        emit error(0, QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes));
+        emit error(0, replyTooLarge());
         return;
     }
     emit contentReceived(done->url(), status, content);

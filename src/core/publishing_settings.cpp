@@ -76,20 +76,21 @@ Settings loadSettings()
 Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
 {
     LayeredIni ini(shippedFile, overrideFile);
+    // A number the files leave out or do not hold keeps the default the struct gives it.
     Settings s;
     s.serverHost = ini.text(QStringLiteral("server/host")).trimmed();
-    s.httpPort = ini.number(QStringLiteral("server/httpPort"), 8080);
-    s.httpTimeoutSeconds = ini.number(QStringLiteral("server/httpTimeoutSeconds"), 60);
+    s.httpPort = ini.number(QStringLiteral("server/httpPort"), s.httpPort);
+    s.httpTimeoutSeconds = ini.number(QStringLiteral("server/httpTimeoutSeconds"), s.httpTimeoutSeconds);
 
     s.smtpHost = ini.text(QStringLiteral("smtp/host")).trimmed();
-    s.smtpPort = ini.number(QStringLiteral("smtp/port"), 587);
+    s.smtpPort = ini.number(QStringLiteral("smtp/port"), s.smtpPort);
     s.smtpSender = ini.text(QStringLiteral("smtp/sender")).trimmed();
     s.smtpUser = ini.text(QStringLiteral("smtp/user"), s.smtpSender).trimmed();
     s.smtpPassword = ini.text(QStringLiteral("smtp/password"));
     s.smtpCaFile = ini.path(QStringLiteral("smtp/caFile"));
-    s.smtpTimeoutSeconds = ini.number(QStringLiteral("smtp/timeoutSeconds"), 60);
+    s.smtpTimeoutSeconds = ini.number(QStringLiteral("smtp/timeoutSeconds"), s.smtpTimeoutSeconds);
 
-    s.sftpPort = ini.number(QStringLiteral("sftp/port"), 0);
+    s.sftpPort = ini.number(QStringLiteral("sftp/port"), s.sftpPort);
     s.sftpUser = ini.text(QStringLiteral("sftp/user")).trimmed();
     s.sftpPassword = ini.text(QStringLiteral("sftp/password"));
     s.sftpFolder = ini.text(QStringLiteral("sftp/folder")).trimmed();
@@ -103,10 +104,10 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
         s.sftpHostKeySha256 = s.sftpHostKeySha256.mid(7);
     while (s.sftpHostKeySha256.endsWith(QLatin1Char('=')))
         s.sftpHostKeySha256.chop(1);
-    s.sftpConnectTimeoutSeconds = ini.number(QStringLiteral("sftp/connectTimeoutSeconds"), 30);
-    s.sftpLowSpeedLimitBytes = ini.number(QStringLiteral("sftp/lowSpeedLimitBytes"), 1);
-    s.sftpLowSpeedTimeSeconds = ini.number(QStringLiteral("sftp/lowSpeedTimeSeconds"), 60);
-    s.sftpTimeoutSeconds = ini.number(QStringLiteral("sftp/timeoutSeconds"), 300);
+    s.sftpConnectTimeoutSeconds = ini.number(QStringLiteral("sftp/connectTimeoutSeconds"), s.sftpConnectTimeoutSeconds);
+    s.sftpLowSpeedLimitBytes = ini.number(QStringLiteral("sftp/lowSpeedLimitBytes"), s.sftpLowSpeedLimitBytes);
+    s.sftpLowSpeedTimeSeconds = ini.number(QStringLiteral("sftp/lowSpeedTimeSeconds"), s.sftpLowSpeedTimeSeconds);
+    s.sftpTimeoutSeconds = ini.number(QStringLiteral("sftp/timeoutSeconds"), s.sftpTimeoutSeconds);
     return s;
 }
 

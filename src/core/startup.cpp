@@ -26,11 +26,6 @@ const char* const datasetColumns[] = { "ID", "datasetName", "datasetDescription"
     "datasetUserEmail", "datasetDatabaseFile", "datasetLanguageCode", "datasetCreated", "datasetUpdated",
     "datasetPublishCode", "datasetPublished" };
 
-QString shownPath(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // A file that cannot serve as the editor database, and how to get a working one back.
 UserError unusableEditorDatabase(const QString& whatIsWrong)
 {
@@ -89,50 +84,14 @@ UserError::UserError(const QString& message)
 
 namespace startup {
 
-std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
-{
-    return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
-}
+namespace {
 
-bool isWritableFolder(const QString& folder)
-{
-    const QByteArray native = QFile::encodeName(folder);
-    return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
+// How long a statement waits for another program's lock on a database before it fails.
+constexpr int busyTimeoutMs = 5000;
 
-QString lockFileName()
-{
-    return QStringLiteral("editor.lock");
-}
-
-std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& folder)
-{
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
-        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotCreated(),
-            { { "_FILE_", shownPath(folder) } }));
-
-    std::unique_ptr<QLockFile> lock = lockEditorFolder(folder);
-    openEditorDatabase(session, folder);
-    // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
-    datasets::finishInterruptedCreations(session);
-    readLanguages(session, platform::resourcePath(QStringLiteral("input_database_editor.db")));
-    return lock;
-}
-
-QString editorFolder()
-{
-    return QDir(platform::documentsFolder()).filePath(folderName());
-}
-
-QString folderName()
-{
-    QString game = languageModule::localText_GameTitle();
-    QString app = languageModule::localText_AppTitle();
-    game.remove(QLatin1Char(' '));
-    app.remove(QLatin1Char(' '));
-    return game + app;
-}
-
+// Takes the editor folder for this running copy. The lock is the operating system's, so a copy that
+// was killed leaves no lasting lock. Throws AlreadyRunning while another copy holds the folder, and a
+// UserError when the folder cannot be written.
 std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder)
 {
     auto lock = std::make_unique<QLockFile>(QDir(editorFolder).filePath(lockFileName()));
@@ -140,17 +99,19 @@ std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder)
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return lock;
-    const QString folder = shownPath(editorFolder);
+    const QString folder = platform::shownPath(editorFolder);
     if (lock->error() == QLockFile::LockFailedError)
         throw AlreadyRunning(
             languageModule::fillIn(languageModule::localText_AlreadyRunning(), { { "_FILE_", folder } }));
     throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(), { { "_FILE_", folder } }));
 }
 
+// Opens the editor database, creating it (or its table, in a database without any table) when
+// missing; refuses a file that is no database, lacks the list of datasets or cannot be written.
 void openEditorDatabase(appModule::Session& session, const QString& editorFolder)
 {
-    const QString path = QDir(editorFolder).filePath(QStringLiteral("editor_database.db"));
-    const QString file = shownPath(path);
+    const QString path = QDir(editorFolder).filePath(editorDatabaseName());
+    const QString file = platform::shownPath(path);
     try {
         std::unique_ptr<SQLite::Database> db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // The first read: a file that is no database fails here.
@@ -169,10 +130,66 @@ void openEditorDatabase(appModule::Session& session, const QString& editorFolder
     }
 }
 
-void readLanguages(appModule::Session& session, const QString& templatePath)
+} // namespace
+
+std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
+{
+    return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QString lockFileName()
+{
+    return QStringLiteral("editor.lock");
+}
+
+QString editorDatabaseName()
+{
+    return QStringLiteral("editor_database.db");
+}
+
+QString templatePath()
+{
+    return platform::resourcePath(QStringLiteral("input_database_editor.db"));
+}
+
+std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& folder)
+{
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotCreated(),
+            { { "_FILE_", platform::shownPath(folder) } }));
+
+    std::unique_ptr<QLockFile> lock = lockEditorFolder(folder);
+    openEditorDatabase(session, folder);
+    // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
+    datasets::finishInterruptedCreations(session);
+    readLanguages(session, templatePath());
+    return lock;
+}
+
+QString editorFolder()
+{
+    return QDir(platform::documentsFolder()).filePath(folderName());
+}
+
+QString folderName()
+{
+    QString game = languageModule::localText_GameTitle();
+    QString app = languageModule::localText_AppTitle();
+    game.remove(QLatin1Char(' '));
+    app.remove(QLatin1Char(' '));
+    return game + app;
+}
+
+void readLanguages(appModule::Session& session, const QString& templateFile)
 {
     try {
-        SQLite::Database templateDB(templatePath.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Database templateDB(templateFile.toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement query(templateDB,
             "SELECT languageCode, languageName FROM tblLanguages ORDER BY languageName;");
         while (query.executeStep()) {
@@ -185,7 +202,7 @@ void readLanguages(appModule::Session& session, const QString& templatePath)
         }
     } catch (const SQLite::Exception& error) {
         throw UserError(languageModule::fillIn(languageModule::localText_LanguagesNotRead(),
-            { { "_FILE_", shownPath(templatePath) }, { "_ERRORTEXT_", QString::fromUtf8(error.what()) } }));
+            { { "_FILE_", platform::shownPath(templateFile) }, { "_ERRORTEXT_", QString::fromUtf8(error.what()) } }));
     }
 }
 

@@ -26,9 +26,8 @@ public:
 
 namespace startup {
 
-// How long a statement waits for another program's lock on a database before it fails.
-constexpr int busyTimeoutMs = 5000;
-// A connection with that busy time-out; every connection of the editor is opened through it.
+// A connection that waits a while for another program's lock on the database before a statement
+// fails; every connection of the editor is opened through it.
 std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags);
 
 // True when this process may create and change files in the folder (checked as the effective user,
@@ -37,6 +36,10 @@ bool isWritableFolder(const QString& folder);
 
 // The name of the lock file in the editor folder.
 QString lockFileName();
+// The name of the editor database in the editor folder.
+QString editorDatabaseName();
+// The template database: every new dataset is a copy of it, and it holds the language list.
+QString templatePath();
 
 // The editor folder's name in the user's documents folder (App.folderString), and its full path.
 QString folderName();
@@ -48,14 +51,7 @@ QString editorFolder();
 // or a UserError that says what is wrong with which file.
 std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& editorFolder);
 
-// The open step's parts.
-// Takes the editor folder for this running copy. The lock is the operating system's, so a copy that
-// was killed leaves no lasting lock. Throws AlreadyRunning while another copy holds the folder, and a
-// UserError when the folder cannot be written.
-std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder);
-// Opens the editor database, creating it (or its table, in a database without any table) when
-// missing; refuses a file that is no database, lacks the list of datasets or cannot be written.
-void openEditorDatabase(appModule::Session& session, const QString& editorFolder);
-void readLanguages(appModule::Session& session, const QString& templatePath);
+// The open step's last part: reads the language list of a template database into the session.
+void readLanguages(appModule::Session& session, const QString& templateFile);
 
 } // namespace startup

@@ -17,10 +17,7 @@ namespace datasetTests {
 
 int64_t languageIndexOf(const QString& code)
 {
-    for (size_t i = 0; i < session().languageItem.size(); ++i)
-        if (session().languageItem[i].languageCode == code)
-            return static_cast<int64_t>(i);
-    return -1;
+    return appModule::findLanguage(session().languageItem, code);
 }
 
 datasets::NewDatasetInput someInput()

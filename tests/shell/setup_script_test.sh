@@ -31,8 +31,12 @@ chmod +x "$stubs"/*
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { # uid, then whether sudo exists
   : >"$work/log"
-  [ "$2" = yes ] && chmod +x "$stubs/sudo" || chmod -x "$stubs/sudo"
-  STUB_UID=$1 STUB_LOG="$work/log" PATH="$stubs" /bin/bash "$setup" >"$work/out" 2>&1
+  # Without sudo its stub leaves the PATH: a stub that is only not executable is still found.
+  [ "$2" = yes ] || mv "$stubs/sudo" "$work/sudo"
+  local status=0
+  STUB_UID=$1 STUB_LOG="$work/log" PATH="$stubs" /bin/bash "$setup" >"$work/out" 2>&1 || status=$?
+  [ "$2" = yes ] || mv "$work/sudo" "$stubs/sudo"
+  return "$status"
 }
 
 # Root: apt-get directly.
@@ -49,5 +53,6 @@ grep -q 'sudo may ask for your password' "$work/out" || fail "the user was not t
 # An ordinary user without sudo: a clear refusal, nothing run.
 if run 1000 no; then fail "without sudo the script went on"; fi
 grep -q 'xauth' "$work/out" || fail "the missing package was not named"
+grep -q 'needs root' "$work/out" || fail "the user was not told that installing needs root: $(cat "$work/out")"
 [ ! -s "$work/log" ] || fail "without sudo something was run: $(cat "$work/log")"
 echo "setup.sh: root, user with sudo and user without sudo behave"
