@@ -77,7 +77,7 @@ public:
         rows.clear();
         rows.reserve(players.size());
         for (const playerClass& player : players)
-            rows.push_back({ player.positionString, QString::number(player.skill), player.fullName });
+            rows.push_back({ player.positionString, shownNumber(static_cast<int>(player.skill)), player.fullName });
         endResetModel();
     }
     void setCell(int row, int column, const QString& text)
@@ -504,7 +504,7 @@ void PlayersPage::showStoredValues()
         for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
             for (const playerClass& player : stored)
                 if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
-                    playerRows->setCell(row, skillColumn, QString::number(player.skill));
+                    playerRows->setCell(row, skillColumn, shownNumber(static_cast<int>(player.skill)));
                     playerRows->setCell(row, nameColumn, player.fullName);
                 }
     } catch (const std::exception&) {
