@@ -199,20 +199,12 @@ void DatasetPage::txtDetails_TextChange()
 {
     if (limitingDetails)
         return;
-    const int length = static_cast<int>(txtDetails->toPlainText().length());
-    if (length > detailsLimit) {
-        // Drop what was just typed or pasted beyond the limit: the characters before the cursor.
-        limitingDetails = true;
-        QTextCursor cursor = txtDetails->textCursor();
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, length - detailsLimit);
-        cursor.removeSelectedText();
-        if (txtDetails->toPlainText().length() > detailsLimit)
-            txtDetails->setPlainText(txtDetails->toPlainText().left(detailsLimit));
-        limitingDetails = false;
-    } else {
-        // A stored text longer than the limit may shrink but never grow back past its length.
-        detailsLimit = std::max(descriptionLimit, length);
-    }
+    limitingDetails = true;
+    const bool cut = ui::dropOverflow(txtDetails, detailsLimit);
+    limitingDetails = false;
+    // A stored text longer than the limit may shrink but never grow back past its length.
+    if (!cut)
+        detailsLimit = std::max(descriptionLimit, static_cast<int>(txtDetails->toPlainText().length()));
     markChanged();
 }
 

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 
 namespace dialogLayout {
 
@@ -18,21 +17,10 @@ void whiteField(QWidget* field)
     field->setPalette(palette);
 }
 
-// Refuses characters beyond the limit: the overflow just typed or pasted before the cursor is taken out.
+// Refuses characters beyond the limit.
 void limitLength(QPlainTextEdit* area, int maxLength)
 {
-    QObject::connect(area, &QPlainTextEdit::textChanged, area, [area, maxLength] {
-        const int excess = area->document()->characterCount() - 1 - maxLength;
-        if (excess <= 0)
-            return;
-        QTextCursor cursor = area->textCursor();
-        const int end = cursor.position();
-        const int start = end >= excess ? end - excess : 0;
-        cursor.setPosition(start);
-        cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        area->setTextCursor(cursor);
-    });
+    QObject::connect(area, &QPlainTextEdit::textChanged, area, [area, maxLength] { ui::dropOverflow(area, maxLength); });
 }
 } // namespace
 

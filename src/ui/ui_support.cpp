@@ -312,6 +312,21 @@ private:
 
 } // namespace
 
+bool dropOverflow(QPlainTextEdit* area, int maxLength)
+{
+    const int excess = area->document()->characterCount() - 1 - maxLength;
+    if (excess <= 0)
+        return false;
+    QTextCursor cursor = area->textCursor();
+    const int end = cursor.position();
+    const int start = end >= excess ? end - excess : 0;
+    cursor.setPosition(start);
+    cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    area->setTextCursor(cursor);
+    return true;
+}
+
 void selectWholeTextOnFocus(QWidget* textControl)
 {
     const auto* mapper = textControl->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly);

@@ -16,6 +16,7 @@ class QColor;
 class QFont;
 class QWidget;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QKeyEvent;
 
@@ -142,6 +143,10 @@ void selectWholeText(QWidget* textControl);
 // area's release clears a selection the press fell into), so selecting at the press would be undone.
 // A selection the user dragged is kept. The first key typed then replaces the whole text.
 void selectWholeTextOnFocus(QWidget* textControl);
+
+// Takes out of a text area the characters beyond `maxLength` that were just typed or pasted (those
+// before the cursor). False when the text was within the limit.
+bool dropOverflow(QPlainTextEdit* area, int maxLength);
 void setCancelCaption(QPushButton* button);
 
 // Makes a single-line field refuse control characters wherever they come from (typing, paste, drop,
