@@ -95,9 +95,8 @@ const QColor& mainWindow::colDarkGrey()
 
 const QPixmap& mainWindow::image_background_startmenu()
 {
-    static QPixmap picture;
-    if (picture.isNull())
-        picture.load(platform::resourcePath(QStringLiteral("image_background_startmenu.png")));
+    // Read once: a missing picture is not looked for again at every paint.
+    static const QPixmap picture(platform::resourcePath(QStringLiteral("image_background_startmenu.png")));
     return picture;
 }
 
