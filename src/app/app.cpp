@@ -37,7 +37,7 @@ App* theApp()
 
 QString App::editorFolder() const
 {
-    return QDir(platform::documentsFolder()).filePath(folderString);
+    return startup::editorFolder();
 }
 
 void App::releaseEditorFolder()
@@ -49,5 +49,5 @@ void App::Event_Open()
 {
     folderString = startup::folderName();
     releaseEditorFolder();
-    folderLock = startup::openEditorFolder(appModule::session(), editorFolder());
+    folderLock = startup::openEditorFolder(appModule::session());
 }

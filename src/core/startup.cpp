@@ -158,8 +158,10 @@ QString templatePath()
     return platform::resourcePath(QStringLiteral("input_database_editor.db"));
 }
 
-std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& folder)
+std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session)
 {
+    // The one folder every store of the datasets works in.
+    const QString folder = editorFolder();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotCreated(),
             { { "_FILE_", platform::shownPath(folder) } }));

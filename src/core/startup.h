@@ -45,11 +45,11 @@ QString templatePath();
 QString folderName();
 QString editorFolder();
 
-// The open step: creates the editor folder when missing and takes it for this running copy, opens the
+// The open step: creates the editor folder (editorFolder()) when missing and takes it for this running copy, opens the
 // editor database, finishes or clears what a killed copy left half made, and reads the language list
 // into the session. Returns the folder's lock, held for as long as the copy runs. Throws AlreadyRunning,
 // or a UserError that says what is wrong with which file.
-std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session, const QString& editorFolder);
+std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session);
 
 // The open step's last part: reads the language list of a template database into the session.
 void readLanguages(appModule::Session& session, const QString& templateFile);

@@ -100,7 +100,7 @@ void resetAppState()
 void runOpenStep()
 {
     folderLock().reset();
-    folderLock() = startup::openEditorFolder(appModule::session(), startup::editorFolder());
+    folderLock() = startup::openEditorFolder(appModule::session());
 }
 
 void StartedEditor::SetUp()
