@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <functional>
 #include <memory>
 
 using appModule::session;
@@ -93,7 +94,7 @@ bool detailsShown(loadDatasetWindow* dialog)
 
 bool gone(const QPointer<QDialog>& dialog)
 {
-    return waitFor([&] { return dialog.isNull(); });
+    return QTest::qWaitFor([&] { return dialog.isNull(); });
 }
 
 } // namespace
