@@ -120,14 +120,12 @@ protected:
         EXPECT_FALSE(session().isJustOpenedDatabase);
         EXPECT_FALSE(startMenuEntriesEnabled());
         ASSERT_TRUE(window->myContainer);
-        if (editorBuilt()) {
-            editContainer* editor = window->myContainer;
-            EXPECT_EQ(editor->parentWidget(), window);
-            EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
-            EXPECT_TRUE(editor->isVisible());
-            EXPECT_TRUE(inTransaction(true));
-            EXPECT_TRUE(inTransaction(false));
-        }
+        editContainer* editor = window->myContainer;
+        EXPECT_EQ(editor->parentWidget(), window);
+        EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(inTransaction(true));
+        EXPECT_TRUE(inTransaction(false));
     }
 };
 
