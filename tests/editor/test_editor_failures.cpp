@@ -40,26 +40,7 @@ using namespace editor_tests;
 
 namespace {
 
-// Another program on one of the dataset's files, holding a lock until released.
-class OtherProgram {
-public:
-    OtherProgram(const QString& file, const char* lockKind)
-        : db(file.toStdString(), SQLite::OPEN_READWRITE)
-    {
-        db.exec(std::string("BEGIN ") + lockKind);
-        // An EXCLUSIVE lock is only as strong as a write makes it in every journal mode.
-        db.exec("CREATE TEMP TABLE held (x)");
-    }
-    ~OtherProgram() { release(); }
-    void release()
-    {
-        if (editorStore::inTransaction(db))
-            db.exec("ROLLBACK");
-    }
-
-private:
-    SQLite::Database db;
-};
+using testing_support::OutsideLock;
 
 // While alive, answers every error message and keeps its text; each takes the focus as its box would.
 // How many messages one failure shows depends on how the focus moves afterwards; the first says why.
@@ -339,9 +320,9 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         // Off any text field first, so only the edit under test writes while the lock is held.
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         controls(editor).cmdExit()->setFocus();
-        std::optional<OtherProgram> other;
+        std::optional<OutsideLock> other;
         if (c.refusal != GameReadOnly)
-            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), "IMMEDIATE");
+            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), OutsideLock::Immediate);
         ReadOnly readOnly(c.refusal == GameReadOnly);
         ErrorBoxes errors;
         c.edit();
@@ -409,7 +390,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         ASSERT_TRUE(c.recordShown());
         save();
         {
-            OtherProgram other(gameFile(), "EXCLUSIVE");
+            OutsideLock other(gameFile(), OutsideLock::Exclusive);
             ErrorBoxes errors;
             QTest::keyClick(c.moved, Qt::Key_Down);
             EXPECT_TRUE(errors.first().contains("could not be read") && errors.first().contains("another program"))
