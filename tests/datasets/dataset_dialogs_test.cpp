@@ -28,6 +28,7 @@
 using appModule::session;
 
 using namespace datasetTests;
+using testing_support::rows;
 using testing_support::withReplies;
 using Reply = ui::Reply;
 
@@ -74,14 +75,6 @@ void fill(newDatasetWindow* dialog, const QString& name, const QString& user, co
     dialog->txtDatabaseName->setText(name);
     dialog->txtYourName->setText(user);
     dialog->txtEmail->setText(email);
-}
-
-QStringList rows(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
 }
 
 bool detailsShown(loadDatasetWindow* dialog)
@@ -226,10 +219,7 @@ TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesI
     for (QWidget* clicked : { dialog->txtDescription->viewport(), static_cast<QWidget*>(dialog->txtYourName) }) {
         SCOPED_TRACE(clicked->metaObject()->className());
         dialog->cmdCancel->setFocus(Qt::TabFocusReason);
-        QTest::mousePress(clicked, Qt::LeftButton, {}, QPoint(40, 10));
-        QTest::qWait(50);
-        QTest::mouseRelease(clicked, Qt::LeftButton, {}, QPoint(40, 10));
-        QTest::qWait(50);
+        testing_support::clickAsADisplay(clicked, QPoint(40, 10));
         QTest::keyClicks(QApplication::focusWidget(), "Z");
     }
     EXPECT_EQ(dialog->txtDescription->toPlainText().toStdString(), "Z");

@@ -15,25 +15,6 @@ using appModule::session;
 
 namespace editor_tests {
 
-void typeAndLeave(QWidget* field, const QString& text, QWidget* next)
-{
-    // A closed message box may leave the window inactive, and an inactive window has no focus.
-    if (!field->window()->isActiveWindow()) {
-        field->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
-    }
-    field->setFocus();
-    ASSERT_TRUE(field->hasFocus()) << "the field did not get the focus";
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(field, Qt::Key_Return);
-        QTest::keyClicks(field, lines[i]);
-    }
-    next->setFocus();
-    ASSERT_FALSE(field->hasFocus());
-}
-
 void OpenEditor::SetUp()
 {
     StartedEditor::SetUp();

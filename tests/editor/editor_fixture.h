@@ -24,13 +24,11 @@ namespace editor_tests {
 
 using testing_support::committedValue;
 using testing_support::controls;
+using testing_support::typeAndLeave;
 using testing_support::valueOn;
 
 using testing_support::withReplies;
 using Reply = ui::Reply;
-
-// Gives a field the focus, types `text` (replacing the selected whole text) and moves the focus on.
-void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
 
 // The editor open on a newly created English dataset, its window shown and active.
 class OpenEditor : public testing_support::StartedEditor {

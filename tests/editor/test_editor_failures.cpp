@@ -298,9 +298,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                         == "player01.png";
                     IconGrid* grid = picker->lstPictures;
                     const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
-                    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
-                    QCoreApplication::processEvents();
-                    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
+                    testing_support::clickAsADisplay(grid->viewport(), cell);
                     picker->cmdOK->click();
                     // The refused write leaves the picker open; the user cancels it.
                     if (picker->isVisible())

@@ -150,9 +150,8 @@ TEST_F(EditorWindow, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->metaObject()->className());
         controls(editor).tabEdit()->setCurrentIndex(c.page);
-        QTest::mouseClick(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
+        testing_support::clickAsADisplay(c.clicked, QPoint(30, 12));
         ASSERT_TRUE(c.field->hasFocus());
-        QCoreApplication::processEvents();
         QTest::keyClicks(c.field, "Z");
         const QString text = c.field == controls(editor).txtDetails() ? controls(editor).txtDetails()->toPlainText()
                                                            : static_cast<QLineEdit*>(c.field)->text();
@@ -183,7 +182,7 @@ TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelecte
 
     // A Ctrl-click on the selected row does not leave the list without a selection.
     QListWidget* list = controls(editor).lstRegions();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
+    testing_support::clickAsADisplay(list->viewport(), list->visualItemRect(list->item(0)).center(), Qt::ControlModifier);
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_TRUE(list->item(0)->isSelected());
 }
