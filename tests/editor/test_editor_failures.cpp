@@ -18,8 +18,6 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,16 +50,6 @@ public:
     }
 };
 
-// What a picture shows, comparable as text.
-QString pictureKey(const QPixmap& picture)
-{
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
-                                                            image.sizeInBytes()),
-        QCryptographicHash::Md5)
-                                   .toHex());
-}
-
 class EditorFailures : public OpenEditor {
 protected:
     void SetUp() override
@@ -74,22 +62,6 @@ protected:
         session().editorDB->setBusyTimeout(0);
     }
 
-    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
-    {
-        return committedValue(gameFile(), sql, params);
-    }
-    QString committedRegion(const char* column, int64_t regionID) const
-    {
-        return committedGame(
-            QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'").arg(column),
-            { QVariant::fromValue(regionID) })
-            .toString();
-    }
-    QVariant committedEditor(const char* column) const
-    {
-        return committedValue(editorFile(), QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
-            { QVariant::fromValue(datasetID) });
-    }
     // Rows of the game database that edits have marked, as the open connection sees them.
     int64_t markedRows() const
     {
@@ -100,12 +72,6 @@ protected:
             " + (SELECT count(*) FROM tblLanguageCountries WHERE isChanged = 1)"
             " + (SELECT count(*) FROM tblPlayers WHERE isChanged = 1)")
             .toLongLong();
-    }
-    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    bool editorGone() const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window->myContainer.isNull();
     }
     // Saves, so that the game connection holds no lock until its next read (a transaction keeps the
     // read lock of its first read).
