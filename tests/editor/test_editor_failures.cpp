@@ -168,6 +168,44 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
 
+TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEditsForTheNextSave)
+{
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    // Named now: gameFile() reads the editor database, which the refused commit keeps from new readers.
+    const QString game = gameFile();
+    const auto committedCup = [&] {
+        return committedValue(game, "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'");
+    };
+
+    // Another program reads the editor database: the writes there go on, its commit has to wait.
+    OutsideLock reader(editorFile(), OutsideLock::Reader);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], languageModule::localText_SaveChanges());
+    EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+    // The engine's words today ("database is locked"), or the editor's own for a lock.
+    EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+    // The game database was committed first; the Dataset page's edit waits in its transaction.
+    EXPECT_EQ(committedCup(), "Kept Cup");
+    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), "Kept Cup");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
+    EXPECT_TRUE(session().isChanged);
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+
+    // The reader is done: Save again stores the rest, and Exit asks nothing more.
+    reader.release();
+    const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+    press(controls(editor).cmdExit());
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
+    EXPECT_EQ(committedEditor("datasetName"), "Kept Name");
+}
+
 TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
 {
     enum Refusal { GameLocked, EditorLocked, GameReadOnly };
