@@ -584,6 +584,43 @@ TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
     window->close();
 }
 
+TEST_F(DatasetDialogs, ADeleteRefusedByAnotherProgramKeepsTheFileTheRowAndTheListEntry)
+{
+    const int64_t id = datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    const QString fileName = datasetColumn(id, "datasetDatabaseFile");
+    // The lock below outlasts any busy time-out; waiting for it would only slow the test.
+    session().editorDB->setBusyTimeout(0);
+
+    loadDatasetWindow* window = shownLoadDataset();
+    window->lstDatasets->setCurrentRow(0);
+    {
+        // Another program writes to the editor database: the row can be read but not removed.
+        testing_support::OutsideLock writer(
+            QString::fromStdString(session().editorDB->getFilename()), testing_support::OutsideLock::Immediate);
+        const QStringList seen
+            = withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[0], languageModule::localText_AreYouSure1());
+        // The engine's words today ("database is locked"), or the editor's own for a lock.
+        EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+        // The file is back under its own name, beside nothing half-removed.
+        EXPECT_EQ(gameFiles(), QStringList { fileName });
+        EXPECT_EQ(datasetColumn(id, "ID"), QString::number(id));
+        EXPECT_EQ(rows(window->lstDatasets), QStringList { "Apple" });
+        EXPECT_EQ(window->datasetID, std::vector<int64_t> { id });
+        EXPECT_TRUE(detailsShown(window));
+        EXPECT_TRUE(window->cmdDelete->isEnabled());
+    }
+
+    // The other program is done: Delete now removes it all.
+    withReplies({ Reply::Yes }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
+    EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(rows(window->lstDatasets).isEmpty());
+    window->close();
+}
+
 TEST_F(DatasetDialogs, DeletingADatasetStoredAsAPathRemovesOnlyTheRowAndSaysSo)
 {
     const QString victim = QDir(home->path()).filePath("victim.db");
