@@ -22,11 +22,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <functional>
 #include <memory>
 
 using appModule::session;
 
 using namespace datasetTests;
+using testing_support::rows;
 using testing_support::withReplies;
 using Reply = ui::Reply;
 
@@ -75,14 +77,6 @@ void fill(newDatasetWindow* dialog, const QString& name, const QString& user, co
     dialog->txtEmail->setText(email);
 }
 
-QStringList rows(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
 bool detailsShown(loadDatasetWindow* dialog)
 {
     for (QLabel* value : dialog->lblDetails)
@@ -93,7 +87,7 @@ bool detailsShown(loadDatasetWindow* dialog)
 
 bool gone(const QPointer<QDialog>& dialog)
 {
-    return waitFor([&] { return dialog.isNull(); });
+    return QTest::qWaitFor([&] { return dialog.isNull(); });
 }
 
 } // namespace
@@ -119,14 +113,12 @@ protected:
         EXPECT_FALSE(session().isJustOpenedDatabase);
         EXPECT_FALSE(startMenuEntriesEnabled());
         ASSERT_TRUE(window->myContainer);
-        if (editorBuilt()) {
-            editContainer* editor = window->myContainer;
-            EXPECT_EQ(editor->parentWidget(), window);
-            EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
-            EXPECT_TRUE(editor->isVisible());
-            EXPECT_TRUE(inTransaction(true));
-            EXPECT_TRUE(inTransaction(false));
-        }
+        editContainer* editor = window->myContainer;
+        EXPECT_EQ(editor->parentWidget(), window);
+        EXPECT_EQ(editor->geometry(), QRect(0, 0, 800, 600));
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(inTransaction(true));
+        EXPECT_TRUE(inTransaction(false));
     }
 };
 
@@ -227,10 +219,7 @@ TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesI
     for (QWidget* clicked : { dialog->txtDescription->viewport(), static_cast<QWidget*>(dialog->txtYourName) }) {
         SCOPED_TRACE(clicked->metaObject()->className());
         dialog->cmdCancel->setFocus(Qt::TabFocusReason);
-        QTest::mousePress(clicked, Qt::LeftButton, {}, QPoint(40, 10));
-        QTest::qWait(50);
-        QTest::mouseRelease(clicked, Qt::LeftButton, {}, QPoint(40, 10));
-        QTest::qWait(50);
+        testing_support::clickAsADisplay(clicked, QPoint(40, 10));
         QTest::keyClicks(QApplication::focusWidget(), "Z");
     }
     EXPECT_EQ(dialog->txtDescription->toPlainText().toStdString(), "Z");
@@ -592,6 +581,43 @@ TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
     EXPECT_FALSE(window->cmdDelete->isEnabled());
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
+    window->close();
+}
+
+TEST_F(DatasetDialogs, ADeleteRefusedByAnotherProgramKeepsTheFileTheRowAndTheListEntry)
+{
+    const int64_t id = datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    const QString fileName = datasetColumn(id, "datasetDatabaseFile");
+    // The lock below outlasts any busy time-out; waiting for it would only slow the test.
+    session().editorDB->setBusyTimeout(0);
+
+    loadDatasetWindow* window = shownLoadDataset();
+    window->lstDatasets->setCurrentRow(0);
+    {
+        // Another program writes to the editor database: the row can be read but not removed.
+        testing_support::OutsideLock writer(
+            QString::fromStdString(session().editorDB->getFilename()), testing_support::OutsideLock::Immediate);
+        const QStringList seen
+            = withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[0], languageModule::localText_AreYouSure1());
+        // The engine's words today ("database is locked"), or the editor's own for a lock.
+        EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+        // The file is back under its own name, beside nothing half-removed.
+        EXPECT_EQ(gameFiles(), QStringList { fileName });
+        EXPECT_EQ(datasetColumn(id, "ID"), QString::number(id));
+        EXPECT_EQ(rows(window->lstDatasets), QStringList { "Apple" });
+        EXPECT_EQ(window->datasetID, std::vector<int64_t> { id });
+        EXPECT_TRUE(detailsShown(window));
+        EXPECT_TRUE(window->cmdDelete->isEnabled());
+    }
+
+    // The other program is done: Delete now removes it all.
+    withReplies({ Reply::Yes }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
+    EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(rows(window->lstDatasets).isEmpty());
     window->close();
 }
 

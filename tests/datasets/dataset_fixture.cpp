@@ -3,10 +3,8 @@
 #include "core/app_module.h"
 #include "core/platform.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -111,16 +109,6 @@ TemplateOverride::TemplateOverride(const QString& changeSql, bool missing)
 TemplateOverride::~TemplateOverride()
 {
     platform::setResourcesFolder(previous);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(10);
-    }
-    return done();
 }
 
 } // namespace datasetTests

@@ -9,14 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <functional>
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace datasetTests {
 
@@ -58,8 +50,5 @@ private:
     QTemporaryDir dir;
     QString previous;
 };
-
-// Processes events until `done` holds or the time runs out; returns `done()`.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000);
 
 } // namespace datasetTests

@@ -18,8 +18,6 @@ class DatasetOpening : public DatasetWindowFixture {};
 
 TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
 {
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
     const int64_t id = datasets::createDataset(session(), someInput(), moment);
     const QString game = QString::fromStdString(session().gameDB->getFilename());
     session().gameDB.reset();
@@ -70,8 +68,6 @@ TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
 
 TEST_F(DatasetOpening, EditorThatCannotLoadTheDatasetLeavesEverythingClean)
 {
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
     // The copy gets its marks, but the editor's region query finds no regionName.
     TemplateOverride changed("ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;");
 
@@ -86,8 +82,6 @@ TEST_F(DatasetOpening, EditorThatCannotLoadTheDatasetLeavesEverythingClean)
 
 TEST_F(DatasetOpening, OpeningOverAnOpenEditorTransactionRollsBackBoth)
 {
-    if (!editorBuilt())
-        GTEST_SKIP() << "the editor is not built yet";
     const int64_t id = datasets::createDataset(session(), someInput(), moment);
     session().gameDB.reset();
     datasets::connectGameDatabase(session(), id);

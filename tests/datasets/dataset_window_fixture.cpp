@@ -34,10 +34,4 @@ bool DatasetWindowFixture::startMenuEntriesEnabled() const
     return true;
 }
 
-bool editorBuilt()
-{
-    editContainer probe;
-    return probe.findChild<QWidget*>(QStringLiteral("tabEdit")) != nullptr;
-}
-
 } // namespace datasetTests

@@ -17,7 +17,4 @@ protected:
     bool startMenuEntriesEnabled() const;
 };
 
-// True once the editor container is really built (not the placeholder).
-bool editorBuilt();
-
 } // namespace datasetTests

@@ -3,11 +3,16 @@
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "core/editor_store.h"
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 
@@ -15,23 +20,12 @@ using appModule::session;
 
 namespace editor_tests {
 
-void typeAndLeave(QWidget* field, const QString& text, QWidget* next)
+QString pictureKey(const QPixmap& picture)
 {
-    // A closed message box may leave the window inactive, and an inactive window has no focus.
-    if (!field->window()->isActiveWindow()) {
-        field->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
-    }
-    field->setFocus();
-    ASSERT_TRUE(field->hasFocus()) << "the field did not get the focus";
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(field, Qt::Key_Return);
-        QTest::keyClicks(field, lines[i]);
-    }
-    next->setFocus();
-    ASSERT_FALSE(field->hasFocus());
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    return QString::fromLatin1(QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()), QCryptographicHash::Md5)
+                                   .toHex());
 }
 
 void OpenEditor::SetUp()
@@ -47,7 +41,7 @@ void OpenEditor::openNewDataset(const QString& languageCode)
     input.description = QStringLiteral("Spring edition");
     input.userName = QStringLiteral("Alex Doe");
     input.email = QStringLiteral("alex@example.org");
-    input.languageIndex = languageIndex(languageCode);
+    input.languageIndex = editorStore::findLanguage(session().languageItem, languageCode);
     ASSERT_GE(input.languageIndex, 0);
     datasetID = datasets::createDataset(session(), input);
     window = windows::mainWindow();
@@ -57,12 +51,13 @@ void OpenEditor::openNewDataset(const QString& languageCode)
     ASSERT_NE(editor, nullptr);
 }
 
-void OpenEditor::reopen()
+void OpenEditor::reopen(std::optional<int64_t> id)
 {
-    session().intSelectedDataset = datasetID;
-    datasets::connectGameDatabase(session(), datasetID);
+    session().intSelectedDataset = id.value_or(datasetID);
+    datasets::connectGameDatabase(session(), session().intSelectedDataset);
     activateWindow();
     editor = datasets::openEditor();
+    ASSERT_NE(editor, nullptr);
 }
 
 void OpenEditor::activateWindow()
@@ -83,15 +78,6 @@ void OpenEditor::TearDown()
     StartedEditor::TearDown();
 }
 
-int64_t OpenEditor::languageIndex(const QString& code) const
-{
-    const auto& languages = session().languageItem;
-    for (size_t i = 0; i < languages.size(); ++i)
-        if (languages[i].languageCode == code)
-            return static_cast<int64_t>(i);
-    return -1;
-}
-
 QString OpenEditor::gameFile() const
 {
     const QString file = committedValue(editorFile(), "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?",
@@ -103,6 +89,36 @@ QString OpenEditor::gameFile() const
 QString OpenEditor::editorFile() const
 {
     return QDir(home->editorFolder()).filePath(QStringLiteral("editor_database.db"));
+}
+
+QVariant OpenEditor::committedGame(const QString& sql, const QVariantList& params) const
+{
+    return committedValue(gameFile(), sql, params);
+}
+
+QVariant OpenEditor::committedEditor(const char* column) const
+{
+    return committedValue(editorFile(), QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
+        { QVariant::fromValue(datasetID) });
+}
+
+QString OpenEditor::committedRegion(const char* column, int64_t regionID, const char* language) const
+{
+    return committedGame(
+        QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = ?").arg(column),
+        { QVariant::fromValue(regionID), QString::fromLatin1(language) })
+        .toString();
+}
+
+void OpenEditor::press(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool OpenEditor::editorGone() const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window->myContainer.isNull();
 }
 
 } // namespace editor_tests

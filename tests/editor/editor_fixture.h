@@ -15,22 +15,26 @@
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class editContainer;
 class mainWindow;
+class QPixmap;
+class QPushButton;
 class QWidget;
 
 namespace editor_tests {
 
 using testing_support::committedValue;
 using testing_support::controls;
+using testing_support::typeAndLeave;
 using testing_support::valueOn;
 
 using testing_support::withReplies;
 using Reply = ui::Reply;
 
-// Gives a field the focus, types `text` (replacing the selected whole text) and moves the focus on.
-void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
+// What a picture shows, comparable as text.
+QString pictureKey(const QPixmap& picture);
 
 // The editor open on a newly created English dataset, its window shown and active.
 class OpenEditor : public testing_support::StartedEditor {
@@ -40,13 +44,24 @@ protected:
 
     // Creates a dataset in `languageCode` and opens it in the editor.
     void openNewDataset(const QString& languageCode);
-    // Opens the dataset again, as the load-dataset dialog does.
-    void reopen();
+    // Opens the dataset again (or the dataset `id`), as the load-dataset dialog does.
+    void reopen(std::optional<int64_t> id = std::nullopt);
     void activateWindow();
-    int64_t languageIndex(const QString& code) const;
 
     QString gameFile() const;
     QString editorFile() const;
+
+    // Values read through a separate connection, so only what is committed counts: from the game
+    // database, a column of the dataset's row in the editor database, and a column of a region's
+    // texts in a language.
+    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const;
+    QVariant committedEditor(const char* column) const;
+    QString committedRegion(const char* column, int64_t regionID, const char* language = "EN") const;
+
+    // Presses a frame button as a user does: the press takes the focus first.
+    void press(QPushButton* button);
+    // True once the editor is gone from the window.
+    bool editorGone() const;
 
     editContainer* editor = nullptr;
     mainWindow* window = nullptr;

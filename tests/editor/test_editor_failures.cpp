@@ -18,8 +18,6 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,26 +38,7 @@ using namespace editor_tests;
 
 namespace {
 
-// Another program on one of the dataset's files, holding a lock until released.
-class OtherProgram {
-public:
-    OtherProgram(const QString& file, const char* lockKind)
-        : db(file.toStdString(), SQLite::OPEN_READWRITE)
-    {
-        db.exec(std::string("BEGIN ") + lockKind);
-        // An EXCLUSIVE lock is only as strong as a write makes it in every journal mode.
-        db.exec("CREATE TEMP TABLE held (x)");
-    }
-    ~OtherProgram() { release(); }
-    void release()
-    {
-        if (editorStore::inTransaction(db))
-            db.exec("ROLLBACK");
-    }
-
-private:
-    SQLite::Database db;
-};
+using testing_support::OutsideLock;
 
 // While alive, answers every error message and keeps its text; each takes the focus as its box would.
 // How many messages one failure shows depends on how the focus moves afterwards; the first says why.
@@ -70,16 +49,6 @@ public:
     {
     }
 };
-
-// What a picture shows, comparable as text.
-QString pictureKey(const QPixmap& picture)
-{
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
-                                                            image.sizeInBytes()),
-        QCryptographicHash::Md5)
-                                   .toHex());
-}
 
 class EditorFailures : public OpenEditor {
 protected:
@@ -93,22 +62,6 @@ protected:
         session().editorDB->setBusyTimeout(0);
     }
 
-    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
-    {
-        return committedValue(gameFile(), sql, params);
-    }
-    QString committedRegion(const char* column, int64_t regionID) const
-    {
-        return committedGame(
-            QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'").arg(column),
-            { QVariant::fromValue(regionID) })
-            .toString();
-    }
-    QVariant committedEditor(const char* column) const
-    {
-        return committedValue(editorFile(), QStringLiteral("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
-            { QVariant::fromValue(datasetID) });
-    }
     // Rows of the game database that edits have marked, as the open connection sees them.
     int64_t markedRows() const
     {
@@ -119,12 +72,6 @@ protected:
             " + (SELECT count(*) FROM tblLanguageCountries WHERE isChanged = 1)"
             " + (SELECT count(*) FROM tblPlayers WHERE isChanged = 1)")
             .toLongLong();
-    }
-    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    bool editorGone() const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window->myContainer.isNull();
     }
     // Saves, so that the game connection holds no lock until its next read (a transaction keeps the
     // read lock of its first read).
@@ -219,6 +166,44 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
     typeAndLeave(controls(editor).txtRegionEdit(4), "Stored", controls(editor).txtRegionEdit(3));
     withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
+}
+
+TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEditsForTheNextSave)
+{
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    // Named now: gameFile() reads the editor database, which the refused commit keeps from new readers.
+    const QString game = gameFile();
+    const auto committedCup = [&] {
+        return committedValue(game, "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'");
+    };
+
+    // Another program reads the editor database: the writes there go on, its commit has to wait.
+    OutsideLock reader(editorFile(), OutsideLock::Reader);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], languageModule::localText_SaveChanges());
+    EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+    // The engine's words today ("database is locked"), or the editor's own for a lock.
+    EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+    // The game database was committed first; the Dataset page's edit waits in its transaction.
+    EXPECT_EQ(committedCup(), "Kept Cup");
+    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), "Kept Cup");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
+    EXPECT_TRUE(session().isChanged);
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+
+    // The reader is done: Save again stores the rest, and Exit asks nothing more.
+    reader.release();
+    const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+    press(controls(editor).cmdExit());
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
+    EXPECT_EQ(committedEditor("datasetName"), "Kept Name");
 }
 
 TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
@@ -317,9 +302,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                         == "player01.png";
                     IconGrid* grid = picker->lstPictures;
                     const QPoint cell = grid->visualRect(grid->model()->index(0, firstStored ? 1 : 0)).center();
-                    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
-                    QCoreApplication::processEvents();
-                    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
+                    testing_support::clickAsADisplay(grid->viewport(), cell);
                     picker->cmdOK->click();
                     // The refused write leaves the picker open; the user cancels it.
                     if (picker->isVisible())
@@ -339,9 +322,9 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         // Off any text field first, so only the edit under test writes while the lock is held.
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         controls(editor).cmdExit()->setFocus();
-        std::optional<OtherProgram> other;
+        std::optional<OutsideLock> other;
         if (c.refusal != GameReadOnly)
-            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), "IMMEDIATE");
+            other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), OutsideLock::Immediate);
         ReadOnly readOnly(c.refusal == GameReadOnly);
         ErrorBoxes errors;
         c.edit();
@@ -409,7 +392,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
         ASSERT_TRUE(c.recordShown());
         save();
         {
-            OtherProgram other(gameFile(), "EXCLUSIVE");
+            OutsideLock other(gameFile(), OutsideLock::Exclusive);
             ErrorBoxes errors;
             QTest::keyClick(c.moved, Qt::Key_Down);
             EXPECT_TRUE(errors.first().contains("could not be read") && errors.first().contains("another program"))

@@ -162,10 +162,7 @@ TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
         SCOPED_TRACE(c.control->metaObject()->className());
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
-        QTest::mousePress(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
-        QTest::qWait(30);
-        QTest::mouseRelease(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
-        QTest::qWait(30);
+        testing_support::clickAsADisplay(c.clicked, QPoint(30, 12));
         ASSERT_TRUE(c.control->hasFocus());
         QTest::keyClicks(c.control, "Z");
         EXPECT_EQ(textOf(c.control).toStdString(), "Z");

@@ -13,11 +13,9 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,14 +34,6 @@ using appModule::session;
 using namespace editor_tests;
 
 namespace {
-
-QString pictureKey(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    return QString::fromLatin1(QCryptographicHash::hash(
-        QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()), QCryptographicHash::Md5)
-                                   .toHex());
-}
 
 QString flag(bool on)
 {
@@ -69,7 +59,7 @@ QStringList shownState(editContainer* editor)
             line << area->toPlainText() << flag(area->document()->isUndoAvailable())
                  << QString::number(area->verticalScrollBar()->value());
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            line << label->text() << (label->pixmap().isNull() ? QString() : pictureKey(label->pixmap().toImage()));
+            line << label->text() << (label->pixmap().isNull() ? QString() : pictureKey(label->pixmap()));
         } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
             for (int row = 0; row < popup->count(); ++row)
                 line << popup->itemText(row);
@@ -115,7 +105,7 @@ QStringList shownState(editContainer* editor)
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
         QApplication::processEvents();
-        lines << QStringLiteral("page %1|").arg(page) + pictureKey(editor->grab().toImage());
+        lines << QStringLiteral("page %1|").arg(page) + pictureKey(editor->grab());
     }
     tabs->setCurrentIndex(0);
     return lines;
@@ -139,19 +129,11 @@ protected:
         input.description = QStringLiteral("Herbst");
         input.userName = QStringLiteral("Kim Roe");
         input.email = QStringLiteral("kim@example.org");
-        input.languageIndex = languageIndex("DE");
+        input.languageIndex = editorStore::findLanguage(session().languageItem, "DE");
         const int64_t id = datasets::createDataset(session(), input);
         session().gameDB->exec("UPDATE tblPlayers SET firstName = 'Otherfirst'");
         session().gameDB.reset();
         return id;
-    }
-    void open(int64_t id)
-    {
-        // As the load-dataset dialog's list does when the dataset is chosen.
-        session().intSelectedDataset = id;
-        activateWindow();
-        editor = datasets::openDataset(id);
-        ASSERT_NE(editor, nullptr);
     }
     void exitUnchanged()
     {
@@ -198,16 +180,16 @@ TEST_F(ReusedEditor, ALaterOpeningShowsExactlyWhatANewEditorShowsAndNothingOfThe
     // A newly built editor shows the other dataset.
     for (editContainer* built : window->findChildren<editContainer*>())
         delete built;
-    open(other);
+    reopen(other);
     editContainer* built = editor;
     const QStringList fresh = shownState(editor);
     exitUnchanged();
 
-    open(first);
+    reopen(first);
     EXPECT_EQ(editor, built) << "the editor is built once";
     editEverywhereAndDropIt();
 
-    open(other);
+    reopen(other);
     EXPECT_EQ(editor, built);
     expectSameState(fresh, shownState(editor));
     // What the other dataset holds, and nothing of the first one.
@@ -242,9 +224,7 @@ TEST_F(ReusedEditor, AfterExitNoControlHoldsTheDatasetAndNoHandlerWrites)
 
     // An edit ending in a field of the closed editor writes nothing and shows no error (the message
     // seam fails the test on any message).
-    const QString name = committedValue(editorFile(), "SELECT datasetName FROM tblDatasets WHERE ID = ?",
-        { QVariant::fromValue(datasetID) })
-                             .toString();
+    const QString name = committedEditor("datasetName").toString();
     session().isChanged = true;
     for (QLineEdit* field : { c.txtDatabaseDetails(0), c.txtRegionEdit(0), c.txtCountryEdit(0), c.txtPlayerEdit(0) }) {
         QTest::keyClicks(field, "Late");
@@ -257,9 +237,7 @@ TEST_F(ReusedEditor, AfterExitNoControlHoldsTheDatasetAndNoHandlerWrites)
     editor->playersPage().savePlayer(0);
     editor->playersPage().sliderSkill_ValueChanged();
     session().isChanged = false;
-    EXPECT_EQ(committedValue(editorFile(), "SELECT datasetName FROM tblDatasets WHERE ID = ?",
-                  { QVariant::fromValue(datasetID) }),
-        name);
+    EXPECT_EQ(committedEditor("datasetName"), name);
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
 }
 
@@ -282,6 +260,6 @@ TEST_F(ReusedEditor, AFailedOpeningLeavesTheStartMenuUsableAndTheNextOpeningShow
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->lblHeader[i]->isEnabled() && window->lblDescription[i]->isEnabled());
 
-    open(first);
+    reopen(first);
     expectSameState(firstOpening, shownState(editor));
 }

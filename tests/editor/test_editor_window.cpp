@@ -32,33 +32,11 @@ namespace {
 
 class EditorWindow : public OpenEditor {
 protected:
-    QVariant committedGame(const QString& sql, const QVariantList& params = {}) const
-    {
-        return committedValue(gameFile(), sql, params);
-    }
-    QVariant committedEditor(const QString& sql) const
-    {
-        return committedValue(editorFile(), sql + " WHERE ID = ?", { QVariant::fromValue(datasetID) });
-    }
     QVariant openGame(const QString& sql, const QVariantList& params = {}) const
     {
         return valueOn(*session().gameDB, sql, params);
     }
-    QString regionText(const char* column, int64_t regionID, const char* language = "EN") const
-    {
-        return committedGame(QStringLiteral("SELECT %1 FROM tblLanguageRegions WHERE regionID = ? AND languageCode = ?")
-                                 .arg(column),
-            { QVariant::fromValue(regionID), QString::fromLatin1(language) })
-            .toString();
-    }
     void showRegions() { controls(editor).tabEdit()->setCurrentIndex(1); }
-    // Presses a frame button as a user does: the press takes the focus first.
-    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    bool editorGone() const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window->myContainer.isNull();
-    }
 };
 
 } // namespace
@@ -72,7 +50,7 @@ TEST_F(EditorWindow, OpensOnTheDatasetPageWithTheStoredRowAndNothingChanged)
     EXPECT_EQ(controls(editor).txtDetails()->toPlainText(), "Spring edition");
     EXPECT_EQ(controls(editor).lblDatabaseDetails(0)->text(), "English");
     EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), languageModule::localText_NotYetPublished());
-    const QString created = committedEditor("SELECT datasetCreated FROM tblDatasets").toString();
+    const QString created = committedEditor("datasetCreated").toString();
     EXPECT_EQ(controls(editor).lblDatabaseDetails(1)->text(), platform::localeDateTime(platform::parseSqlDateTime(created)));
     EXPECT_EQ(controls(editor).cmdNextRegion()->text(), languageModule::localText_nextRegion() + "  >");
 
@@ -87,15 +65,15 @@ TEST_F(EditorWindow, OpensOnTheDatasetPageWithTheStoredRowAndNothingChanged)
     ASSERT_EQ(controls(editor).lstRegions()->count(), static_cast<int>(editor->Region.size()));
     ASSERT_GT(controls(editor).lstRegions()->count(), 1);
     EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 0);
-    EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), regionText("regionName", 0));
-    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), regionText("cupName", 0));
+    EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), committedRegion("regionName", 0));
+    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), committedRegion("cupName", 0));
 }
 
 TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
 {
     showRegions();
     controls(editor).lstRegions()->setCurrentRow(2);
-    const QString germanBefore = regionText("regionName", 2, "DE");
+    const QString germanBefore = committedRegion("regionName", 2, "DE");
 
     const char* columns[5] = { "regionName", "fifaCode", "cupName", "cupShortName", "titleHolderName" };
     for (int i = 0; i < 5; ++i) {
@@ -112,10 +90,10 @@ TEST_F(EditorWindow, RegionEditsGoToTheDatasetLanguageRowsInsideTheTransaction)
     EXPECT_EQ(openGame("SELECT isChanged FROM tblRegions WHERE ID = 2"), 1);
     EXPECT_EQ(openGame("SELECT isChanged FROM tblLanguageRegions WHERE regionID = 2 AND languageCode = 'EN'"), 1);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 1);
-    EXPECT_EQ(regionText("regionName", 2, "DE"), germanBefore);
+    EXPECT_EQ(committedRegion("regionName", 2, "DE"), germanBefore);
 
     // Nothing is committed yet, and Save and Publish show the unsaved state.
-    EXPECT_NE(regionText("regionName", 2), "Edited 0");
+    EXPECT_NE(committedRegion("regionName", 2), "Edited 0");
     EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
@@ -150,9 +128,8 @@ TEST_F(EditorWindow, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->metaObject()->className());
         controls(editor).tabEdit()->setCurrentIndex(c.page);
-        QTest::mouseClick(c.clicked, Qt::LeftButton, {}, QPoint(30, 12));
+        testing_support::clickAsADisplay(c.clicked, QPoint(30, 12));
         ASSERT_TRUE(c.field->hasFocus());
-        QCoreApplication::processEvents();
         QTest::keyClicks(c.field, "Z");
         const QString text = c.field == controls(editor).txtDetails() ? controls(editor).txtDetails()->toPlainText()
                                                            : static_cast<QLineEdit*>(c.field)->text();
@@ -183,7 +160,7 @@ TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelecte
 
     // A Ctrl-click on the selected row does not leave the list without a selection.
     QListWidget* list = controls(editor).lstRegions();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
+    testing_support::clickAsADisplay(list->viewport(), list->visualItemRect(list->item(0)).center(), Qt::ControlModifier);
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_TRUE(list->item(0)->isSelected());
 }
@@ -202,7 +179,7 @@ TEST_F(EditorWindow, DatasetPageWritesTheRowTrimmedAndTheDescriptionAsTyped)
     EXPECT_EQ(inOpen("datasetName"), "Summer Cup");
     EXPECT_EQ(inOpen("datasetDescription"), "  line one\nline two");
     EXPECT_EQ(inOpen("datasetUserEmail"), "x');DROP_TABLE_tblDatasets;--@example.org");
-    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
+    EXPECT_EQ(committedEditor("datasetName"), "My League");
     EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "  Summer Cup  ");
 }
 
@@ -287,7 +264,7 @@ TEST_F(EditorWindow, AStoredTextLongerThanItsFieldIsShownFromItsBeginning)
 
 TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKeepsThem)
 {
-    const QString nameBefore = regionText("regionName", 1);
+    const QString nameBefore = committedRegion("regionName", 1);
     showRegions();
     controls(editor).lstRegions()->setCurrentRow(1);
     typeAndLeave(controls(editor).txtRegionEdit(0), "Kept", controls(editor).txtRegionEdit(1));
@@ -307,7 +284,7 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
     // Escape on the Save question still answers No: nothing happens.
     withReplies({ Reply::Dismiss }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_TRUE(session().isChanged);
-    EXPECT_NE(regionText("regionName", 1), "Kept");
+    EXPECT_NE(committedRegion("regionName", 1), "Kept");
 
     const QStringList seen = withReplies({ Reply::No }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_EQ(seen, QStringList { languageModule::localText_SaveChanges() });
@@ -315,9 +292,9 @@ TEST_F(EditorWindow, OnlyExitAnsweredNoDropsTheEditsEscapeOrClosingTheQuestionKe
     EXPECT_FALSE(session().gameDB);
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
     EXPECT_TRUE(window->lblDescription[2]->isEnabled());
-    EXPECT_EQ(regionText("regionName", 1), nameBefore);
+    EXPECT_EQ(committedRegion("regionName", 1), nameBefore);
     EXPECT_EQ(committedGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
-    EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
+    EXPECT_EQ(committedEditor("datasetUserName"), "Alex Doe");
 }
 
 TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
@@ -329,7 +306,7 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
     EXPECT_TRUE(session().isChanged);
     EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
-    EXPECT_NE(regionText("titleHolderName", 0), "Brazil");
+    EXPECT_NE(committedRegion("titleHolderName", 0), "Brazil");
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
@@ -339,7 +316,7 @@ TEST_F(EditorWindow, SaveAnsweredYesSurvivesARestartAndNoChangesNothing)
     EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
-    const QDateTime stamped = platform::parseSqlDateTime(committedEditor("SELECT datasetUpdated FROM tblDatasets").toString());
+    const QDateTime stamped = platform::parseSqlDateTime(committedEditor("datasetUpdated").toString());
     EXPECT_GE(stamped, before);
 
     // Exit right after saving asks nothing.
@@ -363,7 +340,7 @@ TEST_F(EditorWindow, ExitAnsweredYesStampsAndSavesWithoutBeginningAgain)
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(session().isChanged);
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
-    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "Kept");
+    EXPECT_EQ(committedEditor("datasetName"), "Kept");
 }
 
 TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
@@ -380,7 +357,7 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
     EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
-    EXPECT_NE(regionText("cupShortName", 0), "ZZ");
+    EXPECT_NE(committedRegion("cupShortName", 0), "ZZ");
 
     // Exit answered Yes fails the same way and keeps the editor open.
     seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
@@ -390,7 +367,7 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     // Once the cause is gone, Save keeps the edit.
     session().editorDB->exec("DROP TRIGGER temp.refuseStamp");
     withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-    EXPECT_EQ(regionText("cupShortName", 0), "ZZ");
+    EXPECT_EQ(committedRegion("cupShortName", 0), "ZZ");
     EXPECT_FALSE(session().isChanged);
 }
 
@@ -409,11 +386,11 @@ TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideA
 
     // A later edit stays inside the transaction, and Exit answered No drops it.
     typeAndLeave(controls(editor).txtDatabaseDetails(1), "Later", controls(editor).txtDatabaseDetails(2));
-    EXPECT_EQ(committedEditor("SELECT datasetUserName FROM tblDatasets"), "Alex Doe");
+    EXPECT_EQ(committedEditor("datasetUserName"), "Alex Doe");
     withReplies({ Reply::No }, [&] { press(controls(editor).cmdExit()); });
     EXPECT_TRUE(editorGone());
     EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
-    EXPECT_EQ(committedEditor("SELECT datasetName FROM tblDatasets"), "My League");
+    EXPECT_EQ(committedEditor("datasetName"), "My League");
 }
 
 TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
@@ -478,15 +455,15 @@ TEST_F(EditorWindow, OpensInTheDatasetsOwnLanguageAndEditsOnlyItsRows)
     openNewDataset("DE");
     press(controls(editor).cmdExit());
     ASSERT_TRUE(editorGone());
-    session().intSelectedLanguage = languageIndex("EN");
+    session().intSelectedLanguage = editorStore::findLanguage(session().languageItem, "EN");
 
     reopen();
-    EXPECT_EQ(session().intSelectedLanguage, languageIndex("DE"));
+    EXPECT_EQ(session().intSelectedLanguage, editorStore::findLanguage(session().languageItem, "DE"));
     EXPECT_EQ(controls(editor).lblDatabaseDetails(0)->text(), "Deutsch");
     showRegions();
-    EXPECT_EQ(controls(editor).lstRegions()->item(1)->text(), regionText("regionName", 1, "DE"));
+    EXPECT_EQ(controls(editor).lstRegions()->item(1)->text(), committedRegion("regionName", 1, "DE"));
     controls(editor).lstRegions()->setCurrentRow(1);
-    const QString englishBefore = regionText("titleHolderName", 1, "EN");
+    const QString englishBefore = committedRegion("titleHolderName", 1, "EN");
     typeAndLeave(controls(editor).txtRegionEdit(4), "Italien", controls(editor).txtRegionEdit(3));
     EXPECT_EQ(openGame("SELECT titleHolderName FROM tblLanguageRegions WHERE regionID = 1 AND languageCode = 'DE'"),
         "Italien");

@@ -24,17 +24,8 @@
 using appModule::session;
 
 using namespace pages_test;
+using testing_support::rows;
 using testing_support::whenModalShown;
-
-namespace {
-QStringList rows(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-} // namespace
 
 class CountriesPage : public PagesEditor {
 protected:
@@ -125,6 +116,7 @@ TEST_F(CountriesPage, PreviousAndNextWrapAround)
 
 TEST_F(CountriesPage, NameAndShortNameWriteOnReturnOrFocusLossInTheLanguageOnly)
 {
+    showActive(2);
     selectCountry("Germany");
     // Before anything is changed, leaving a field writes nothing.
     QFocusEvent in(QEvent::FocusIn);
@@ -145,8 +137,7 @@ TEST_F(CountriesPage, NameAndShortNameWriteOnReturnOrFocusLossInTheLanguageOnly)
     EXPECT_EQ(field(1)->text(), "DEU") << "at most three characters";
     typeInto(field(1), "GERX");
     EXPECT_EQ(field(1)->text(), "GER");
-    typeInto(field(1), "DE ");
-    leave(field(1));
+    typeAndLeave(field(1), "DE ", field(0));
     EXPECT_EQ(value("tblCountries", "fifaCode", "ID", Germany), "DE");
     EXPECT_EQ(changedMark("tblCountries", "ID", Germany), 1);
     EXPECT_EQ(markedRows("tblCountries"), 1);
@@ -221,13 +212,13 @@ TEST_F(CountriesPage, StoredTextsLongerThanTheFieldLimitAreShownAndWrittenBackWh
 
 TEST_F(CountriesPage, EachCountryListKeepsItsOwnRecords)
 {
+    showActive(2);
     selectCountry("Germany");
     // The Players page's pop-up refills for Africa; this page still lists every country.
     controls(editor).cboRegion(1)->setCurrentIndex(2);
     selectCountry("France");
     EXPECT_EQ(editor->countriesPage().selectedCountry(), France);
-    typeInto(field(0), "Gaul");
-    leave(field(0));
+    typeAndLeave(field(0), "Gaul", field(1));
     EXPECT_EQ(value("tblLanguageCountries", "countryName", "countryID", France, "EN"), "Gaul");
     EXPECT_EQ(markedRows("tblLanguageCountries"), 1);
 
@@ -344,9 +335,8 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
         SCOPED_TRACE(c.column);
         session().isChanged = false;
         // The click that gives the focus leaves the whole text selected, so the next key replaces it.
-        QTest::mouseClick(field(c.field), Qt::LeftButton, {}, QPoint(30, 12));
+        testing_support::clickAsADisplay(field(c.field), QPoint(30, 12));
         ASSERT_TRUE(field(c.field)->hasFocus());
-        QCoreApplication::processEvents();
         EXPECT_EQ(field(c.field)->selectedText(), field(c.field)->text());
         // The context menu's Paste presses no key, yet it marks the dataset changed and is written.
         QApplication::clipboard()->setText("Teu");
@@ -358,7 +348,7 @@ TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRo
     }
     // A Ctrl-click on the selected row leaves it selected.
     const QRect row = list()->visualItemRect(list()->currentItem());
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    testing_support::clickAsADisplay(list()->viewport(), row.center(), Qt::ControlModifier);
     EXPECT_TRUE(list()->currentItem()->isSelected());
     EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
 }

@@ -4,19 +4,13 @@
 #pragma once
 
 #include "core/app_module.h"
+#include "support/test_support.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace pages_test {
 

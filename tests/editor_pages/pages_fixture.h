@@ -3,6 +3,7 @@
 
 #include "pages_data.h"
 #include "support/editor_controls.h"
+#include "support/window_support.h"
 #include "ui/edit_container.h"
 #include "ui/countries_page.h"
 #include "ui/dataset_page.h"
@@ -19,6 +20,7 @@
 
 using appModule::session;
 using testing_support::controls;
+using testing_support::typeAndLeave;
 
 namespace pages_test {
 
@@ -35,7 +37,8 @@ protected:
 
     // The Players page on Germany (region Europe), its first player shown.
     void showGermanyOnPlayersPage();
-    // Focus in, type (each key reaches the key handler), and optionally Return / focus out.
+    // A focus-in event, the field emptied, then typing (each key reaches the key handler); a focus-out
+    // event. For Return and focus events without a shown window; typeAndLeave gives the real focus.
     void typeInto(QLineEdit* field, const QString& text);
     void leave(QWidget* field);
     // Shows the start menu with the editor as the active window on tab `page`, for clicks and focus.

@@ -53,10 +53,7 @@ void clickDay(QCalendarWidget* calendar, int day)
             // The neighbouring months' days are shown too, but 15 stands once in any month's grid.
             if (model->data(cell).toString() != QString::number(day))
                 continue;
-            const QPoint centre = view->visualRect(cell).center();
-            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre);
-            QCoreApplication::processEvents();
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre);
+            testing_support::clickAsADisplay(view->viewport(), view->visualRect(cell).center());
             return;
         }
     ADD_FAILURE() << "no day " << day << " in the calendar";
@@ -140,14 +137,14 @@ TEST_F(PlayersPage, PreviousAndNextWrapAround)
 
 TEST_F(PlayersPage, NamesWriteOnReturnOrFocusLossAndMarkTheirRow)
 {
+    showActive(3);
     selectRow(3); // Musiala
     typeInto(controls(editor).txtPlayerEdit(0), " Jamie ");
     EXPECT_TRUE(session().isChanged);
     QTest::keyClick(controls(editor).txtPlayerEdit(0), Qt::Key_Return);
     EXPECT_EQ(value("tblPlayers", "firstName", "ID", Musiala), "Jamie");
     EXPECT_EQ(cell(3, 2), " Jamie  Musiala");
-    typeInto(controls(editor).txtPlayerEdit(1), "Musiala-Smith");
-    leave(controls(editor).txtPlayerEdit(1));
+    typeAndLeave(controls(editor).txtPlayerEdit(1), "Musiala-Smith", controls(editor).txtPlayerEdit(0));
     EXPECT_EQ(value("tblPlayers", "lastName", "ID", Musiala), "Musiala-Smith");
     EXPECT_EQ(changedMark("tblPlayers", "ID", Musiala), 1);
     EXPECT_EQ(markedRows("tblPlayers"), 1);
@@ -281,9 +278,8 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
         SCOPED_TRACE(index);
         QLineEdit* name = controls(editor).txtPlayerEdit(index);
         session().isChanged = false;
-        QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(30, 12));
+        testing_support::clickAsADisplay(name, QPoint(30, 12));
         ASSERT_TRUE(name->hasFocus());
-        QCoreApplication::processEvents();
         EXPECT_EQ(name->selectedText(), name->text());
         QApplication::clipboard()->setText("Pasted");
         name->paste();
@@ -291,8 +287,8 @@ TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
         leave(name);
         EXPECT_EQ(value("tblPlayers", index == 0 ? "firstName" : "lastName", "ID", Kroos), "Pasted");
     }
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-        list()->visualRect(list()->model()->index(2, 2)).center());
+    testing_support::clickAsADisplay(
+        list()->viewport(), list()->visualRect(list()->model()->index(2, 2)).center(), Qt::ControlModifier);
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
 }

@@ -1,6 +1,8 @@
 // The editor's controls as the tests reach them: by the names the editor gives them, as a user finds
 // them on the screen. A stand-alone control by its name ("cmdSave"), a control-set member by its set's
-// name and index ("txtRegionEdit3"). No test reaches into a page's members.
+// name and index ("txtRegionEdit3"). Beside them, tests use a page's own members
+// (editor->playersPage()...) for what no control shows (the selected record's ID, whether a record is
+// shown, the records read) and to run a handler or fill a page directly.
 #pragma once
 
 #include <QString>

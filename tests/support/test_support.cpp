@@ -140,15 +140,23 @@ struct OutsideLock::Shared {
 };
 
 OutsideLock::OutsideLock(const QString& databaseFile, std::chrono::milliseconds hold)
+    : OutsideLock(databaseFile, Exclusive, hold)
+{
+}
+
+OutsideLock::OutsideLock(const QString& databaseFile, Kind kind, std::chrono::milliseconds hold)
     : shared(std::make_shared<Shared>())
 {
     std::promise<void> locked;
     std::future<void> lockedFuture = locked.get_future();
-    holder = std::thread([file = databaseFile.toStdString(), hold, shared = shared, locked = std::move(locked)]() mutable {
+    const char* taking = kind == Exclusive ? "BEGIN EXCLUSIVE;"
+        : kind == Immediate                ? "BEGIN IMMEDIATE;"
+                                           : "BEGIN; SELECT count(*) FROM sqlite_master;";
+    holder = std::thread([file = databaseFile.toStdString(), taking, hold, shared = shared, locked = std::move(locked)]() mutable {
         bool signalled = false;
         try {
             SQLite::Database db(file, SQLite::OPEN_READWRITE);
-            db.exec("BEGIN EXCLUSIVE;");
+            db.exec(taking);
             locked.set_value();
             signalled = true;
             std::unique_lock<std::mutex> lock(shared->mutex);

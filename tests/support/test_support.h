@@ -10,8 +10,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sys/types.h>
 #include <thread>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace testing_support {
 
@@ -53,11 +60,16 @@ QVariant committedValue(const QString& file, const QString& sql, const QVariantL
 // The same through a given connection (sees its own uncommitted writes).
 QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& params = {});
 
-// Another program's exclusive lock on a database file: a second connection on its own thread holds
-// "BEGIN EXCLUSIVE" from construction until `hold` has passed or release() is called.
+// Another program's lock on a database file: a second connection on its own thread holds it from
+// construction until `hold` has passed or release() is called. Exclusive ("BEGIN EXCLUSIVE") refuses
+// every other connection's reads and writes; Immediate ("BEGIN IMMEDIATE") lets them read but refuses
+// their writes; Reader (a read inside "BEGIN") lets them read, and write inside a transaction, but
+// refuses their commit, which waits for every reader to end.
 class OutsideLock {
 public:
+    enum Kind { Exclusive, Immediate, Reader };
     explicit OutsideLock(const QString& databaseFile, std::chrono::milliseconds hold = std::chrono::hours(1));
+    OutsideLock(const QString& databaseFile, Kind kind, std::chrono::milliseconds hold = std::chrono::hours(1));
     ~OutsideLock();
     void release();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +92,41 @@ void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
         }
     });
     timer->start();
+}
+
+void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mousePress(target, Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
+}
+
+void typeAndLeave(QWidget* field, const QString& text, QWidget* next)
+{
+    // A closed message box may leave the window inactive, and an inactive window has no focus.
+    if (!field->window()->isActiveWindow()) {
+        field->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+    }
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus()) << "the field did not get the focus";
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, lines[i]);
+    }
+    next->setFocus();
+    ASSERT_FALSE(field->hasFocus());
+}
+
+QStringList rows(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
 }
 
 } // namespace testing_support

@@ -1,15 +1,18 @@
 // Test helpers of the windows' tests: replies to the program's messages and questions through its
-// message seam, and the one way to drive a modal window that is not a message.
+// message seam, the one way to drive a modal window that is not a message, and clicks and typing as
+// a user gives them.
 #pragma once
 
 #include "support/test_support.h"
 #include "ui/ui_support.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
 
+class QListWidget;
 class QWidget;
 
 namespace testing_support {
@@ -66,5 +69,16 @@ public:
 // dialogs, the publishing dialog, or a real message box. Returns at once; `act` runs from a timer
 // while the window's own loop runs. Fails the test when none shows within `timeoutMs`.
 void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 5000);
+
+// A left click at `at` in `target` as a display sends it: the press, its events processed, the
+// release, its events processed.
+void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers = {});
+
+// Gives a field the focus (activating its window first when it is inactive), types `text`
+// (replacing the selected whole text; a line break as Return) and moves the focus on to `next`.
+void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
+
+// The texts of a list's rows, in order.
+QStringList rows(const QListWidget* list);
 
 } // namespace testing_support
