@@ -96,10 +96,14 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
     editorStore::transactionStep(gameDB, [&] { commitOpen(gameDB); });
     try {
         editorStore::transactionStep(editorDB, [&] { commitOpen(editorDB); });
-    } catch (const std::exception&) {
+    } catch (const editorStore::TransactionLost&) {
         // The game database's edits are stored; a new transaction there hides nothing.
         beginQuietly(&gameDB);
         throw;
+    } catch (const std::exception& error) {
+        beginQuietly(&gameDB);
+        std::throw_with_nested(editorStore::OnlyGameSaved(
+            editorStore::failureReason(error, QStringLiteral("the editor database")).toStdString()));
     }
     if (beginAgain)
         beginBoth(gameDB, editorDB);

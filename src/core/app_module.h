@@ -67,7 +67,8 @@ public:
     // Save: stamps datasetUpdated, commits the game database, then the editor database, and (when
     // `beginAgain`) begins new transactions on both. Throws editorStore::TransactionLost when a
     // connection is found outside its transaction, before or after a failing step; nothing is begun
-    // over a lost one. Any other failure leaves both databases inside a transaction (a game database
+    // over a lost one, and OnlyGameSaved when the editor database's commit fails after the game
+    // database's. Any other failure leaves both databases inside a transaction (a game database
     // committed already is inside a new, empty one) and is rethrown.
     void commit(int64_t datasetID, const QDateTime& moment, bool beginAgain);
 

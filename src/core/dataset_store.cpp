@@ -1,6 +1,7 @@
 #include "dataset_store.h"
 
 #include "core/app_module.h"
+#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "core/startup.h"
@@ -405,10 +406,13 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     }
     try {
         removeRow(editorDB, datasetID);
-    } catch (...) {
+    } catch (const std::exception& error) {
         if (!parked.isEmpty())
             renameFile(parked, path);
-        throw;
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
+                .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
+                .toStdString()));
     }
     if (!parked.isEmpty()) {
         QFile::remove(parked);

@@ -158,7 +158,7 @@ bool holdsWrites(SQLite::Database& db)
     return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
-QString failureReason(const std::exception& error)
+QString failureReason(const std::exception& error, const QString& where)
 {
     if (dynamic_cast<const TransactionLost*>(&error))
         return QString::fromUtf8(error.what());
@@ -166,18 +166,18 @@ QString failureReason(const std::exception& error)
         switch (database->getErrorCode() & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return QStringLiteral("another program is using the dataset's database");
+            return QStringLiteral("another program is using %1").arg(where);
         case SQLITE_FULL:
             return QStringLiteral("the disk is full");
         case SQLITE_READONLY:
-            return QStringLiteral("the dataset's database file cannot be written");
+            return QStringLiteral("%1 file cannot be written").arg(where);
         case SQLITE_IOERR:
             return QStringLiteral("the disk could not be read or written");
         case SQLITE_NOMEM:
             return QStringLiteral("the computer ran out of memory");
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return QStringLiteral("the dataset's database file is damaged");
+            return QStringLiteral("%1 file is damaged").arg(where);
         default:
             break;
         }

@@ -77,8 +77,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A failure's cause in words a user understands.
-QString failureReason(const std::exception& error);
+// Save stored the game database's edits, but the editor database's commit failed: the Dataset page's
+// edits are still in its transaction. The cause is nested.
+class OnlyGameSaved : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failure's cause in words a user understands; `where` names the database it happened in.
+QString failureReason(const std::exception& error, const QString& where = QStringLiteral("the dataset's database"));
 
 // Throws TransactionLost unless a transaction is open, so that no edit is ever written outside one
 // and a lost transaction is never replaced silently.

@@ -71,6 +71,19 @@ void editContainer::commitEdits(bool beginAgain)
     } catch (const editorStore::TransactionLost& lost) {
         // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
         throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    } catch (const editorStore::OnlyGameSaved& cause) {
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The regions, countries and players are saved, but the dataset's name, description, "
+                           "user name and e-mail address are not: %1. Save again once that is solved.")
+                .arg(QString::fromUtf8(cause.what()))
+                .toStdString()));
+    } catch (const std::exception& error) {
+        // Both databases are still inside their transactions: nothing is lost.
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The changes were not saved: %1. They are kept; save again once that is solved, "
+                           "or leave without saving.")
+                .arg(editorStore::failureReason(error))
+                .toStdString()));
     }
 }
 

@@ -602,8 +602,8 @@ TEST_F(DatasetDialogs, ADeleteRefusedByAnotherProgramKeepsTheFileTheRowAndTheLis
             = withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::mouseClick(window->cmdDelete, Qt::LeftButton); });
         ASSERT_EQ(seen.size(), 2);
         EXPECT_EQ(seen[0], languageModule::localText_AreYouSure1());
-        // The engine's words today ("database is locked"), or the editor's own for a lock.
-        EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+        EXPECT_EQ(seen[1], "The dataset was not deleted: another program is using the editor database. It stays in "
+                           "the list with its file.");
         // The file is back under its own name, beside nothing half-removed.
         EXPECT_EQ(gameFiles(), QStringList { fileName });
         EXPECT_EQ(datasetColumn(id, "ID"), QString::number(id));

@@ -185,8 +185,10 @@ TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEdi
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], languageModule::localText_SaveChanges());
     EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
-    // The engine's words today ("database is locked"), or the editor's own for a lock.
-    EXPECT_TRUE(seen[1].contains("locked") || seen[1].contains("another program")) << seen[1].toStdString();
+    // What is stored and what is not, and why.
+    EXPECT_TRUE(seen[1].startsWith("The regions, countries and players are saved, but the dataset's name"))
+        << seen[1].toStdString();
+    EXPECT_TRUE(seen[1].contains("another program is using the editor database")) << seen[1].toStdString();
     // The game database was committed first; the Dataset page's edit waits in its transaction.
     EXPECT_EQ(committedCup(), "Kept Cup");
     EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), "Kept Cup");
