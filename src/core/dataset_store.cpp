@@ -215,24 +215,21 @@ UserError openingFailure(const std::exception& failure, const QString& file)
         }
     }
     const QString engine = QString::fromUtf8(failure.what());
-    const auto* sql = dynamic_cast<const SQLite::Exception*>(&failure);
-    if (!sql) // the editor's own checks already say what is wrong
+    if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
         return UserError(engine);
-    switch (sql->getErrorCode() & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
+    // A game table or column that the editor reads is missing: the file is not a whole dataset.
+    const bool incomplete
+        = engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column"));
+    switch (editorStore::troubleOf(failure)) {
+    case editorStore::DatabaseTrouble::Damaged:
         return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
-    case SQLITE_ERROR:
-        // A game table or column that the editor reads is missing: the file is not a whole dataset.
-        if (engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column")))
-            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
-        break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case editorStore::DatabaseTrouble::InUse:
         return UserError(fillIn(localText_DatasetInUse(), { { "_FILE_", file } }));
-    case SQLITE_READONLY:
+    case editorStore::DatabaseTrouble::ReadOnly:
         return UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", file } }));
     default:
+        if (incomplete)
+            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
         break;
     }
     return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));

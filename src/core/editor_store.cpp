@@ -158,29 +158,50 @@ bool holdsWrites(SQLite::Database& db)
     return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
+DatabaseTrouble troubleOf(const std::exception& error)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&error);
+    if (!database)
+        return DatabaseTrouble::Other;
+    switch (database->getErrorCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DatabaseTrouble::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseTrouble::InUse;
+    case SQLITE_READONLY:
+        return DatabaseTrouble::ReadOnly;
+    case SQLITE_FULL:
+        return DatabaseTrouble::DiskFull;
+    case SQLITE_IOERR:
+        return DatabaseTrouble::DiskError;
+    case SQLITE_NOMEM:
+        return DatabaseTrouble::NoMemory;
+    default:
+        return DatabaseTrouble::Other;
+    }
+}
+
 QString failureReason(const std::exception& error, const QString& where)
 {
     if (dynamic_cast<const TransactionLost*>(&error))
         return QString::fromUtf8(error.what());
-    if (const auto* database = dynamic_cast<const SQLite::Exception*>(&error)) {
-        switch (database->getErrorCode() & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("another program is using %1").arg(where);
-        case SQLITE_FULL:
-            return QStringLiteral("the disk is full");
-        case SQLITE_READONLY:
-            return QStringLiteral("%1 file cannot be written").arg(where);
-        case SQLITE_IOERR:
-            return QStringLiteral("the disk could not be read or written");
-        case SQLITE_NOMEM:
-            return QStringLiteral("the computer ran out of memory");
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return QStringLiteral("%1 file is damaged").arg(where);
-        default:
-            break;
-        }
+    switch (troubleOf(error)) {
+    case DatabaseTrouble::InUse:
+        return QStringLiteral("another program is using %1").arg(where);
+    case DatabaseTrouble::DiskFull:
+        return QStringLiteral("the disk is full");
+    case DatabaseTrouble::ReadOnly:
+        return QStringLiteral("%1 file cannot be written").arg(where);
+    case DatabaseTrouble::DiskError:
+        return QStringLiteral("the disk could not be read or written");
+    case DatabaseTrouble::NoMemory:
+        return QStringLiteral("the computer ran out of memory");
+    case DatabaseTrouble::Damaged:
+        return QStringLiteral("%1 file is damaged").arg(where);
+    case DatabaseTrouble::Other:
+        break;
     }
     return QString::fromUtf8(error.what());
 }

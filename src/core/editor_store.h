@@ -84,6 +84,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The kinds of database failure that each have their own words for the user.
+enum class DatabaseTrouble { Damaged, InUse, ReadOnly, DiskFull, DiskError, NoMemory, Other };
+// The kind of an engine error (Other for anything that is not one).
+DatabaseTrouble troubleOf(const std::exception& error);
+
 // A failure's cause in words a user understands; `where` names the database it happened in.
 QString failureReason(const std::exception& error, const QString& where = QStringLiteral("the dataset's database"));
 

@@ -2,6 +2,7 @@
 
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 
@@ -61,15 +62,13 @@ UserError editorDatabaseFailure(const SQLite::Exception& error, const QString& f
 {
     using namespace languageModule;
     const QString engine = QString::fromUtf8(error.what());
-    switch (error.getErrorCode() & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
+    switch (editorStore::troubleOf(error)) {
+    case editorStore::DatabaseTrouble::Damaged:
         return unusableEditorDatabase(
             fillIn(localText_EditorDatabaseNotADatabase(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case editorStore::DatabaseTrouble::InUse:
         return UserError(fillIn(localText_EditorDatabaseInUse(), { { "_FILE_", file } }));
-    case SQLITE_READONLY:
+    case editorStore::DatabaseTrouble::ReadOnly:
         return UserError(fillIn(localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
     default:
         return UserError(fillIn(localText_EditorDatabaseNotOpened(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
