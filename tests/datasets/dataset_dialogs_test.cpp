@@ -383,8 +383,8 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
 
         // Once chosen, a selection can move but not be cleared: Ctrl+click and Ctrl+Space keep it.
         QListWidget* list = dialog->lstDatasets;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-            list->visualItemRect(list->item(upperRow)).center());
+        testing_support::clickAsADisplay(
+            list->viewport(), list->visualItemRect(list->item(upperRow)).center(), Qt::ControlModifier);
         EXPECT_EQ(list->selectedItems().size(), 1);
         QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
         EXPECT_EQ(list->selectedItems().size(), 1);
