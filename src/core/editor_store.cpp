@@ -2,12 +2,15 @@
 
 #include "core/platform.h"
 
+#include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <system_error>
 
 namespace editorStore {
 
@@ -158,8 +161,39 @@ bool holdsWrites(SQLite::Database& db)
     return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
-DatabaseTrouble troubleOf(const std::exception& error)
+namespace {
+// A file step's system error, in the kinds the user is told about.
+DatabaseTrouble troubleOfSystemError(int error)
 {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return DatabaseTrouble::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DatabaseTrouble::ReadOnly;
+    case EIO:
+        return DatabaseTrouble::DiskError;
+    case ENOMEM:
+        return DatabaseTrouble::NoMemory;
+    case ENOTDIR:
+        return DatabaseTrouble::InTheWay;
+    case EBUSY:
+    case ETXTBSY:
+        return DatabaseTrouble::InUse;
+    default:
+        return DatabaseTrouble::Other;
+    }
+}
+} // namespace
+
+DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connection)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return system->code().category() == std::generic_category() || system->code().category() == std::system_category()
+            ? troubleOfSystemError(system->code().value())
+            : DatabaseTrouble::Other;
     const auto* database = dynamic_cast<const SQLite::Exception*>(&error);
     if (!database)
         return DatabaseTrouble::Other;
@@ -171,11 +205,21 @@ DatabaseTrouble troubleOf(const std::exception& error)
     case SQLITE_LOCKED:
         return DatabaseTrouble::InUse;
     case SQLITE_READONLY:
-        return DatabaseTrouble::ReadOnly;
+        // The journal beside the file cannot be made: it is the folder that may not be written.
+        return database->getExtendedErrorCode() == SQLITE_READONLY_DIRECTORY ? DatabaseTrouble::FolderReadOnly
+                                                                             : DatabaseTrouble::ReadOnly;
     case SQLITE_FULL:
         return DatabaseTrouble::DiskFull;
-    case SQLITE_IOERR:
+    case SQLITE_IOERR: {
+        // The system's own error says more: a full disk, or a journal the folder does not let go of.
+        const DatabaseTrouble system
+            = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle())) : DatabaseTrouble::Other;
+        if (system == DatabaseTrouble::DiskFull)
+            return system;
+        if (system == DatabaseTrouble::ReadOnly)
+            return DatabaseTrouble::FolderReadOnly;
         return DatabaseTrouble::DiskError;
+    }
     case SQLITE_NOMEM:
         return DatabaseTrouble::NoMemory;
     default:
@@ -183,23 +227,29 @@ DatabaseTrouble troubleOf(const std::exception& error)
     }
 }
 
-QString failureReason(const std::exception& error, const QString& where)
+QString failureReason(const std::exception& error, const QString& where, SQLite::Database* connection)
 {
     if (dynamic_cast<const TransactionLost*>(&error))
         return QString::fromUtf8(error.what());
-    switch (troubleOf(error)) {
+    switch (troubleOf(error, connection)) {
     case DatabaseTrouble::InUse:
         return QStringLiteral("another program is using %1").arg(where);
     case DatabaseTrouble::DiskFull:
         return QStringLiteral("the disk is full");
     case DatabaseTrouble::ReadOnly:
         return QStringLiteral("%1 file cannot be written").arg(where);
+    case DatabaseTrouble::FolderReadOnly:
+        return connection ? QStringLiteral("the folder %1 is read-only")
+                                .arg(platform::shownPath(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
+                          : QStringLiteral("the folder of %1 is read-only").arg(where);
     case DatabaseTrouble::DiskError:
         return QStringLiteral("the disk could not be read or written");
     case DatabaseTrouble::NoMemory:
         return QStringLiteral("the computer ran out of memory");
     case DatabaseTrouble::Damaged:
         return QStringLiteral("%1 file is damaged").arg(where);
+    case DatabaseTrouble::InTheWay:
+        return QStringLiteral("a file is in the way");
     case DatabaseTrouble::Other:
         break;
     }

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <functional>
 #include <memory>
@@ -547,6 +548,47 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
     QTest::mouseClick(static_cast<loadDatasetWindow*>(dialog.data())->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(gone(dialog));
     expectEditorOpenOn(sound);
+}
+
+TEST_F(DatasetDialogs, AListThatCannotBeReadIsSaidSoAndNeverShownAsAnEmptyList)
+{
+    datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    const QString editorFile = QString::fromStdString(session().editorDB->getFilename());
+    // The lock below outlasts any busy time-out; waiting for it would only slow the test.
+    session().editorDB->setBusyTimeout(0);
+    const auto visibleLoadDialog = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<loadDatasetWindow*>(window) && window->isVisible())
+                return true;
+        return false;
+    };
+    {
+        // Another program holds the editor database: not even reading is let through.
+        testing_support::OutsideLock other(editorFile, testing_support::OutsideLock::Exclusive);
+        // A dialog that shows all the same is seen and closed again, so the test goes on.
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            dialogShown = visibleLoadDialog();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<loadDatasetWindow*>(window))
+                    window->close();
+        });
+        const QStringList seen
+            = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(windows::mainWindow()->lblHeader[1], Qt::LeftButton); });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        EXPECT_TRUE(seen[0].startsWith("The list of datasets cannot be read")) << seen[0].toStdString();
+        EXPECT_TRUE(seen[0].contains(editorFile)) << seen[0].toStdString();
+        EXPECT_TRUE(seen[0].contains("another program is using the editor database")) << seen[0].toStdString();
+        EXPECT_FALSE(dialogShown) << "the dialog showed a list it could not read";
+        EXPECT_FALSE(visibleLoadDialog());
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    }
+    // The other program is done: the list shows the dataset.
+    throughStartMenu<loadDatasetWindow>(1, [](loadDatasetWindow* dialog) {
+        EXPECT_EQ(rows(dialog->lstDatasets), QStringList { "Apple" });
+    });
 }
 
 TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)
