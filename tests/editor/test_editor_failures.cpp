@@ -342,6 +342,32 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
 }
 
+TEST_F(EditorFailures, AWriteTheEditorDatabaseRefusesShowsWhatTheEditorStoredThereWithoutReadingIt)
+{
+    // A name stored and saved before: what the page puts back is what the editor stored, not the
+    // value it read at the opening.
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    save();
+    const QString user = committedEditor("datasetUserName").toString();
+    {
+        // Another program holds the editor database: neither the write nor any read gets through.
+        OutsideLock other(editorFile(), OutsideLock::Exclusive);
+        ErrorBoxes errors;
+        typeAndLeave(controls(editor).txtDatabaseDetails(1), "Locked User", controls(editor).txtDatabaseDetails(2));
+        EXPECT_TRUE(errors.first().contains("not stored: another program is using the editor database"))
+            << errors.first().toStdString();
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text(), user);
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
+        EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+    }
+    // The lock is gone: Save stores what the page shows.
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text(), user);
+    EXPECT_EQ(committedEditor("datasetUserName").toString(), user);
+    EXPECT_EQ(committedEditor("datasetName").toString(), "Kept Name");
+}
+
 TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
 {
     struct Case {
