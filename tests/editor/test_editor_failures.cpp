@@ -21,12 +21,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -366,6 +370,123 @@ TEST_F(EditorFailures, AWriteTheEditorDatabaseRefusesShowsWhatTheEditorStoredThe
     EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text(), user);
     EXPECT_EQ(committedEditor("datasetUserName").toString(), user);
     EXPECT_EQ(committedEditor("datasetName").toString(), "Kept Name");
+}
+
+namespace {
+// The real message boxes, met as a user meets them: the mouse button held on the editor is let go
+// over the box, then OK is clicked. Counts the boxes and keeps their texts.
+class UserAtTheBoxes {
+public:
+    UserAtTheBoxes()
+    {
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            QTest::mouseRelease(box, Qt::LeftButton);
+            box->button(QMessageBox::Ok)->click();
+        });
+        watcher.start();
+    }
+    QStringList texts;
+
+private:
+    testing_support::RealMessageBoxes real;
+    QTimer watcher;
+};
+
+// The step a slider repeats while its button is held (its own protected state, read through the
+// base class's member).
+QAbstractSlider::SliderAction repeatedStep(QAbstractSlider* slider)
+{
+    struct Reader : QAbstractSlider {
+        using QAbstractSlider::repeatAction;
+    };
+    return (slider->*(&Reader::repeatAction))();
+}
+
+// Where a slider's groove lies, as its style draws it.
+QRect grooveOf(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_All;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+}
+} // namespace
+
+TEST_F(EditorFailures, AMessageThatInterruptsASliderPressEndsItAndOnePressGivesOneMessage)
+{
+    controls(editor).tabEdit()->setCurrentIndex(3);
+    enum Refusal { LockedUntilTheBoxCloses, NoChangeMark };
+    struct Case {
+        const char* name;
+        QSlider* slider;
+        const char* column;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        { "skill, while another program writes", controls(editor).sliderSkill(), "skill", LockedUntilTheBoxCloses },
+        { "potential, while another program writes", controls(editor).sliderTalent(), "talent", LockedUntilTheBoxCloses },
+        // Every write fails, for as long as the dataset is open.
+        { "skill, on players without a change mark", controls(editor).sliderSkill(), "skill", NoChangeMark },
+    };
+    const auto stored = [this](const char* column) {
+        return valueOn(*session().gameDB, QStringLiteral("SELECT %1 FROM tblPlayers WHERE ID = ?").arg(column),
+            { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
+            .toInt();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        save();
+        QSlider* slider = c.slider;
+        const int before = stored(c.column);
+        ASSERT_EQ(slider->value(), before);
+        ASSERT_LT(slider->minimum(), slider->maximum());
+        // On the groove, at the end away from the thumb: the press steps that way and, held, repeats.
+        const bool down = before > slider->minimum();
+        const QRect groove = grooveOf(slider);
+        const QPoint onTheGroove(down ? groove.left() + 1 : groove.right() - 1, groove.center().y());
+
+        std::optional<OutsideLock> other;
+        if (c.refusal == LockedUntilTheBoxCloses)
+            other.emplace(gameFile(), OutsideLock::Immediate);
+        else
+            session().gameDB->exec("ALTER TABLE tblPlayers DROP COLUMN isChanged;");
+        UserAtTheBoxes user;
+        QTest::mousePress(slider, Qt::LeftButton, {}, onTheGroove);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(user.texts.size(), 1);
+        EXPECT_TRUE(user.texts[0].contains("not stored")) << user.texts[0].toStdString();
+        other.reset();
+
+        // The press is over for the slider: nothing repeats. What a repeat would do, step by step:
+        EXPECT_EQ(repeatedStep(slider), QAbstractSlider::SliderNoAction);
+        for (int step = 0; step < 3 && repeatedStep(slider) != QAbstractSlider::SliderNoAction; ++step) {
+            slider->triggerAction(repeatedStep(slider));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(user.texts.size(), 1) << user.texts.join(" | ").toStdString();
+        EXPECT_EQ(slider->value(), before);
+        EXPECT_EQ(stored(c.column), before);
+
+        if (c.refusal == LockedUntilTheBoxCloses) {
+            // The next press is the user's again: one step, stored.
+            testing_support::clickAsADisplay(slider, onTheGroove);
+            EXPECT_EQ(slider->value(), before + (down ? -1 : 1));
+            EXPECT_EQ(stored(c.column), slider->value());
+            EXPECT_EQ(user.texts.size(), 1);
+        }
+    }
 }
 
 TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
