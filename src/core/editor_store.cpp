@@ -1,6 +1,7 @@
 #include "editor_store.h"
 
 #include "core/platform.h"
+#include "core/startup.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
@@ -161,18 +162,28 @@ bool holdsWrites(SQLite::Database& db)
     return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
+bool fileGone(SQLite::Database& db)
+{
+    // SQLite compares the file it holds open with the one at its path, by inode.
+    int moved = 0;
+    return sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 namespace {
 // A file step's system error, in the kinds the user is told about.
 DatabaseTrouble troubleOfSystemError(int error)
 {
     switch (error) {
+    // No room for the file to grow: the disk, the user's quota, or the largest file allowed.
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         return DatabaseTrouble::DiskFull;
+    // Files are made and removed in a folder: a refusal is the folder's.
     case EACCES:
     case EPERM:
     case EROFS:
-        return DatabaseTrouble::ReadOnly;
+        return DatabaseTrouble::FolderReadOnly;
     case EIO:
         return DatabaseTrouble::DiskError;
     case ENOMEM:
@@ -211,12 +222,14 @@ DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connect
     case SQLITE_FULL:
         return DatabaseTrouble::DiskFull;
     case SQLITE_IOERR: {
-        // The system's own error says more: a full disk, or a journal the folder does not let go of.
+        // The system's error, when SQLite kept it, says more; a journal the folder does not let be made
+        // or removed is the folder's refusal.
         const DatabaseTrouble system
             = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle())) : DatabaseTrouble::Other;
-        if (system == DatabaseTrouble::DiskFull)
+        if (system == DatabaseTrouble::DiskFull || system == DatabaseTrouble::FolderReadOnly)
             return system;
-        if (system == DatabaseTrouble::ReadOnly)
+        if (connection
+            && !startup::isWritableFolder(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
             return DatabaseTrouble::FolderReadOnly;
         return DatabaseTrouble::DiskError;
     }
@@ -241,7 +254,7 @@ QString failureReason(const std::exception& error, const QString& where, SQLite:
     case DatabaseTrouble::FolderReadOnly:
         return connection ? QStringLiteral("the folder %1 is read-only")
                                 .arg(platform::shownPath(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
-                          : QStringLiteral("the folder of %1 is read-only").arg(where);
+                          : QStringLiteral("the editor folder is read-only");
     case DatabaseTrouble::DiskError:
         return QStringLiteral("the disk could not be read or written");
     case DatabaseTrouble::NoMemory:

@@ -84,6 +84,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// True when the connection's database file is no longer the file at its path: removed, moved away or
+// replaced by another file since the connection opened it. What it commits then goes into a file that
+// nothing will open again.
+bool fileGone(SQLite::Database& db);
+
+// A file of the open dataset is gone (see fileGone), so nothing can be kept. what() says so, in the
+// user's words, naming the file.
+class FileGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The kinds of failure that each have their own words for the user.
 enum class DatabaseTrouble { Damaged, InUse, ReadOnly, FolderReadOnly, DiskFull, DiskError, NoMemory, InTheWay, Other };
 // The kind of an engine error, or of a file step's system error (a std::system_error carrying errno);

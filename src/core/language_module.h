@@ -73,6 +73,10 @@ QString localText_DatasetLanguageUnknown(const QString& languageCode = QString()
 QString localText_DatasetNotOpened(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileKept(const QString& languageCode = QString());
 QString localText_DatasetListNotRead(const QString& languageCode = QString());
+QString localText_FileGone(const QString& languageCode = QString());
+QString localText_TemplateNotRead(const QString& languageCode = QString());
+QString localText_TemplateDamaged(const QString& languageCode = QString());
+QString localText_NewDatasetNotMade(const QString& languageCode = QString());
 // Replaces each placeholder of `values` ("_FILE_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
 // "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
 QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values = {});

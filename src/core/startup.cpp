@@ -92,7 +92,7 @@ UserError editorFolderFailure(int error, const QString& folder, const QString& i
         return UserError(fillIn(localText_EditorFolderInTheWay(), { { "_FILE_", platform::shownPath(inTheWay) } }));
     case editorStore::DatabaseTrouble::DiskFull:
         return UserError(fillIn(localText_DiskFull(), { { "_FILE_", platform::shownPath(folder) } }));
-    case editorStore::DatabaseTrouble::ReadOnly:
+    case editorStore::DatabaseTrouble::FolderReadOnly:
         return UserError(fillIn(localText_EditorFolderReadOnly(), { { "_FILE_", platform::shownPath(folder) } }));
     default:
         return UserError(fillIn(localText_EditorFolderNotUsable(),

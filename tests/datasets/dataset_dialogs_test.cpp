@@ -23,8 +23,11 @@
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
 
 using appModule::session;
 
@@ -344,6 +347,85 @@ TEST_F(DatasetDialogs, FailedCreationKeepsTheDialogAndInputAndTheNextOKStartsCle
     EXPECT_EQ(gameFiles().size(), 1);
     EXPECT_EQ(datasetRows(), 1);
     expectEditorOpenOn(session().intSelectedDataset);
+}
+
+namespace {
+// While it lives, no file of the process may grow past `bytes`: a write beyond it fails, as on a disk
+// with no room left.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, before.rlim_max };
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit before {};
+    void (*previousHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(DatasetDialogs, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
+{
+    struct Case {
+        const char* what;
+        QString templateChange;
+        bool noRoom;
+        // What the message says, given the template's path.
+        std::function<QStringList(const QString& templateFile)> saying;
+    };
+    const std::vector<Case> cases {
+        // The copy is made and registered; the editor finds no regionName when it opens it.
+        { "a template lacking a column the editor reads",
+            "ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;", false,
+            [](const QString& templateFile) {
+                return QStringList { "The template database " + templateFile + " is damaged", "regionName" };
+            } },
+        { "a template marked already", "ALTER TABLE tblCountries ADD isChanged INTEGER;", false,
+            [](const QString& templateFile) {
+                return QStringList { "The template database " + templateFile + " is damaged", "isChanged" };
+            } },
+        { "no room on the disk for the copy", "", true,
+            [this](const QString&) {
+                return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder(),
+                    "the disk is full" };
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QDialog> dialog = shownNewDataset();
+        auto* window = static_cast<newDatasetWindow*>(dialog.data());
+        fill(window, "League", "Ann", "ann@example.org");
+        QStringList seen;
+        QStringList expected;
+        {
+            TemplateOverride changed(c.templateChange);
+            expected = c.saying(platform::resourcePath("input_database_editor.db"));
+            std::optional<FileSizeLimit> noRoom;
+            if (c.noRoom)
+                noRoom.emplace(16 * 1024);
+            seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+        }
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        for (const QString& words : expected)
+            EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
+        // The files it made are gone again, and are not named.
+        EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
+        EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+        EXPECT_EQ(datasetRows(), 0);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        expectStartMenuAsBefore();
+        window->close();
+    }
 }
 
 // ---- Load dataset ----

@@ -18,6 +18,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -487,6 +489,92 @@ TEST_F(EditorFailures, AMessageThatInterruptsASliderPressEndsItAndOnePressGivesO
             EXPECT_EQ(user.texts.size(), 1);
         }
     }
+}
+
+TEST_F(EditorFailures, ADatasetFileThatIsGoneKeepsNothingSaveSaysSoAndExitLeavesWithoutAsking)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& game)> takeAway;
+    };
+    const Case cases[] = {
+        { "removed", [](const QString& game) { ASSERT_TRUE(QFile::remove(game)); } },
+        { "replaced by another file",
+            [](const QString& game) {
+                const QString other = game + ".other";
+                ASSERT_TRUE(QFile::copy(platform::resourcePath("input_database_editor.db"), other));
+                ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(game).constData()), 0);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (editorGone())
+            openNewDataset("EN");
+        const QString game = gameFile();
+        const QString updated = committedEditor("datasetUpdated").toString();
+        const QString name = committedEditor("datasetName").toString();
+        typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never Kept", controls(editor).txtDetails());
+        controls(editor).tabEdit()->setCurrentIndex(1);
+        typeAndLeave(controls(editor).txtRegionEdit(2), "Before", controls(editor).txtRegionEdit(3));
+        const QByteArray left = [&] {
+            c.takeAway(game);
+            QFile file(game);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        typeAndLeave(controls(editor).txtRegionEdit(2), "After", controls(editor).txtRegionEdit(3));
+
+        // Save asks nothing, stamps nothing, and says what happened to which file.
+        const QStringList seen = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        EXPECT_TRUE(seen[0].contains(game + " is gone") && seen[0].contains("nothing was saved")) << seen[0].toStdString();
+        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+        EXPECT_FALSE(editorGone());
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+
+        // Exit leaves without asking whether to save, and keeps nothing.
+        const QStringList atExit = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+        EXPECT_EQ(atExit, seen);
+        EXPECT_TRUE(editorGone());
+        EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
+        EXPECT_EQ(committedEditor("datasetName").toString(), name);
+        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+        // Whatever stands at the dataset's path now was not written to.
+        QFile now(game);
+        EXPECT_EQ(now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray(), left);
+    }
+}
+
+TEST_F(EditorFailures, SaveInAFolderMadeReadOnlySaysSoAndNeverThatItSaved)
+{
+    // Edits in both databases: their journals stand in the folder when it stops taking changes.
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    const QString folder = home->editorFolder();
+    testing_support::makeReachable(folder, home->path());
+    testing_support::setModeForEveryone(folder, false);
+    QStringList seen;
+    {
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active()) {
+            testing_support::setModeForEveryone(folder, true);
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        }
+        seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    }
+    testing_support::setModeForEveryone(folder, true);
+    ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+    EXPECT_TRUE(seen[1].contains("the folder " + folder + " is read-only")) << seen[1].toStdString();
+    EXPECT_NE(committedRegion("cupName", 0), "Kept Cup");
+
+    // The folder takes changes again: the region chosen again, the edit made again is saved.
+    controls(editor).lstRegions()->setCurrentRow(1);
+    controls(editor).lstRegions()->setCurrentRow(0);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
 }
 
 TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
