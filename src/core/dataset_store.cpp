@@ -145,19 +145,20 @@ bool lacksWhatTheEditorNeeds(const QString& engine)
         || engine.contains(QLatin1String("duplicate column"));
 }
 
-// Why a new dataset could not be made, never naming its own files, which are gone again: a copy that
-// lacks what the editor needs is the template's fault; anything else is said with its cause, as it
-// happened in `where`.
-UserError creationFailure(const std::exception& cause, const QString& where = QStringLiteral("the new dataset's file"))
+// Why a new dataset could not be made, never naming its own files, which are gone again. A failure in
+// the `copyOfTemplate` that shows it lacks what the editor needs is the template's fault; anything else
+// (and any failure in the editor database) is said with its cause.
+UserError creationFailure(const std::exception& cause, bool copyOfTemplate = true)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&cause))
         return *shown;
     const QString engine = QString::fromUtf8(cause.what());
-    if (dynamic_cast<const SQLite::Exception*>(&cause)
+    if (copyOfTemplate && dynamic_cast<const SQLite::Exception*>(&cause)
         && (editorStore::troubleOf(cause) == editorStore::DatabaseTrouble::Damaged || lacksWhatTheEditorNeeds(engine)))
         return UserError(fillIn(localText_TemplateDamaged(),
             { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
+    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file") : QStringLiteral("the editor database");
     return UserError(fillIn(localText_NewDatasetNotMade(),
         { { "_FILE_", platform::shownPath(startup::editorFolder()) },
             { "_ERRORTEXT_", editorStore::failureReason(cause, where) } }));
@@ -375,7 +376,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
         id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
     } catch (const std::exception& failure) {
         removeBuildFiles(partial);
-        throw creationFailure(failure, QStringLiteral("the editor database"));
+        throw creationFailure(failure, false);
     }
     try {
         moveIntoPlace(partial, target);

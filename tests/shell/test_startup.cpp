@@ -320,7 +320,7 @@ public:
     ~FullDisk() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&noRoom)); }
 
 private:
-    static int noRoom(sqlite3* db, const char**, const sqlite3_api_routines*)
+    static int noRoom(sqlite3* db, char**, const sqlite3_api_routines*)
     {
         return sqlite3_exec(db, "PRAGMA max_page_count = 1;", nullptr, nullptr, nullptr);
     }
