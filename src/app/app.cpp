@@ -7,7 +7,6 @@
 #include "ui/editor_host.h"
 
 #include <QDir>
-#include <QLockFile>
 
 namespace {
 App* theInstance = nullptr;

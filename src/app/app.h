@@ -6,7 +6,9 @@
 #include <QString>
 #include <memory>
 
-class QLockFile;
+namespace startup {
+class FolderLock;
+}
 
 class App : public QApplication {
 public:
@@ -27,7 +29,7 @@ public:
     void releaseEditorFolder();
 
 private:
-    std::unique_ptr<QLockFile> folderLock;
+    std::unique_ptr<startup::FolderLock> folderLock;
 };
 
 // The one application object.

@@ -1,6 +1,8 @@
 #include "app_module.h"
 
 #include "core/editor_store.h"
+#include "core/language_module.h"
+#include "core/platform.h"
 
 #include <stdexcept>
 
@@ -89,6 +91,7 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
 {
     SQLite::Database& gameDB = session.openGameDB();
     SQLite::Database& editorDB = session.openEditorDB();
+    requireFilesInPlace();
     editorStore::requireTransaction(gameDB);
     editorStore::requireTransaction(editorDB);
     // The stamp goes first: when it fails nothing has been committed yet.
@@ -107,6 +110,15 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
     }
     if (beginAgain)
         beginBoth(gameDB, editorDB);
+}
+
+void DatasetTransactions::requireFilesInPlace()
+{
+    for (SQLite::Database* db : { &session.openGameDB(), &session.openEditorDB() })
+        if (editorStore::fileGone(*db))
+            throw editorStore::FileGone(languageModule::fillIn(languageModule::localText_FileGone(),
+                { { "_FILE_", platform::shownPath(QString::fromStdString(db->getFilename())) } })
+                                            .toStdString());
 }
 
 void DatasetTransactions::rollback()

@@ -65,12 +65,17 @@ public:
     DatasetTransactions& operator=(const DatasetTransactions&) = delete;
 
     // Save: stamps datasetUpdated, commits the game database, then the editor database, and (when
-    // `beginAgain`) begins new transactions on both. Throws editorStore::TransactionLost when a
+    // `beginAgain`) begins new transactions on both. Throws editorStore::FileGone, with nothing
+    // stamped or committed, when a file is gone (requireFilesInPlace); editorStore::TransactionLost when a
     // connection is found outside its transaction, before or after a failing step; nothing is begun
     // over a lost one, and OnlyGameSaved when the editor database's commit fails after the game
     // database's. Any other failure leaves both databases inside a transaction (a game database
     // committed already is inside a new, empty one) and is rethrown.
     void commit(int64_t datasetID, const QDateTime& moment, bool beginAgain);
+
+    // Throws editorStore::FileGone when the game database's or the editor database's file is no longer
+    // the one open (editorStore::fileGone). commit() checks it before anything is stamped or committed.
+    void requireFilesInPlace();
 
     // Drop the edits: rolls back the editor database, then the game database. When the editor
     // database cannot be rolled back both stay inside a transaction and the error is rethrown; a

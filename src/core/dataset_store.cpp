@@ -12,12 +12,16 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace datasets {
 
@@ -79,15 +83,85 @@ bool isDatasetFileName(const QString& name)
         && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
 }
 
+UserError templateNotRead(const QString& source, int failure)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
+        { { "_FILE_", platform::shownPath(source) }, { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } }));
+}
+
+// Copies the template to `target`, a new file, writable whatever the template's mode. A template that
+// cannot be read is named; a copy that cannot be written (a full disk, a folder that may not be written)
+// throws the system's error. Nothing of a failed copy is left.
 void copyTemplate(const QString& target)
 {
-    QFile source(startup::templatePath());
-    if (!source.copy(target))
-        throw error(QStringLiteral("The template database %1 cannot be copied to %2: %3")
-                        .arg(source.fileName(), target, source.errorString()));
-    // The template may be shipped read-only; the copy must be writable.
-    QFile::setPermissions(target,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString source = startup::templatePath();
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw templateNotRead(source, errno);
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int failure = errno;
+        ::close(in);
+        throw std::system_error(failure, std::generic_category());
+    }
+    std::vector<char> buffer(1 << 16);
+    int failure = 0;
+    bool readFailed = false;
+    while (failure == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR) {
+                failure = errno;
+                readFailed = true;
+            }
+            continue;
+        }
+        for (ssize_t done = 0; done < got && failure == 0;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                failure = errno;
+        }
+    }
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(out) != 0 && failure == 0)
+        failure = errno;
+    ::close(in);
+    if (failure == 0)
+        return;
+    QFile::remove(target);
+    if (readFailed)
+        throw templateNotRead(source, failure);
+    throw std::system_error(failure, std::generic_category());
+}
+
+// A game table or column that the editor needs is missing, or one the template should not have is there.
+bool lacksWhatTheEditorNeeds(const QString& engine)
+{
+    return engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column"))
+        || engine.contains(QLatin1String("duplicate column"));
+}
+
+// Why a new dataset could not be made, never naming its own files, which are gone again. A failure in
+// the `copyOfTemplate` that shows it lacks what the editor needs is the template's fault; anything else
+// (and any failure in the editor database) is said with its cause.
+UserError creationFailure(const std::exception& cause, bool copyOfTemplate = true)
+{
+    using namespace languageModule;
+    if (const auto* shown = dynamic_cast<const UserError*>(&cause))
+        return *shown;
+    const QString engine = QString::fromUtf8(cause.what());
+    if (copyOfTemplate && dynamic_cast<const SQLite::Exception*>(&cause)
+        && (editorStore::troubleOf(cause) == editorStore::DatabaseTrouble::Damaged || lacksWhatTheEditorNeeds(engine)))
+        return UserError(fillIn(localText_TemplateDamaged(),
+            { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
+    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file") : QStringLiteral("the editor database");
+    return UserError(fillIn(localText_NewDatasetNotMade(),
+        { { "_FILE_", platform::shownPath(startup::editorFolder()) },
+            { "_ERRORTEXT_", editorStore::failureReason(cause, where) } }));
 }
 
 void addChangeMarks(SQLite::Database& db)
@@ -199,7 +273,7 @@ const std::vector<const char*>& changeTrackedTables()
     return tables;
 }
 
-UserError openingFailure(const std::exception& failure, const QString& file)
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&failure))
@@ -210,16 +284,17 @@ UserError openingFailure(const std::exception& failure, const QString& file)
         try {
             wrapper->rethrow_nested();
         } catch (const std::exception& cause) {
-            return openingFailure(cause, file);
+            return openingFailure(cause, file, newDataset);
         } catch (...) {
         }
     }
+    if (newDataset)
+        return creationFailure(failure);
     const QString engine = QString::fromUtf8(failure.what());
     if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
         return UserError(engine);
     // A game table or column that the editor reads is missing: the file is not a whole dataset.
-    const bool incomplete
-        = engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column"));
+    const bool incomplete = lacksWhatTheEditorNeeds(engine);
     switch (editorStore::troubleOf(failure)) {
     case editorStore::DatabaseTrouble::Damaged:
         return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
@@ -289,15 +364,19 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
     const QString partial = target + partialSuffix;
 
     session.gameDB.reset();
-    buildGameDatabase(partial);
+    try {
+        buildGameDatabase(partial);
+    } catch (const std::exception& failure) {
+        throw creationFailure(failure);
+    }
     syncFolder(folder.path());
     int64_t id = 0;
     try {
         // The stored row is what makes the file a dataset: from here on a crash is completed at the next start.
         id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
-    } catch (...) {
+    } catch (const std::exception& failure) {
         removeBuildFiles(partial);
-        throw;
+        throw creationFailure(failure, false);
     }
     try {
         moveIntoPlace(partial, target);

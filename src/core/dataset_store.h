@@ -42,7 +42,9 @@ const std::vector<const char*>& changeTrackedTables();
 // connects gameDB to it and sets intSelectedDataset and intSelectedLanguage. Returns the new ID.
 // A crash leaves either nothing that looks like a dataset or a registered dataset that the next start
 // completes (finishInterruptedCreations). On failure nothing is left behind (no file, no row, gameDB
-// closed) and the error is rethrown.
+// closed); building and registering fail with a UserError that names the cause (a template that cannot
+// be read or lacks what the editor needs, a full disk, the editor database refusing the row) and never
+// the dataset's own files.
 int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
     const QDateTime& now = QDateTime::currentDateTime());
 
@@ -59,8 +61,10 @@ void finishInterruptedCreations(appModule::Session& session);
 void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 
 // The reason an opening failed, in the user's words; `file` is the game database's path. An error
-// that a page's handler wrapped is judged by the engine's error inside it.
-UserError openingFailure(const std::exception& failure, const QString& file);
+// that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
+// to open is taken away again, so its file is never named: a copy that lacks what the editor needs
+// blames the template.
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false);
 
 // Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
 void requireWritableDataset(SQLite::Database& gameDB);

@@ -1,13 +1,17 @@
 #include "editor_store.h"
 
 #include "core/platform.h"
+#include "core/startup.h"
 
+#include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <system_error>
 
 namespace editorStore {
 
@@ -158,8 +162,49 @@ bool holdsWrites(SQLite::Database& db)
     return sqlite3_txn_state(db.getHandle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
-DatabaseTrouble troubleOf(const std::exception& error)
+bool fileGone(SQLite::Database& db)
 {
+    // SQLite compares the file it holds open with the one at its path, by inode.
+    int moved = 0;
+    return sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+namespace {
+// A file step's system error, in the kinds the user is told about.
+DatabaseTrouble troubleOfSystemError(int error)
+{
+    switch (error) {
+    // No room for the file to grow: the disk, the user's quota, or the largest file allowed.
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return DatabaseTrouble::DiskFull;
+    // Files are made and removed in a folder: a refusal is the folder's.
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DatabaseTrouble::FolderReadOnly;
+    case EIO:
+        return DatabaseTrouble::DiskError;
+    case ENOMEM:
+        return DatabaseTrouble::NoMemory;
+    case ENOTDIR:
+        return DatabaseTrouble::InTheWay;
+    case EBUSY:
+    case ETXTBSY:
+        return DatabaseTrouble::InUse;
+    default:
+        return DatabaseTrouble::Other;
+    }
+}
+} // namespace
+
+DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connection)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return system->code().category() == std::generic_category() || system->code().category() == std::system_category()
+            ? troubleOfSystemError(system->code().value())
+            : DatabaseTrouble::Other;
     const auto* database = dynamic_cast<const SQLite::Exception*>(&error);
     if (!database)
         return DatabaseTrouble::Other;
@@ -171,11 +216,23 @@ DatabaseTrouble troubleOf(const std::exception& error)
     case SQLITE_LOCKED:
         return DatabaseTrouble::InUse;
     case SQLITE_READONLY:
-        return DatabaseTrouble::ReadOnly;
+        // The journal beside the file cannot be made: it is the folder that may not be written.
+        return database->getExtendedErrorCode() == SQLITE_READONLY_DIRECTORY ? DatabaseTrouble::FolderReadOnly
+                                                                             : DatabaseTrouble::ReadOnly;
     case SQLITE_FULL:
         return DatabaseTrouble::DiskFull;
-    case SQLITE_IOERR:
+    case SQLITE_IOERR: {
+        // The system's error, when SQLite kept it, says more; a journal the folder does not let be made
+        // or removed is the folder's refusal.
+        const DatabaseTrouble system
+            = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle())) : DatabaseTrouble::Other;
+        if (system == DatabaseTrouble::DiskFull || system == DatabaseTrouble::FolderReadOnly)
+            return system;
+        if (connection
+            && !startup::isWritableFolder(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
+            return DatabaseTrouble::FolderReadOnly;
         return DatabaseTrouble::DiskError;
+    }
     case SQLITE_NOMEM:
         return DatabaseTrouble::NoMemory;
     default:
@@ -183,23 +240,29 @@ DatabaseTrouble troubleOf(const std::exception& error)
     }
 }
 
-QString failureReason(const std::exception& error, const QString& where)
+QString failureReason(const std::exception& error, const QString& where, SQLite::Database* connection)
 {
     if (dynamic_cast<const TransactionLost*>(&error))
         return QString::fromUtf8(error.what());
-    switch (troubleOf(error)) {
+    switch (troubleOf(error, connection)) {
     case DatabaseTrouble::InUse:
         return QStringLiteral("another program is using %1").arg(where);
     case DatabaseTrouble::DiskFull:
         return QStringLiteral("the disk is full");
     case DatabaseTrouble::ReadOnly:
         return QStringLiteral("%1 file cannot be written").arg(where);
+    case DatabaseTrouble::FolderReadOnly:
+        return connection ? QStringLiteral("the folder %1 is read-only")
+                                .arg(platform::shownPath(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
+                          : QStringLiteral("the editor folder is read-only");
     case DatabaseTrouble::DiskError:
         return QStringLiteral("the disk could not be read or written");
     case DatabaseTrouble::NoMemory:
         return QStringLiteral("the computer ran out of memory");
     case DatabaseTrouble::Damaged:
         return QStringLiteral("%1 file is damaged").arg(where);
+    case DatabaseTrouble::InTheWay:
+        return QStringLiteral("a file is in the way");
     case DatabaseTrouble::Other:
         break;
     }

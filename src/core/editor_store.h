@@ -84,13 +84,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The kinds of database failure that each have their own words for the user.
-enum class DatabaseTrouble { Damaged, InUse, ReadOnly, DiskFull, DiskError, NoMemory, Other };
-// The kind of an engine error (Other for anything that is not one).
-DatabaseTrouble troubleOf(const std::exception& error);
+// True when the connection's database file is no longer the file at its path: removed, moved away or
+// replaced by another file since the connection opened it. What it commits then goes into a file that
+// nothing will open again.
+bool fileGone(SQLite::Database& db);
 
-// A failure's cause in words a user understands; `where` names the database it happened in.
-QString failureReason(const std::exception& error, const QString& where = QStringLiteral("the dataset's database"));
+// A file of the open dataset is gone (see fileGone), so nothing can be kept. what() says so, in the
+// user's words, naming the file.
+class FileGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The kinds of failure that each have their own words for the user.
+enum class DatabaseTrouble { Damaged, InUse, ReadOnly, FolderReadOnly, DiskFull, DiskError, NoMemory, InTheWay, Other };
+// The kind of an engine error, or of a file step's system error (a std::system_error carrying errno);
+// Other for anything else. An engine's I/O error is told apart by the system's error of `connection`,
+// the connection it happened on, asked before anything else runs there.
+DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connection = nullptr);
+
+// A failure's cause in words a user understands; `where` names the database it happened in, and
+// `connection`, when given, is the one it happened on (see troubleOf).
+QString failureReason(const std::exception& error, const QString& where = QStringLiteral("the dataset's database"),
+    SQLite::Database* connection = nullptr);
 
 // Throws TransactionLost unless a transaction is open, so that no edit is ever written outside one
 // and a lost transaction is never replaced silently.
@@ -108,7 +124,7 @@ decltype(auto) transactionStep(SQLite::Database& db, Step&& step)
         throw;
     } catch (const std::exception& error) {
         if (inside && !inTransaction(db))
-            throw TransactionLost(failureReason(error).toStdString());
+            throw TransactionLost(failureReason(error, QStringLiteral("the dataset's database"), &db).toStdString());
         throw;
     }
 }

@@ -51,7 +51,9 @@ QString localText_databaseError1(const QString& languageCode = QString());
 // Start-up, opening and deleting: what went wrong, in the user's words, with the file named.
 QString localText_CannotStart(const QString& languageCode = QString());
 QString localText_AlreadyRunning(const QString& languageCode = QString());
-QString localText_EditorFolderNotCreated(const QString& languageCode = QString());
+QString localText_EditorFolderNotUsable(const QString& languageCode = QString());
+QString localText_EditorFolderInTheWay(const QString& languageCode = QString());
+QString localText_DiskFull(const QString& languageCode = QString());
 QString localText_EditorFolderReadOnly(const QString& languageCode = QString());
 QString localText_EditorDatabaseNotADatabase(const QString& languageCode = QString());
 QString localText_EditorDatabaseWrongForm(const QString& languageCode = QString());
@@ -70,6 +72,11 @@ QString localText_DatasetReadOnly(const QString& languageCode = QString());
 QString localText_DatasetLanguageUnknown(const QString& languageCode = QString());
 QString localText_DatasetNotOpened(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileKept(const QString& languageCode = QString());
+QString localText_DatasetListNotRead(const QString& languageCode = QString());
+QString localText_FileGone(const QString& languageCode = QString());
+QString localText_TemplateNotRead(const QString& languageCode = QString());
+QString localText_TemplateDamaged(const QString& languageCode = QString());
+QString localText_NewDatasetNotMade(const QString& languageCode = QString());
 // Replaces each placeholder of `values` ("_FILE_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
 // "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
 QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values = {});

@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSet>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -70,8 +74,49 @@ UserError editorDatabaseFailure(const SQLite::Exception& error, const QString& f
         return UserError(fillIn(localText_EditorDatabaseInUse(), { { "_FILE_", file } }));
     case editorStore::DatabaseTrouble::ReadOnly:
         return UserError(fillIn(localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
+    case editorStore::DatabaseTrouble::DiskFull:
+        return UserError(fillIn(localText_DiskFull(), { { "_FILE_", file } }));
     default:
         return UserError(fillIn(localText_EditorDatabaseNotOpened(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    }
+}
+
+// Why the editor folder (or the lock file in it) cannot be made or taken, from the system's error:
+// a file in the way, a full disk, a folder that may not be written, or the system's own words.
+UserError editorFolderFailure(int error, const QString& folder, const QString& inTheWay)
+{
+    using namespace languageModule;
+    const std::system_error cause(error, std::generic_category());
+    switch (editorStore::troubleOf(cause)) {
+    case editorStore::DatabaseTrouble::InTheWay:
+        return UserError(fillIn(localText_EditorFolderInTheWay(), { { "_FILE_", platform::shownPath(inTheWay) } }));
+    case editorStore::DatabaseTrouble::DiskFull:
+        return UserError(fillIn(localText_DiskFull(), { { "_FILE_", platform::shownPath(folder) } }));
+    case editorStore::DatabaseTrouble::FolderReadOnly:
+        return UserError(fillIn(localText_EditorFolderReadOnly(), { { "_FILE_", platform::shownPath(folder) } }));
+    default:
+        return UserError(fillIn(localText_EditorFolderNotUsable(),
+            { { "_FILE_", platform::shownPath(folder) }, { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(error)) } }));
+    }
+}
+
+// Creates the editor folder and the folders above it that are missing. Throws a UserError that names
+// what is in the way or why a folder cannot be made.
+void makeEditorFolder(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString path;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat found {};
+        if (::stat(native.constData(), &found) == 0) {
+            if (!S_ISDIR(found.st_mode))
+                throw editorFolderFailure(ENOTDIR, folder, path);
+            continue;
+        }
+        if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
+            throw editorFolderFailure(errno, folder, path);
     }
 }
 } // namespace
@@ -88,21 +133,30 @@ namespace {
 // How long a statement waits for another program's lock on a database before it fails.
 constexpr int busyTimeoutMs = 5000;
 
-// Takes the editor folder for this running copy. The lock is the operating system's, so a copy that
-// was killed leaves no lasting lock. Throws AlreadyRunning while another copy holds the folder, and a
-// UserError when the folder cannot be written.
-std::unique_ptr<QLockFile> lockEditorFolder(const QString& editorFolder)
+// Takes the editor folder for this running copy. The lock is the operating system's, held on the open
+// lock file, so a copy that was killed, at whatever step, leaves no lock behind; what the file holds
+// is never read. Throws AlreadyRunning while another copy holds the folder, and a UserError when the
+// folder cannot be written.
+std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(editorFolder).filePath(lockFileName()));
-    // Only a dead owner makes the lock stale, never its age: a copy may run for days.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    const QString folder = platform::shownPath(editorFolder);
-    if (lock->error() == QLockFile::LockFailedError)
-        throw AlreadyRunning(
-            languageModule::fillIn(languageModule::localText_AlreadyRunning(), { { "_FILE_", folder } }));
-    throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(), { { "_FILE_", folder } }));
+    const QString path = QDir(editorFolder).filePath(lockFileName());
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        throw editorFolderFailure(errno, editorFolder, path);
+    auto lock = std::make_unique<FolderLock>(descriptor);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK)
+            throw AlreadyRunning(languageModule::fillIn(languageModule::localText_AlreadyRunning(),
+                { { "_FILE_", platform::shownPath(editorFolder) } }));
+        throw editorFolderFailure(error, editorFolder, path);
+    }
+    // An existing lock file opens in a folder that may not be written; the databases need to write there.
+    if (!isWritableFolder(editorFolder))
+        throw editorFolderFailure(EACCES, editorFolder, path);
+    // Earlier builds left this beside the lock file; it holds nothing.
+    QFile::remove(path + QStringLiteral(".rmlock"));
+    return lock;
 }
 
 // Opens the editor database, creating it (or its table, in a database without any table) when
@@ -131,6 +185,17 @@ void openEditorDatabase(appModule::Session& session, const QString& editorFolder
 
 } // namespace
 
+FolderLock::FolderLock(int descriptor)
+    : descriptor(descriptor)
+{
+}
+
+FolderLock::~FolderLock()
+{
+    // Closing the only descriptor of the open file lets go of the lock.
+    ::close(descriptor);
+}
+
 std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
 {
     return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
@@ -157,15 +222,13 @@ QString templatePath()
     return platform::resourcePath(QStringLiteral("input_database_editor.db"));
 }
 
-std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session)
+std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
 {
     // The one folder every store of the datasets works in.
     const QString folder = editorFolder();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
-        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotCreated(),
-            { { "_FILE_", platform::shownPath(folder) } }));
+    makeEditorFolder(folder);
 
-    std::unique_ptr<QLockFile> lock = lockEditorFolder(folder);
+    std::unique_ptr<FolderLock> lock = lockEditorFolder(folder);
     openEditorDatabase(session, folder);
     // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
     datasets::finishInterruptedCreations(session);

@@ -9,8 +9,6 @@
 #include <memory>
 #include <stdexcept>
 
-class QLockFile;
-
 // An error whose message is written for the user (localised, naming the file concerned): it is
 // shown as it stands.
 class UserError : public std::runtime_error {
@@ -25,6 +23,20 @@ public:
 };
 
 namespace startup {
+
+// The editor folder held by this running copy: an advisory lock (flock) on the lock file, kept on the
+// file open for the whole run. The system lets go of it when the process ends, however it ends, so a
+// copy that is not running never holds the folder, whatever the file holds.
+class FolderLock {
+public:
+    explicit FolderLock(int descriptor);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int descriptor;
+};
 
 // A connection that waits a while for another program's lock on the database before a statement
 // fails; every connection of the editor is opened through it.
@@ -49,7 +61,7 @@ QString editorFolder();
 // editor database, finishes or clears what a killed copy left half made, and reads the language list
 // into the session. Returns the folder's lock, held for as long as the copy runs. Throws AlreadyRunning,
 // or a UserError that says what is wrong with which file.
-std::unique_ptr<QLockFile> openEditorFolder(appModule::Session& session);
+std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session);
 
 // The open step's last part: reads the language list of a template database into the session.
 void readLanguages(appModule::Session& session, const QString& templateFile);

@@ -93,6 +93,8 @@ void DatasetPage::showDataset(const editorStore::DatasetRow& row)
     lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
                                                            : languageModule::localText_NotYetPublished());
     lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
+    storedTexts = { row.name, row.userName, row.email, row.description };
+    committedTexts = storedTexts;
     datasetShown = true;
 }
 
@@ -166,7 +168,7 @@ bool DatasetPage::refusedEmail(QLineEdit* field, const QString& typed)
 {
     if (platform::isUsableMailAddress(typed))
         return false;
-    const QString stored = editorStore::readDataset(*session().editorDB, session().intSelectedDataset).email;
+    const QString stored = storedTexts[editorStore::DatasetUserEmail];
     if (typed == stored)
         return false;
     limitTyping(field, datasetFieldLimits[editorStore::DatasetUserEmail], stored);
@@ -184,10 +186,17 @@ void DatasetPage::txtDatabaseDetails_LostFocus(int64_t index)
     const QString text = field->text().trimmed();
     if (index == editorStore::DatasetUserEmail && refusedEmail(field, text))
         return;
-    storeEdit([&] {
-        editorStore::writeDatasetField(*session().editorDB, static_cast<int>(index), session().intSelectedDataset,
-            text);
-    });
+    storeText(static_cast<int>(index), text);
+}
+
+void DatasetPage::storeText(int field, const QString& text)
+{
+    storeEdit(
+        [&] {
+            editorStore::writeDatasetField(*session().editorDB, field, session().intSelectedDataset, text);
+            storedTexts[static_cast<size_t>(field)] = text;
+        },
+        QStringLiteral("the editor database"));
 }
 
 void DatasetPage::txtDetails_GotFocus()
@@ -214,18 +223,20 @@ void DatasetPage::txtDetails_LostFocus()
         return;
     // The description is stored exactly as typed, line breaks and blanks included.
     const QString text = txtDetails->toPlainText();
-    storeEdit([&] {
-        editorStore::writeDatasetField(*session().editorDB, editorStore::DatasetDescription,
-            session().intSelectedDataset, text);
-    });
+    storeText(editorStore::DatasetDescription, text);
 }
 
 void DatasetPage::showStoredValues()
 {
     if (!datasetShown || !session().editorDB)
         return;
-    const editorStore::DatasetRow row = editorStore::readDataset(*session().editorDB, session().intSelectedDataset);
-    showDatasetTexts(row.name, row.userName, row.email, row.description);
+    SQLite::Database& editorDB = *session().editorDB;
+    if (!editorStore::inTransaction(editorDB))
+        storedTexts = committedTexts; // SQLite ended the transaction, and the writes in it with it
+    else if (!editorStore::holdsWrites(editorDB))
+        committedTexts = storedTexts; // committed since (Save, publishing), or nothing written
+    showDatasetTexts(storedTexts[editorStore::DatasetName], storedTexts[editorStore::DatasetUserName],
+        storedTexts[editorStore::DatasetUserEmail], storedTexts[editorStore::DatasetDescription]);
 }
 
 } // namespace editorPages

@@ -66,6 +66,13 @@ private:
 
     // True while a dataset's texts stand in the fields: only then does leaving a field write it.
     bool datasetShown = false;
+    // The row's texts by editorStore::DatasetField, known without reading the row (a program that
+    // refuses a write refuses the read too): as this page last stored them inside the editor
+    // database's transaction, and as they were last committed.
+    std::array<QString, 4> storedTexts;
+    std::array<QString, 4> committedTexts;
+    // Writes one text of the row and, once it is stored, remembers it.
+    void storeText(int field, const QString& text);
     // The description's current limit (at least descriptionLimit, or the stored length).
     int detailsLimit = descriptionLimit;
     bool limitingDetails = false;

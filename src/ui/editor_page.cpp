@@ -60,7 +60,7 @@ void EditorPage::reloadPage()
     }
 }
 
-void EditorPage::storeEdit(const std::function<void()>& write)
+void EditorPage::storeEdit(const std::function<void()>& write, const QString& where)
 {
     try {
         write();
@@ -74,7 +74,7 @@ void EditorPage::storeEdit(const std::function<void()>& write)
         std::throw_with_nested(std::runtime_error(
             QStringLiteral("The change was not stored: %1. The page shows the stored values "
                            "again; make the change again once that is solved.")
-                .arg(editorStore::failureReason(error))
+                .arg(editorStore::failureReason(error, where))
                 .toStdString()));
     }
 }

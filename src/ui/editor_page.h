@@ -81,8 +81,9 @@ protected:
     }
 
     // Runs one write of an edit. A failed write stores nothing: the page shows its stored values
-    // again and the error says so. A lost transaction is recovered (EditorFrame::recoverLostEdits).
-    void storeEdit(const std::function<void()>& write);
+    // again and the error says so, naming `where` the write went. A lost transaction is recovered
+    // (EditorFrame::recoverLostEdits).
+    void storeEdit(const std::function<void()>& write, const QString& where = QStringLiteral("the dataset's database"));
     // Runs one read that the page shows. When it fails, `showNothing` leaves the page without a record
     // (and without a selected row), so no edit can reach a record other than the one on screen.
     void readOrShowNothing(const QString& what, const std::function<void()>& read,

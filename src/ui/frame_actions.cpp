@@ -68,6 +68,9 @@ void editContainer::commitEdits(bool beginAgain)
     appModule::Session& session = appModule::session();
     try {
         session.openTransactions().commit(session.intSelectedDataset, QDateTime::currentDateTime(), beginAgain);
+    } catch (const editorStore::FileGone&) {
+        // Nothing was stamped or committed, and nothing can be: the message says so.
+        throw;
     } catch (const editorStore::TransactionLost& lost) {
         // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
         throw std::runtime_error(recoverLostEdits(lost).toStdString());
@@ -90,7 +93,8 @@ void editContainer::commitEdits(bool beginAgain)
 void editContainer::cmdSave_Action()
 {
     commitFocusedField();
-    appModule::session().openTransactions();
+    // A file that is gone keeps nothing: said at once, without asking whether to save.
+    appModule::session().openTransactions().requireFilesInPlace();
     if (!ui::askYesNo(languageModule::localText_SaveChanges()))
         return;
     // On any other failure both databases are still inside their transactions, the dataset stays
@@ -100,6 +104,19 @@ void editContainer::cmdSave_Action()
     showChanged(false);
 }
 
+namespace {
+// What Save would say of a file of the open dataset that is gone, or empty while both are in place.
+QString goneFile(appModule::DatasetTransactions& transactions)
+{
+    try {
+        transactions.requireFilesInPlace();
+    } catch (const editorStore::FileGone& gone) {
+        return QString::fromUtf8(gone.what());
+    }
+    return QString();
+}
+} // namespace
+
 void editContainer::cmdExit_Action()
 {
     commitFocusedField();
@@ -108,6 +125,10 @@ void editContainer::cmdExit_Action()
     if (!session.isChanged) {
         // Only a verification code stored since the last commit can be pending here.
         transactions.rollbackEditor();
+    } else if (const QString gone = goneFile(transactions); !gone.isEmpty()) {
+        // Nothing can be kept, so there is nothing to ask: the edits go, and the user is told.
+        transactions.rollback();
+        ui::showMessage(gone);
     } else {
         // Escape or closing the question means "wait": only No drops the edits.
         switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {

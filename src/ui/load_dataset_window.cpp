@@ -2,6 +2,7 @@
 
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "ui/captions.h"
@@ -103,9 +104,8 @@ loadDatasetWindow::loadDatasetWindow()
     connect(cmdDelete, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdDelete_Action(); }));
 }
 
-void loadDatasetWindow::showEvent(QShowEvent* event)
+bool loadDatasetWindow::openDialog()
 {
-    QDialog::showEvent(event);
     dialogLayout::openOnce(opened, [this] {
         cmdCancel_Open();
         cmdOK_Open();
@@ -119,6 +119,24 @@ void loadDatasetWindow::showEvent(QShowEvent* event)
         // made, Cancel).
         lstDatasets->setFocus();
     });
+    return listRead;
+}
+
+int loadDatasetWindow::exec()
+{
+    if (!openDialog()) {
+        close();
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void loadDatasetWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Shown without exec: the list is read now, and a list that cannot be read closes the dialog.
+    if (!openDialog())
+        QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
 }
 
 void loadDatasetWindow::closeEvent(QCloseEvent* event)
@@ -136,7 +154,23 @@ void loadDatasetWindow::done(int result)
 void loadDatasetWindow::Event_Open()
 {
     setWindowTitle(dialogLayout::oneLine(languageModule::localText_MenuItem_loadDatabase()));
-    fillTable();
+    readList();
+}
+
+bool loadDatasetWindow::readList()
+{
+    try {
+        fillTable();
+        listRead = true;
+    } catch (const std::exception& error) {
+        listRead = false;
+        const QString file = QString::fromStdString(session().openEditorDB().getFilename());
+        ui::showMessage(languageModule::fillIn(languageModule::localText_DatasetListNotRead(),
+                            { { "_FILE_", platform::shownPath(file) },
+                                { "_ERRORTEXT_", editorStore::failureReason(error, QStringLiteral("the editor database")) } }),
+            parentWidget());
+    }
+    return listRead;
 }
 
 void loadDatasetWindow::cmdCancel_Open()
@@ -232,7 +266,10 @@ void loadDatasetWindow::cmdDelete_Action()
     if (!ui::askYesNo(languageModule::localText_AreYouSure1(), this))
         return;
     const QString leftUntouched = datasets::deleteDataset(session(), session().intSelectedDataset);
-    fillTable();
+    if (!readList()) {
+        close();
+        return;
+    }
     for (QLabel* value : lblDetails)
         value->hide();
     if (!leftUntouched.isEmpty())

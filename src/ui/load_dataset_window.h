@@ -34,6 +34,9 @@ public:
 
 public slots:
     void done(int result) override;
+    // Reads the list before the dialog shows: a list that cannot be read is said so, and the dialog
+    // closes without showing, so it never shows an empty list as if there were no datasets.
+    int exec() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,10 +50,16 @@ private:
     void lblLabelDetails_Open(int64_t index);
     void cmdDelete_Open();
     void Event_Open();
+    // The open handlers and the list, on the first showing; false when the list could not be read
+    // (the user has been told why).
+    bool openDialog();
+    // fillTable, telling the user why when the list cannot be read; false then.
+    bool readList();
     // The failure path of showing a dataset: no dataset shown.
     void showNoDataset();
 
     bool opened = false;
+    bool listRead = false;
 };
 
 namespace windows {

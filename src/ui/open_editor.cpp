@@ -11,6 +11,9 @@
 
 namespace datasets {
 
+// openEditor; a `newDataset` that fails to open is told as a failed creation, since it goes again.
+editContainer* openEditorOn(bool newDataset);
+
 namespace {
 
 // The editor is built once per run (by the start menu once it shows, or else at the first opening) and
@@ -55,6 +58,11 @@ void closeEditor(editContainer* container)
 
 editContainer* openEditor()
 {
+    return openEditorOn(false);
+}
+
+editContainer* openEditorOn(bool newDataset)
+{
     appModule::Session& session = appModule::session();
     ui::EditorHost& host = ui::editorHost();
     editContainer* container = nullptr;
@@ -78,7 +86,7 @@ editContainer* openEditor()
         return container;
     } catch (const std::exception& failure) {
         abandonEditor(container);
-        throw openingFailure(failure, file);
+        throw openingFailure(failure, file, newDataset);
     } catch (...) {
         abandonEditor(container);
         throw;
@@ -115,7 +123,7 @@ int64_t createAndOpenDataset(const NewDatasetInput& input, const QDateTime& now)
 {
     const int64_t id = createDataset(appModule::session(), input, now);
     try {
-        openEditor();
+        openEditorOn(true);
     } catch (...) {
         try {
             deleteDataset(appModule::session(), id);

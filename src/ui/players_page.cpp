@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -37,9 +38,50 @@ constexpr int talentRange[2] = { 1, 6 };
 const Qt::Alignment columnAlignment[3] = { Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
     Qt::AlignLeft | Qt::AlignVCenter };
 
-QSlider* makeSlider(QWidget* parent, const int (&range)[2])
+} // namespace
+
+// A slider whose press a message can interrupt. A press on the groove steps the value and, while the
+// button stays down, repeats the step towards the pointer; a message box opened by a step takes the
+// button's release, so the slider would go on stepping, and writing, by itself once the box is gone.
+// endPress ends the press: nothing more happens until the next one.
+class PlayerSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+    void endPress()
+    {
+        if (!pressed)
+            return;
+        interrupted = true;
+        setRepeatAction(SliderNoAction);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        pressed = true;
+        interrupted = false;
+        QSlider::mousePressEvent(event);
+        // The press starts its repeat after its first step, which may already have been interrupted.
+        if (interrupted)
+            setRepeatAction(SliderNoAction);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        pressed = false;
+        QSlider::mouseReleaseEvent(event);
+    }
+
+private:
+    bool pressed = false;
+    bool interrupted = false;
+};
+
+namespace {
+
+PlayerSlider* makeSlider(QWidget* parent, const int (&range)[2])
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new PlayerSlider(Qt::Horizontal, parent);
     slider->setRange(range[0], range[1]);
     slider->setSingleStep(1);
     slider->setPageStep(1);
@@ -575,24 +617,41 @@ void PlayersPage::sliderSkill_ValueChanged()
         playerRows->setCell(row, skillColumn, shownNumber(skill));
     if (session().isJustOpenedDatabase || !playerShown)
         return;
-    storeEdit([&] {
+    storeSliderValue([&] {
         pages::writePlayerNumber(
             pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
     });
     markChanged();
 }
 
+void PlayersPage::storeSliderValue(const std::function<void()>& write)
+{
+    try {
+        storeEdit(write);
+    } catch (...) {
+        // The stored values are back on the sliders; the message about to show takes the release of
+        // the press that made the change (on this slider, or on the potential that lowered the skill).
+        sliderSkill->endPress();
+        sliderTalent->endPress();
+        throw;
+    }
+}
+
 void PlayersPage::sliderTalent_ValueChanged()
 {
+    const int talent = sliderTalent->value();
     // Lowering the bound below the skill brings the skill down with it; the slider reports that
     // change, so the lowered skill is shown and stored alike.
-    sliderSkill->setMaximum(sliderTalent->value() + 6);
+    sliderSkill->setMaximum(talent + 6);
+    // A refused write of the lowered skill has shown the stored player again, potential included,
+    // and said so: nothing of this change is left to write.
+    if (sliderTalent->value() != talent)
+        return;
     lblSkill->setText(shownNumber(sliderSkill->value()));
     lblTalent->setText(shownNumber(sliderTalent->value()));
     if (session().isJustOpenedDatabase || !playerShown)
         return;
-    const int talent = sliderTalent->value();
-    storeEdit([&] {
+    storeSliderValue([&] {
         pages::writePlayerNumber(
             pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
     });

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCalendarWidget;
@@ -23,6 +24,7 @@ class QTableView;
 namespace editorPages {
 
 class PlayerRows;
+class PlayerSlider;
 
 class PlayersPage : public EditorPage {
     Q_OBJECT
@@ -84,6 +86,9 @@ private:
     void showSliderValue(QSlider* slider, int value);
     // Shows the selected player again while the dataset counts as loading, so nothing is written.
     void reshowPlayer();
+    // Stores a slider's value; when the write is refused the sliders stop acting on the press that
+    // made the change before the message shows.
+    void storeSliderValue(const std::function<void()>& write);
     // A player without a stored birthday: no day is marked and the calendar shows the current month.
     void showNoBirthday();
     // No players listed (a country without players, or none chosen).
@@ -101,8 +106,8 @@ private:
     std::array<QLabel*, 6> lblLabelPlayerEdit {};
     QLabel* imgPlayer = nullptr;
     QPushButton* cmdChangePicture = nullptr;
-    QSlider* sliderSkill = nullptr;
-    QSlider* sliderTalent = nullptr;
+    PlayerSlider* sliderSkill = nullptr;
+    PlayerSlider* sliderTalent = nullptr;
     QCalendarWidget* DateTimePicker1 = nullptr;
     QLabel* lblSkill = nullptr;
     QLabel* lblTalent = nullptr;

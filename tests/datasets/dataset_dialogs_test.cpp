@@ -21,9 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
 
 using appModule::session;
 
@@ -345,6 +349,85 @@ TEST_F(DatasetDialogs, FailedCreationKeepsTheDialogAndInputAndTheNextOKStartsCle
     expectEditorOpenOn(session().intSelectedDataset);
 }
 
+namespace {
+// While it lives, no file of the process may grow past `bytes`: a write beyond it fails, as on a disk
+// with no room left.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, before.rlim_max };
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit before {};
+    void (*previousHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(DatasetDialogs, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
+{
+    struct Case {
+        const char* what;
+        QString templateChange;
+        bool noRoom;
+        // What the message says, given the template's path.
+        std::function<QStringList(const QString& templateFile)> saying;
+    };
+    const std::vector<Case> cases {
+        // The copy is made and registered; the editor finds no regionName when it opens it.
+        { "a template lacking a column the editor reads",
+            "ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;", false,
+            [](const QString& templateFile) {
+                return QStringList { "The template database " + templateFile + " is damaged", "regionName" };
+            } },
+        { "a template marked already", "ALTER TABLE tblCountries ADD isChanged INTEGER;", false,
+            [](const QString& templateFile) {
+                return QStringList { "The template database " + templateFile + " is damaged", "isChanged" };
+            } },
+        { "no room on the disk for the copy", "", true,
+            [this](const QString&) {
+                return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder(),
+                    "the disk is full" };
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QDialog> dialog = shownNewDataset();
+        auto* window = static_cast<newDatasetWindow*>(dialog.data());
+        fill(window, "League", "Ann", "ann@example.org");
+        QStringList seen;
+        QStringList expected;
+        {
+            TemplateOverride changed(c.templateChange);
+            expected = c.saying(platform::resourcePath("input_database_editor.db"));
+            std::optional<FileSizeLimit> noRoom;
+            if (c.noRoom)
+                noRoom.emplace(16 * 1024);
+            seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+        }
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        for (const QString& words : expected)
+            EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
+        // The files it made are gone again, and are not named.
+        EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
+        EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+        EXPECT_EQ(datasetRows(), 0);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        expectStartMenuAsBefore();
+        window->close();
+    }
+}
+
 // ---- Load dataset ----
 
 TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetails)
@@ -547,6 +630,47 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
     QTest::mouseClick(static_cast<loadDatasetWindow*>(dialog.data())->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(gone(dialog));
     expectEditorOpenOn(sound);
+}
+
+TEST_F(DatasetDialogs, AListThatCannotBeReadIsSaidSoAndNeverShownAsAnEmptyList)
+{
+    datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    const QString editorFile = QString::fromStdString(session().editorDB->getFilename());
+    // The lock below outlasts any busy time-out; waiting for it would only slow the test.
+    session().editorDB->setBusyTimeout(0);
+    const auto visibleLoadDialog = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<loadDatasetWindow*>(window) && window->isVisible())
+                return true;
+        return false;
+    };
+    {
+        // Another program holds the editor database: not even reading is let through.
+        testing_support::OutsideLock other(editorFile, testing_support::OutsideLock::Exclusive);
+        // A dialog that shows all the same is seen and closed again, so the test goes on.
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            dialogShown = visibleLoadDialog();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<loadDatasetWindow*>(window))
+                    window->close();
+        });
+        const QStringList seen
+            = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(windows::mainWindow()->lblHeader[1], Qt::LeftButton); });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        EXPECT_TRUE(seen[0].startsWith("The list of datasets cannot be read")) << seen[0].toStdString();
+        EXPECT_TRUE(seen[0].contains(editorFile)) << seen[0].toStdString();
+        EXPECT_TRUE(seen[0].contains("another program is using the editor database")) << seen[0].toStdString();
+        EXPECT_FALSE(dialogShown) << "the dialog showed a list it could not read";
+        EXPECT_FALSE(visibleLoadDialog());
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    }
+    // The other program is done: the list shows the dataset.
+    throughStartMenu<loadDatasetWindow>(1, [](loadDatasetWindow* dialog) {
+        EXPECT_EQ(rows(dialog->lstDatasets), QStringList { "Apple" });
+    });
 }
 
 TEST_F(DatasetDialogs, DeleteAsksThenRemovesTheFileAndRowAndRefillsTheList)

@@ -18,15 +18,21 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -340,6 +346,235 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
     EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
     for (const Case& c : cases)
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
+}
+
+TEST_F(EditorFailures, AWriteTheEditorDatabaseRefusesShowsWhatTheEditorStoredThereWithoutReadingIt)
+{
+    // A name stored and saved before: what the page puts back is what the editor stored, not the
+    // value it read at the opening.
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    save();
+    const QString user = committedEditor("datasetUserName").toString();
+    {
+        // Another program holds the editor database: neither the write nor any read gets through.
+        OutsideLock other(editorFile(), OutsideLock::Exclusive);
+        ErrorBoxes errors;
+        typeAndLeave(controls(editor).txtDatabaseDetails(1), "Locked User", controls(editor).txtDatabaseDetails(2));
+        EXPECT_TRUE(errors.first().contains("not stored: another program is using the editor database"))
+            << errors.first().toStdString();
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text(), user);
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
+        EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+    }
+    // The lock is gone: Save stores what the page shows.
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(1)->text(), user);
+    EXPECT_EQ(committedEditor("datasetUserName").toString(), user);
+    EXPECT_EQ(committedEditor("datasetName").toString(), "Kept Name");
+}
+
+namespace {
+// The real message boxes, met as a user meets them: the mouse button held on the editor is let go
+// over the box, then OK is clicked. Counts the boxes and keeps their texts.
+class UserAtTheBoxes {
+public:
+    UserAtTheBoxes()
+    {
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            QTest::mouseRelease(box, Qt::LeftButton);
+            box->button(QMessageBox::Ok)->click();
+        });
+        watcher.start();
+    }
+    QStringList texts;
+
+private:
+    testing_support::RealMessageBoxes real;
+    QTimer watcher;
+};
+
+// The step a slider repeats while its button is held (its own protected state, read through the
+// base class's member).
+QAbstractSlider::SliderAction repeatedStep(QAbstractSlider* slider)
+{
+    struct Reader : QAbstractSlider {
+        using QAbstractSlider::repeatAction;
+    };
+    return (slider->*(&Reader::repeatAction))();
+}
+
+// Where a slider's groove lies, as its style draws it.
+QRect grooveOf(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_All;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+}
+} // namespace
+
+TEST_F(EditorFailures, AMessageThatInterruptsASliderPressEndsItAndOnePressGivesOneMessage)
+{
+    controls(editor).tabEdit()->setCurrentIndex(3);
+    enum Refusal { LockedUntilTheBoxCloses, NoChangeMark };
+    struct Case {
+        const char* name;
+        QSlider* slider;
+        const char* column;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        { "skill, while another program writes", controls(editor).sliderSkill(), "skill", LockedUntilTheBoxCloses },
+        { "potential, while another program writes", controls(editor).sliderTalent(), "talent", LockedUntilTheBoxCloses },
+        // Every write fails, for as long as the dataset is open.
+        { "skill, on players without a change mark", controls(editor).sliderSkill(), "skill", NoChangeMark },
+    };
+    const auto stored = [this](const char* column) {
+        return valueOn(*session().gameDB, QStringLiteral("SELECT %1 FROM tblPlayers WHERE ID = ?").arg(column),
+            { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
+            .toInt();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        save();
+        QSlider* slider = c.slider;
+        const int before = stored(c.column);
+        ASSERT_EQ(slider->value(), before);
+        ASSERT_LT(slider->minimum(), slider->maximum());
+        // On the groove, at the end away from the thumb: the press steps that way and, held, repeats.
+        const bool down = before > slider->minimum();
+        const QRect groove = grooveOf(slider);
+        const QPoint onTheGroove(down ? groove.left() + 1 : groove.right() - 1, groove.center().y());
+
+        std::optional<OutsideLock> other;
+        if (c.refusal == LockedUntilTheBoxCloses)
+            other.emplace(gameFile(), OutsideLock::Immediate);
+        else
+            session().gameDB->exec("ALTER TABLE tblPlayers DROP COLUMN isChanged;");
+        UserAtTheBoxes user;
+        QTest::mousePress(slider, Qt::LeftButton, {}, onTheGroove);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(user.texts.size(), 1);
+        EXPECT_TRUE(user.texts[0].contains("not stored")) << user.texts[0].toStdString();
+        other.reset();
+
+        // The press is over for the slider: nothing repeats. What a repeat would do, step by step:
+        EXPECT_EQ(repeatedStep(slider), QAbstractSlider::SliderNoAction);
+        for (int step = 0; step < 3 && repeatedStep(slider) != QAbstractSlider::SliderNoAction; ++step) {
+            slider->triggerAction(repeatedStep(slider));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(user.texts.size(), 1) << user.texts.join(" | ").toStdString();
+        EXPECT_EQ(slider->value(), before);
+        EXPECT_EQ(stored(c.column), before);
+
+        if (c.refusal == LockedUntilTheBoxCloses) {
+            // The next press is the user's again: one step, stored.
+            testing_support::clickAsADisplay(slider, onTheGroove);
+            EXPECT_EQ(slider->value(), before + (down ? -1 : 1));
+            EXPECT_EQ(stored(c.column), slider->value());
+            EXPECT_EQ(user.texts.size(), 1);
+        }
+    }
+}
+
+TEST_F(EditorFailures, ADatasetFileThatIsGoneKeepsNothingSaveSaysSoAndExitLeavesWithoutAsking)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& game)> takeAway;
+    };
+    const Case cases[] = {
+        { "removed", [](const QString& game) { ASSERT_TRUE(QFile::remove(game)); } },
+        { "replaced by another file",
+            [](const QString& game) {
+                const QString other = game + ".other";
+                ASSERT_TRUE(QFile::copy(platform::resourcePath("input_database_editor.db"), other));
+                ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(game).constData()), 0);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (editorGone())
+            openNewDataset("EN");
+        const QString game = gameFile();
+        const QString updated = committedEditor("datasetUpdated").toString();
+        const QString name = committedEditor("datasetName").toString();
+        typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never Kept", controls(editor).txtDetails());
+        controls(editor).tabEdit()->setCurrentIndex(1);
+        typeAndLeave(controls(editor).txtRegionEdit(2), "Before", controls(editor).txtRegionEdit(3));
+        const QByteArray left = [&] {
+            c.takeAway(game);
+            QFile file(game);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        typeAndLeave(controls(editor).txtRegionEdit(2), "After", controls(editor).txtRegionEdit(3));
+
+        // Save asks nothing, stamps nothing, and says what happened to which file.
+        const QStringList seen = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+        EXPECT_TRUE(seen[0].contains(game + " is gone") && seen[0].contains("nothing was saved")) << seen[0].toStdString();
+        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+        EXPECT_FALSE(editorGone());
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+
+        // Exit leaves without asking whether to save, and keeps nothing.
+        const QStringList atExit = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+        EXPECT_EQ(atExit, seen);
+        EXPECT_TRUE(editorGone());
+        EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
+        EXPECT_EQ(committedEditor("datasetName").toString(), name);
+        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+        // Whatever stands at the dataset's path now was not written to.
+        QFile now(game);
+        EXPECT_EQ(now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray(), left);
+    }
+}
+
+TEST_F(EditorFailures, SaveInAFolderMadeReadOnlySaysSoAndNeverThatItSaved)
+{
+    // Edits in both databases: their journals stand in the folder when it stops taking changes.
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    const QString folder = home->editorFolder();
+    testing_support::makeReachable(folder, home->path());
+    testing_support::setModeForEveryone(folder, false);
+    QStringList seen;
+    {
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active()) {
+            testing_support::setModeForEveryone(folder, true);
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        }
+        seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    }
+    testing_support::setModeForEveryone(folder, true);
+    ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+    EXPECT_TRUE(seen[1].contains("the folder " + folder + " is read-only")) << seen[1].toStdString();
+    EXPECT_NE(committedRegion("cupName", 0), "Kept Cup");
+
+    // The folder takes changes again: the region chosen again, the edit made again is saved.
+    controls(editor).lstRegions()->setCurrentRow(1);
+    controls(editor).lstRegions()->setCurrentRow(0);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
 }
 
 TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)

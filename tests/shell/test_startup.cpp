@@ -6,12 +6,12 @@
 #include "core/startup.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <functional>
+#include <optional>
+#include <sqlite3.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -237,14 +237,13 @@ TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
     first.setProcessEnvironment(env);
     first.start(QUILLORY_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted());
-    // The first copy is up once its editor database exists.
+    // The first copy holds the folder once it makes its editor database: waited for as long as it
+    // runs, however slowly.
     const QString lockFile = home.editorFolder() + "/" + startup::lockFileName();
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(home.editorFolder() + "/editor_database.db") && waited.elapsed() < 30000)
-        QThread::msleep(20);
-    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    while (!QFileInfo::exists(home.editorFolder() + "/editor_database.db") && first.state() == QProcess::Running)
+        first.waitForFinished(20);
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
 
     // A second copy on the same folder is told so, and opens nothing.
     try {
@@ -257,12 +256,33 @@ TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
     }
     EXPECT_FALSE(session().editorDB);
 
-    // A copy killed outright leaves its lock file behind, but no lock: the next start takes the folder.
+    // A copy killed outright leaves its lock file behind, but no lock: the next start takes the
+    // folder, whatever the killed copy had got as far as writing.
     first.kill();
-    ASSERT_TRUE(first.waitForFinished());
-    EXPECT_TRUE(QFileInfo::exists(lockFile));
-    EXPECT_NO_THROW(runOpenStep());
-    EXPECT_TRUE(session().editorDB);
+    ASSERT_TRUE(first.waitForFinished(-1));
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    struct Leftover {
+        const char* what;
+        QString file;
+        QByteArray contents;
+    };
+    const Leftover leftovers[] = {
+        { "the lock file as the killed copy left it", QString(), QByteArray() },
+        { "an empty lock file, killed before writing it", lockFile, QByteArray() },
+        { "a lock file naming a process that is gone", lockFile, QByteArray("999999\nelsewhere\nquillory\n") },
+        { "the lock file's removal marker", lockFile + ".rmlock", QByteArray() },
+    };
+    for (const Leftover& leftover : leftovers) {
+        SCOPED_TRACE(leftover.what);
+        resetAppState();
+        if (!leftover.file.isEmpty()) {
+            QFile file(leftover.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(leftover.contents);
+        }
+        EXPECT_NO_THROW(runOpenStep());
+        EXPECT_TRUE(session().editorDB);
+    }
 }
 
 TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
@@ -291,6 +311,67 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
             << message.toStdString();
     }
     setModeForEveryone(folder, true);
+}
+
+// While it lives, every new SQLite connection finds the disk full: its file may not grow past one page.
+class FullDisk {
+public:
+    FullDisk() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&noRoom)); }
+    ~FullDisk() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&noRoom)); }
+
+private:
+    static int noRoom(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        return sqlite3_exec(db, "PRAGMA max_page_count = 1;", nullptr, nullptr, nullptr);
+    }
+};
+
+TEST(Startup, AFailedStartNamesItsCauseAndTheFileItConcerns)
+{
+    struct Case {
+        const char* what;
+        // Makes the trouble in the temporary home, returns the path the message must name.
+        std::function<QString(const TempHome& home)> make;
+        std::vector<const char*> saying;
+        bool diskFull = false;
+    };
+    const auto fileAt = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        return path;
+    };
+    const std::vector<Case> cases {
+        { "a file where the editor folder belongs", [&](const TempHome& home) { return fileAt(home.editorFolder()); },
+            { "A file is in the way", "is a file", "move that file" } },
+        { "a file where the documents folder belongs",
+            [&](const TempHome& home) {
+                QDir(home.documents()).removeRecursively();
+                return fileAt(home.documents());
+            },
+            { "A file is in the way", "is a file" } },
+        // The first start, with no room left for the new editor database.
+        { "a full disk", [](const TempHome& home) { return home.editorFolder(); },
+            { "The disk that holds", "is full", "make room on the disk" }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const QString named = c.make(home);
+        QString message;
+        {
+            std::optional<FullDisk> full;
+            if (c.diskFull)
+                full.emplace();
+            message = openStepFailure();
+        }
+        EXPECT_TRUE(message.contains(named)) << message.toStdString();
+        for (const char* words : c.saying)
+            EXPECT_TRUE(message.contains(QString::fromUtf8(words))) << message.toStdString();
+        EXPECT_FALSE(message.contains("make the folder writable")) << message.toStdString();
+        EXPECT_FALSE(session().editorDB);
+        resetAppState();
+    }
 }
 
 TEST(Platform, PlainFileNamesStayInTheirFolder)

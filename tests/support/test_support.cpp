@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <condition_variable>
@@ -18,9 +17,9 @@ namespace testing_support {
 
 namespace {
 // The editor folder as the running copy that the tests are holds it.
-std::unique_ptr<QLockFile>& folderLock()
+std::unique_ptr<startup::FolderLock>& folderLock()
 {
-    static std::unique_ptr<QLockFile> lock;
+    static std::unique_ptr<startup::FolderLock> lock;
     return lock;
 }
 
