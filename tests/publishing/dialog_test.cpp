@@ -797,24 +797,35 @@ TEST_F(PublishDialog, ServerTextIsShownAsPlainText)
     EXPECT_TRUE(shown->text.contains(reason)) << shown->text.toStdString();
 }
 
-TEST(MessageHelpers, ShowTheirTextAsPlainText)
+struct Helper {
+    const char* name;
+    void (*show)(const QString& text);
+};
+
+void PrintTo(const Helper& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessageHelpers : public ::testing::TestWithParam<Helper> { };
+
+TEST_P(MessageHelpers, ShowTheirTextAsPlainText)
 {
     const testing_support::RealMessageBoxes real;
     const QString text = "Cannot open <b>my</b> dataset <img src=\"/tmp/x.png\">";
-    const std::function<void()> helpers[] = {
-        [&] { ui::showMessage(text); },
-        [&] { ui::askYesNo(text); },
-        [&] { ui::askYesNoOrDismiss(text); },
-    };
-    for (const auto& helper : helpers) {
-        std::optional<ShownBox> shown;
-        whenMessageBoxShown([&](QMessageBox* box) { shown = inspectAndClose(box); });
-        helper();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->plain);
-        EXPECT_EQ(shown->text, text);
-    }
+    std::optional<ShownBox> shown;
+    whenMessageBoxShown([&](QMessageBox* box) { shown = inspectAndClose(box); });
+    GetParam().show(text);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->plain);
+    EXPECT_EQ(shown->text, text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageHelpers,
+    ::testing::Values(Helper { "message", [](const QString& text) { ui::showMessage(text); } },
+        Helper { "question", [](const QString& text) { ui::askYesNo(text); } },
+        Helper { "dismissable_question", [](const QString& text) { ui::askYesNoOrDismiss(text); } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The language name comes from the template database: shown as the words it is.
 TEST_F(PublishDialog, DatasetPageShowsItsValuesAsPlainText)
