@@ -227,7 +227,17 @@ void BackgroundTransfer::start(std::shared_ptr<TransferJob> job)
     job->listener = this;
     current = std::move(job);
     runningThreads().add();
-    std::thread(&TransferJob::run, current, ++generation).detach();
+    try {
+        std::thread(&TransferJob::run, current, ++generation).detach();
+    } catch (...) {
+        // No thread to run it: nothing was started.
+        runningThreads().remove();
+        curl_multi_cleanup(current->multi);
+        current->multi = nullptr;
+        current->listener = nullptr;
+        current = nullptr;
+        throw;
+    }
 }
 
 void BackgroundTransfer::stop()
