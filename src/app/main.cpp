@@ -4,6 +4,7 @@
 #include "core/startup.h"
 
 #include <QMessageBox>
+#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,12 +36,12 @@ int main(int argc, char** argv)
         app.Event_Open();
     } catch (const AlreadyRunning& running) {
         // Not a failure: the copy that is running goes on; this one leaves without touching anything.
-        QMessageBox::information(nullptr, languageModule::localText_AppTitle(), QString::fromUtf8(running.what()));
+        QMessageBox::information(nullptr, languageModule::localText_AppTitle(), Qt::convertFromPlainText(QString::fromUtf8(running.what())));
         return 0;
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, languageModule::localText_AppTitle(),
+        QMessageBox::critical(nullptr, languageModule::localText_AppTitle(), Qt::convertFromPlainText(
             languageModule::fillIn(languageModule::localText_CannotStart()) + QStringLiteral("\n\n")
-                + QString::fromUtf8(error.what()));
+                + QString::fromUtf8(error.what())));
         return 1;
     }
 

@@ -1,12 +1,58 @@
 #include "curl_support.h"
 
-#include <QSocketNotifier>
+#include <QMetaObject>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <csignal>
+#include <pthread.h>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace publishing {
+
+namespace {
+
+// The transfers' threads still running. At the program's end the last of them (stopped, their
+// connections shut) get a moment to finish before the TLS library is torn down under them.
+class RunningThreads {
+public:
+    void add()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++count;
+    }
+    void remove()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        --count;
+        if (count == 0)
+            none.notify_all();
+    }
+    ~RunningThreads()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        none.wait_for(guard, std::chrono::seconds(2), [this] { return count == 0; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable none;
+    int count = 0;
+};
+
+RunningThreads& runningThreads()
+{
+    // Made after libcurl's set-up, so that it goes before the TLS library's own clean-up at exit.
+    ensureCurlInitialised();
+    static RunningThreads threads;
+    return threads;
+}
+
+} // namespace
 
 void ensureCurlInitialised()
 {
@@ -39,148 +85,184 @@ size_t MemoryUpload::read(char* buffer, size_t size, size_t count, void* self)
     return chunk;
 }
 
-CurlTransfer::CurlTransfer(QObject* parent)
+TransferJob::TransferJob()
+{
+    ensureCurlInitialised();
+    easy = curl_easy_init();
+    if (!easy)
+        throw std::runtime_error("The connection cannot be prepared.");
+}
+
+TransferJob::~TransferJob()
+{
+    // Only a job that never ran still has its handle here.
+    if (easy)
+        curl_easy_cleanup(easy);
+}
+
+void TransferJob::dropConnections()
+{
+    std::lock_guard<std::mutex> guard(socketsLock);
+    for (const curl_socket_t socket : sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+curl_socket_t TransferJob::openSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto* job = static_cast<TransferJob*>(self);
+    if (job->stopped)
+        return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> guard(job->socketsLock);
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD)
+        job->sockets.insert(socket);
+    return socket;
+}
+
+int TransferJob::closeSocket(void* self, curl_socket_t socket)
+{
+    auto* job = static_cast<TransferJob*>(self);
+    // Under the lock, so that dropConnections never shuts a number the system has given out again.
+    std::lock_guard<std::mutex> guard(job->socketsLock);
+    job->sockets.erase(socket);
+    return ::close(socket);
+}
+
+int TransferJob::progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto* job = static_cast<TransferJob*>(self);
+    job->sent = uploaded;
+    if (!job->connected) {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(job->easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        job->connected = pretransfer > 0;
+    }
+    // A step that waits inside libcurl asks here about once a second.
+    return job->stopped ? 1 : 0;
+}
+
+void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
+{
+    // A write on a connection that was shut raises SIGPIPE on this thread; it only needs the error.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        multi = job->multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_add_handle(multi, job->easy);
+    while (!job->stopped) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        bool done = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    if (!job->stopped)
+        job->ended(result);
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->reported = true;
+        if (BackgroundTransfer* listener = job->listener) {
+            QMetaObject::invokeMethod(
+                listener, [listener, generation, result] { listener->deliver(generation, static_cast<int>(result)); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    // No goodbye to the server: with its connections shut, whatever libcurl would still say fails at once.
+    job->dropConnections();
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, job->easy);
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(job->easy);
+    job->easy = nullptr;
+    job.reset();
+    runningThreads().remove();
+}
+
+BackgroundTransfer::BackgroundTransfer(QObject* parent)
     : QObject(parent)
 {
     ensureCurlInitialised();
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
-CurlTransfer::~CurlTransfer()
+BackgroundTransfer::~BackgroundTransfer()
 {
     stop();
 }
 
-void CurlTransfer::start(CURL* easy)
+void BackgroundTransfer::start(std::shared_ptr<TransferJob> job)
 {
-    if (current)
-        stop();
-    if (!multi) {
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::socketCallback);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlTransfer::timerCallback);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    }
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlTransfer::openSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlTransfer::closeSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    stop();
+    CURL* easy = job->handle();
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &TransferJob::openSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, job.get());
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &TransferJob::closeSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, job.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferJob::progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, job.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Closing must not wait for a host-name lookup still running in libcurl's resolver thread.
+    // Ending must not wait for a host-name lookup still running in libcurl's resolver thread.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    current = easy;
-    curl_multi_add_handle(multi, easy);
-}
-
-void CurlTransfer::dropConnections()
-{
-    for (const curl_socket_t socket : openSockets)
-        ::shutdown(socket, SHUT_RDWR);
-}
-
-void CurlTransfer::stop()
-{
-    timer.stop();
-    dropConnections();
-    if (current) {
-        curl_multi_remove_handle(multi, current);
+    job->multi = curl_multi_init();
+    job->listener = this;
+    current = std::move(job);
+    runningThreads().add();
+    try {
+        std::thread(&TransferJob::run, current, ++generation).detach();
+    } catch (...) {
+        // No thread to run it: nothing was started.
+        runningThreads().remove();
+        curl_multi_cleanup(current->multi);
+        current->multi = nullptr;
+        current->listener = nullptr;
         current = nullptr;
+        throw;
     }
-    if (multi) {
-        curl_multi_cleanup(multi);
-        multi = nullptr;
-    }
-    while (!watches.empty())
-        dropWatch(watches.begin()->first);
 }
 
-void CurlTransfer::act(curl_socket_t socket, int flags)
+void BackgroundTransfer::stop()
 {
-    if (!multi)
+    if (!current)
         return;
-    int running = 0;
-    curl_multi_socket_action(multi, socket, flags, &running);
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE || !current || message->easy_handle != current)
-            continue;
-        const int result = static_cast<int>(message->data.result);
-        // A finished transfer leaves its handle at once; the connection stays for a next one.
-        curl_multi_remove_handle(multi, current);
-        current = nullptr;
-        emit finished(result);
+    std::shared_ptr<TransferJob> job = std::move(current);
+    current = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->listener = nullptr;
+        job->stopped = true;
+        if (job->multi)
+            curl_multi_wakeup(job->multi);
+    }
+    job->dropConnections();
+}
+
+void BackgroundTransfer::deliver(uint64_t delivered, int result)
+{
+    // A report of a transfer that was stopped, or replaced, in the meantime is dropped.
+    if (!current || delivered != generation)
         return;
-    }
-}
-
-void CurlTransfer::dropWatch(curl_socket_t socket)
-{
-    auto found = watches.find(socket);
-    if (found == watches.end())
-        return;
-    for (QSocketNotifier* notifier : { found->second.read, found->second.write }) {
-        if (notifier) {
-            // The notifier may be the one whose signal is running now.
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    }
-    watches.erase(found);
-}
-
-int CurlTransfer::socketCallback(CURL*, curl_socket_t socket, int what, void* self, void*)
-{
-    auto* transfer = static_cast<CurlTransfer*>(self);
-    if (what == CURL_POLL_REMOVE) {
-        transfer->dropWatch(socket);
-        return 0;
-    }
-    Watch& watch = transfer->watches[socket];
-    const auto ensure = [transfer, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, int flag) {
-        if (!notifier) {
-            notifier = new QSocketNotifier(static_cast<qintptr>(socket), type, transfer);
-            QObject::connect(notifier, &QSocketNotifier::activated, transfer,
-                [transfer, socket, flag] { transfer->act(socket, flag); });
-        }
-        return notifier;
-    };
-    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    if (wantRead)
-        ensure(watch.read, QSocketNotifier::Read, CURL_CSELECT_IN)->setEnabled(true);
-    else if (watch.read)
-        watch.read->setEnabled(false);
-    if (wantWrite)
-        ensure(watch.write, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(true);
-    else if (watch.write)
-        watch.write->setEnabled(false);
-    return 0;
-}
-
-int CurlTransfer::timerCallback(CURLM*, long timeoutMs, void* self)
-{
-    auto* transfer = static_cast<CurlTransfer*>(self);
-    if (timeoutMs < 0)
-        transfer->timer.stop();
-    else
-        transfer->timer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
-    return 0;
-}
-
-curl_socket_t CurlTransfer::openSocket(void* self, curlsocktype, curl_sockaddr* address)
-{
-    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket != CURL_SOCKET_BAD)
-        static_cast<CurlTransfer*>(self)->openSockets.insert(socket);
-    return socket;
-}
-
-int CurlTransfer::closeSocket(void* self, curl_socket_t socket)
-{
-    static_cast<CurlTransfer*>(self)->openSockets.erase(socket);
-    return ::close(socket);
+    current = nullptr;
+    emit finished(result);
 }
 
 } // namespace publishing

@@ -1,15 +1,20 @@
-// libcurl shared by the mail client and the upload: its one-time set-up, one transfer at a time on its
-// multi interface driven by the Qt event loop, and the bytes a transfer sends from memory.
+// libcurl shared by the mail client and the upload: its one-time set-up, the bytes a transfer sends
+// from memory, and a transfer run on a thread of its own.
+//
+// Some of libcurl's protocol steps wait for the server inside libcurl's own call, whatever interface
+// drives it: SMTP waits for the reply to the end of the data, SFTP for the answer to closing the file,
+// both for the answer to their goodbye. So a transfer never runs on the thread of the windows: it runs
+// on a thread that only it uses, and reports back through the event loop.
 #pragma once
 
 #include <QObject>
-#include <QTimer>
+#include <atomic>
+#include <cstdint>
 #include <curl/curl.h>
-#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
-
-class QSocketNotifier;
 
 namespace publishing {
 
@@ -31,48 +36,89 @@ private:
     size_t sent = 0;
 };
 
-// Runs one libcurl transfer at a time without blocking: socket notifiers and a timer call libcurl back
-// from the event loop, and no thread is started. Keeps the connection for a next transfer until stop().
-class CurlTransfer : public QObject {
-    Q_OBJECT
-public:
-    explicit CurlTransfer(QObject* parent = nullptr);
-    ~CurlTransfer() override;
+class BackgroundTransfer;
 
-    // Runs `easy`, set up and still owned by the caller; finished() reports its end.
-    void start(CURL* easy);
-    // Ends the transfer under way and every kept connection at once, without a word to the server (no
-    // QUIT, no SSH disconnect, whose answers libcurl would wait for); nothing is reported. The caller
-    // may free its easy handle afterwards.
-    void stop();
-    bool running() const { return current != nullptr; }
-    // Shuts every socket libcurl holds, so that whatever it would still say to the server fails at once
-    // instead of waiting for an answer; libcurl closes them itself later.
+// One transfer: its easy handle and everything the handle's options point to. A client derives from it
+// to keep its buffers and what its callbacks note. The client and the transfer's thread share it, so
+// nothing the thread uses goes away under it; the thread frees the handle when it is done.
+//
+// Before start() only the client uses it; from then on only the transfer's thread, until finished()
+// reports the end, after which the client reads what the thread noted. The callbacks run on the
+// transfer's thread and do nothing more once quiet() is true.
+class TransferJob {
+public:
+    TransferJob();
+    virtual ~TransferJob();
+    TransferJob(const TransferJob&) = delete;
+    TransferJob& operator=(const TransferJob&) = delete;
+
+    CURL* handle() const { return easy; }
+
+    // Shuts every connection the transfer holds, so that whatever libcurl waits for, or would still say
+    // to the server, fails at once. From any thread.
     void dropConnections();
 
+    // True once the client has let the transfer go, or once its end has been reported.
+    bool quiet() const { return stopped.load() || reported.load(); }
+
+    // How far the transfer got, as libcurl last told (from any thread): the bytes sent so far, and
+    // whether the connection is set up (logged in, the data about to flow).
+    curl_off_t bytesSent() const { return sent.load(); }
+    bool pastConnecting() const { return connected.load(); }
+
+protected:
+    // Runs on the transfer's thread when the transfer has ended, before the end is reported: the
+    // place to read what the handle knows. Not run when the client stopped the transfer.
+    virtual void ended(CURLcode result) { (void)result; }
+
+private:
+    friend class BackgroundTransfer;
+    static void run(std::shared_ptr<TransferJob> job, uint64_t generation);
+    static curl_socket_t openSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int closeSocket(void* self, curl_socket_t socket);
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+
+    CURL* easy = nullptr;
+
+    // Guards `multi` and `listener` between the client's thread and the transfer's.
+    std::mutex lock;
+    CURLM* multi = nullptr;
+    BackgroundTransfer* listener = nullptr;
+
+    std::mutex socketsLock;
+    std::set<curl_socket_t> sockets; // every socket libcurl opened and has not closed yet
+
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> reported { false };
+    std::atomic<curl_off_t> sent { 0 };
+    std::atomic<bool> connected { false };
+};
+
+// Runs one transfer at a time on a thread of its own; finished() reports its end on this object's
+// thread. Nothing here ever waits for that thread.
+class BackgroundTransfer : public QObject {
+    Q_OBJECT
+public:
+    explicit BackgroundTransfer(QObject* parent = nullptr);
+    ~BackgroundTransfer() override;
+
+    // Starts the job's transfer (its handle set up by the caller); a transfer under way is stopped first.
+    void start(std::shared_ptr<TransferJob> job);
+    // Ends the transfer under way at once: its connections are shut and nothing is reported. The
+    // thread finishes by itself a moment later.
+    void stop();
+    bool running() const { return current != nullptr; }
+
 signals:
-    // The transfer ended with libcurl's result; its handle is no longer in use.
+    // The transfer ended with libcurl's result; what its job noted can be read now.
     void finished(int result);
 
 private:
-    struct Watch {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
+    friend class TransferJob;
+    void deliver(uint64_t generation, int result);
 
-    void act(curl_socket_t socket, int flags);
-    void dropWatch(curl_socket_t socket);
-
-    static int socketCallback(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
-    static int timerCallback(CURLM* multi, long timeoutMs, void* self);
-    static curl_socket_t openSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
-    static int closeSocket(void* self, curl_socket_t socket);
-
-    CURLM* multi = nullptr;
-    CURL* current = nullptr;
-    QTimer timer;
-    std::map<curl_socket_t, Watch> watches;
-    std::set<curl_socket_t> openSockets; // every socket libcurl opened and has not closed yet
+    std::shared_ptr<TransferJob> current;
+    uint64_t generation = 0;
 };
 
 } // namespace publishing

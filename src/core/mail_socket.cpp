@@ -5,6 +5,7 @@
 #include "core/platform.h"
 
 #include <QRandomGenerator>
+#include <QUrl>
 #include <algorithm>
 
 namespace publishing {
@@ -30,11 +31,15 @@ void refuseUnsafe(const QString& value, const char* what)
             + " contains a line break or another control character.");
 }
 
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // A header value in plain ASCII, or as RFC 2047 encoded words when it holds other characters.
 QByteArray headerValue(const QString& value)
 {
-    bool ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
+    if (isAscii(value))
         return value.toLatin1();
     QByteArray out;
     QByteArray chunk;
@@ -84,10 +89,28 @@ void refuseUnusableAddress(const QString& address, const char* what)
 
 } // namespace
 
+QString mailAddress(const QString& address, const char* what)
+{
+    refuseUnusableAddress(address, what);
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    const QString local = address.left(at);
+    const QString domain = address.mid(at + 1);
+    if (!isAscii(local))
+        throw MailRefused(std::string("The e-mail cannot be sent: the ") + what
+            + " has letters other than A to Z before the \"@\" (such as accented letters), which this program "
+              "cannot send mail to");
+    if (isAscii(domain))
+        return address;
+    const QByteArray ace = QUrl::toAce(domain);
+    if (ace.isEmpty() || !isAscii(QString::fromLatin1(ace)))
+        throw MailRefused(std::string("The e-mail cannot be sent: the ") + what + " is not a usable e-mail address");
+    return local + QLatin1Char('@') + QString::fromLatin1(ace);
+}
+
 void checkMailMessage(const MailMessage& message)
 {
-    refuseUnusableAddress(message.from, "sender address");
-    refuseUnusableAddress(message.to, "recipient address");
+    mailAddress(message.from, "sender address");
+    mailAddress(message.to, "recipient address");
     refuseUnsafe(message.subject, "subject");
     for (const auto& header : message.headers) {
         refuseUnsafe(header.first, "header name");
@@ -100,17 +123,18 @@ void checkMailMessage(const MailMessage& message)
 QByteArray composeMail(const MailMessage& message, const QDateTime& now)
 {
     checkMailMessage(message);
+    const QByteArray from = mailAddress(message.from, "sender address").toLatin1();
     QByteArray mail;
     const auto header = [&mail](const QByteArray& name, const QByteArray& value) {
         mail += name + ": " + value + "\r\n";
     };
     header("Date", now.toString(Qt::RFC2822Date).toLatin1());
-    header("From", headerValue(message.from));
-    header("To", headerValue(message.to));
+    header("From", from);
+    header("To", mailAddress(message.to, "recipient address").toLatin1());
     header("Subject", headerValue(message.subject));
     header("Message-ID",
         "<" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + "."
-            + QByteArray::number(now.toMSecsSinceEpoch()) + "@" + domainOf(message.from) + ">");
+            + QByteArray::number(now.toMSecsSinceEpoch()) + "@" + domainOf(QString::fromLatin1(from)) + ">");
     header("MIME-Version", "1.0");
     header("Content-Type", "text/plain; charset=UTF-8");
     header("Content-Transfer-Encoding", "base64");
@@ -123,10 +147,60 @@ QByteArray composeMail(const MailMessage& message, const QDateTime& now)
     return mail;
 }
 
+// One attempt at one mail, with what its transfer's thread notes for the report.
+class MailJob : public TransferJob {
+public:
+    MemoryUpload payload;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients { nullptr, &curl_slist_free_all };
+    char errorBuffer[CURL_ERROR_SIZE] {};
+    // The server's last refusal (a reply of 400 or more), its lines joined; kept apart from later
+    // replies such as the one to QUIT.
+    int refusalCode = 0;
+    QString refusalText;
+    bool refusalContinues = false;
+    long responseCode = 0;
+
+    static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
+
+protected:
+    void ended(CURLcode) override { curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &responseCode); }
+};
+
+int MailJob::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
+{
+    auto* job = static_cast<MailJob*>(self);
+    // Only the server's replies are looked at, and only its refusals are kept: enough to report one.
+    if (type != CURLINFO_HEADER_IN || job->quiet())
+        return 0;
+    const QString line = QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed();
+    // A reply line: three digits, then " " on its last line or "-" on the ones before.
+    const int code = line.left(3).toInt();
+    if (line.size() < 3 || code < 100 || (line.size() > 3 && line.at(3) != u' ' && line.at(3) != u'-'))
+        return 0;
+    const bool continues = line.size() > 3 && line.at(3) == u'-';
+    if (code >= 400) {
+        // A refusal ends this mail. libcurl would next send QUIT and wait for the answer, as long as
+        // the server likes, before it reports; with the connection shut that fails at once.
+        if (!continues)
+            job->dropConnections();
+        const QString part = line.mid(4).trimmed();
+        if (job->refusalContinues && job->refusalCode == code) {
+            job->refusalText += QLatin1Char(' ') + part;
+        } else {
+            job->refusalCode = code;
+            job->refusalText = part;
+        }
+    }
+    job->refusalContinues = code >= 400 && continues;
+    return 0;
+}
+
 MailSocket::MailSocket(QObject* parent)
     : QObject(parent)
 {
-    connect(&transfer, &CurlTransfer::finished, this, &MailSocket::finishTransfer);
+    connect(&transfer, &BackgroundTransfer::finished, this, &MailSocket::finishTransfer);
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, &MailSocket::timedOut);
 }
 
 MailSocket::~MailSocket()
@@ -137,23 +211,29 @@ MailSocket::~MailSocket()
 void MailSocket::appendMessage(const MailMessage& message)
 {
     const QByteArray content = composeMail(message);
-    queue.append({ message.from.toUtf8(), message.to.toUtf8(), content });
+    queue.append({ mailAddress(message.from, "sender address").toLatin1(),
+        mailAddress(message.to, "recipient address").toLatin1(), content });
 }
 
 void MailSocket::sendMail()
 {
-    if (transfer.running()) {
-        transfer.stop();
-        releaseHandle();
-    }
+    deadline.stop();
+    transfer.stop();
+    current.reset();
     startNext();
 }
 
 void MailSocket::close()
 {
-    transfer.stop();
-    releaseHandle();
+    drop();
     usePlainLogin = false;
+}
+
+void MailSocket::drop()
+{
+    deadline.stop();
+    transfer.stop();
+    current.reset();
     queue.clear();
 }
 
@@ -162,70 +242,67 @@ void MailSocket::startNext()
     if (queue.isEmpty())
         return;
     const Queued next = queue.first();
-    payload.reset(next.content.toStdString());
-    refusalCode = 0;
-    refusalText.clear();
-    refusalContinues = false;
-    errorBuffer[0] = '\0';
-    passwordBytes = password.toStdString();
+    auto job = std::make_shared<MailJob>();
+    CURL* easy = job->handle();
+    job->payload.reset(next.content.toStdString());
 
-    current = curl_easy_init();
     const std::string url = "smtp://" + address.toStdString() + ":" + std::to_string(port) + "/"
-        + domainOf(next.sender).toStdString();
-    curl_easy_setopt(current, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(current, CURLOPT_USE_SSL, static_cast<long>(secure ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    curl_easy_setopt(current, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(current, CURLOPT_SSL_VERIFYHOST, 2L);
+        + domainOf(QString::fromLatin1(next.sender)).toStdString();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(secure ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
-        curl_easy_setopt(current, CURLOPT_CAINFO, caFile.toStdString().c_str());
-    curl_easy_setopt(current, CURLOPT_USERNAME, username.toStdString().c_str());
-    curl_easy_setopt(current, CURLOPT_PASSWORD, passwordBytes.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.toStdString().c_str());
+    curl_easy_setopt(easy, CURLOPT_USERNAME, username.toStdString().c_str());
+    // libcurl keeps its own copy.
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, password.toStdString().c_str());
     // AUTH LOGIN when the server offers it; a second attempt uses AUTH PLAIN (libcurl alone prefers PLAIN).
-    curl_easy_setopt(current, CURLOPT_LOGIN_OPTIONS, usePlainLogin ? "AUTH=PLAIN" : "AUTH=LOGIN");
-    curl_easy_setopt(current, CURLOPT_MAIL_FROM, next.sender.constData());
-    recipientList = curl_slist_append(nullptr, next.recipient.constData());
-    curl_easy_setopt(current, CURLOPT_MAIL_RCPT, recipientList);
-    curl_easy_setopt(current, CURLOPT_UPLOAD, 1L);
-    payload.attachTo(current);
+    curl_easy_setopt(easy, CURLOPT_LOGIN_OPTIONS, usePlainLogin ? "AUTH=PLAIN" : "AUTH=LOGIN");
+    curl_easy_setopt(easy, CURLOPT_MAIL_FROM, next.sender.constData());
+    job->recipients.reset(curl_slist_append(nullptr, next.recipient.constData()));
+    curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, job->recipients.get());
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    job->payload.attachTo(easy);
     // Verbose output only to learn the server's replies; what we send (the login) is never kept.
-    curl_easy_setopt(current, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(current, CURLOPT_DEBUGFUNCTION, &MailSocket::collectDebug);
-    curl_easy_setopt(current, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(current, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(current, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
-    curl_easy_setopt(current, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-    transfer.start(current);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &MailJob::collectDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, job.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
+    current = job;
+    // One limit for the whole mail, a second login attempt included.
+    if (!deadline.isActive())
+        deadline.start(std::max(1, timeoutSeconds) * 1000);
+    transfer.start(std::move(job));
 }
 
-void MailSocket::releaseHandle()
+void MailSocket::timedOut()
 {
-    if (current) {
-        curl_easy_cleanup(current);
-        current = nullptr;
-    }
-    if (recipientList) {
-        curl_slist_free_all(recipientList);
-        recipientList = nullptr;
-    }
-    std::fill(passwordBytes.begin(), passwordBytes.end(), '\0');
-    passwordBytes.clear();
+    // The whole attempt took too long, whichever step the server held up.
+    drop();
+    usePlainLogin = false;
+    emit error(CURLE_OPERATION_TIMEDOUT,
+        timeoutSeconds == 1 ? QStringLiteral("The mail server did not answer within 1 second")
+                            : QStringLiteral("The mail server did not answer within %1 seconds").arg(timeoutSeconds));
 }
 
 void MailSocket::finishTransfer(int result)
 {
-    long responseCode = 0;
-    curl_easy_getinfo(current, CURLINFO_RESPONSE_CODE, &responseCode);
-    const QString curlMessage = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                               : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
-    releaseHandle();
+    const std::shared_ptr<MailJob> job = std::move(current);
+    current.reset();
+    if (!job)
+        return;
+    const QString curlMessage = job->errorBuffer[0] ? QString::fromUtf8(job->errorBuffer)
+                                                    : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
 
     // Refused before any login was sent: the server offers no AUTH LOGIN, so try AUTH PLAIN once.
-    if (result == CURLE_LOGIN_DENIED && responseCode < 400 && !usePlainLogin) {
+    if (result == CURLE_LOGIN_DENIED && job->responseCode < 400 && !usePlainLogin) {
         usePlainLogin = true;
         startNext();
         return;
     }
     usePlainLogin = false;
+    deadline.stop();
 
     if (result == CURLE_OK) {
         queue.removeFirst();
@@ -236,47 +313,17 @@ void MailSocket::finishTransfer(int result)
         emit mailSent();
         return;
     }
-    // A failed attempt leaves nothing queued and no connection: the next attempt starts afresh with a
-    // new message and a new code.
+    // A failed attempt leaves nothing queued: the next attempt starts afresh with a new message and a
+    // new code.
     queue.clear();
-    transfer.stop();
     if (result == CURLE_USE_SSL_FAILED)
         emit serverError(-1, QStringLiteral("A secure connection could not be established."));
-    else if (refusalCode >= 400)
-        emit serverError(refusalCode, refusalText.isEmpty() ? curlMessage : refusalText);
-    else if (responseCode >= 400)
-        emit serverError(responseCode, curlMessage);
+    else if (job->refusalCode >= 400)
+        emit serverError(job->refusalCode, job->refusalText.isEmpty() ? curlMessage : job->refusalText);
+    else if (job->responseCode >= 400)
+        emit serverError(job->responseCode, curlMessage);
     else
         emit error(result, curlMessage);
-}
-
-int MailSocket::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
-{
-    // Only the server's replies are looked at, and only its refusals are kept: enough to report one.
-    if (type != CURLINFO_HEADER_IN)
-        return 0;
-    auto* client = static_cast<MailSocket*>(self);
-    const QString line = QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed();
-    // A reply line: three digits, then " " on its last line or "-" on the ones before.
-    const int code = line.left(3).toInt();
-    if (line.size() < 3 || code < 100 || (line.size() > 3 && line.at(3) != u' ' && line.at(3) != u'-'))
-        return 0;
-    const bool continues = line.size() > 3 && line.at(3) == u'-';
-    if (code >= 400) {
-        // A refusal ends this mail. libcurl would next send QUIT and wait on this thread for the
-        // answer, as long as the server likes; with the connection shut that fails at once.
-        if (!continues)
-            client->transfer.dropConnections();
-        const QString part = line.mid(4).trimmed();
-        if (client->refusalContinues && client->refusalCode == code) {
-            client->refusalText += QLatin1Char(' ') + part;
-        } else {
-            client->refusalCode = code;
-            client->refusalText = part;
-        }
-    }
-    client->refusalContinues = code >= 400 && continues;
-    return 0;
 }
 
 } // namespace publishing

@@ -1,5 +1,5 @@
-// The SMTP client of the publishing dialog: libcurl's multi interface driven by the Qt event loop
-// (socket notifiers and a timer), so a mail goes out without blocking and without a thread.
+// The SMTP client of the publishing dialog: libcurl on a thread of its own (curl_support.h), so that no
+// step of the mail waits on the window's thread; its events come back through the event loop.
 #pragma once
 
 #include "core/curl_support.h"
@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
-#include <curl/curl.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace publishing {
+
+class MailJob;
 
 struct MailMessage {
     QString from;
@@ -25,8 +28,8 @@ struct MailMessage {
     QList<QPair<QString, QString>> headers;
 };
 
-// A message the client refuses to send: an address that cannot be one, or a line break or control
-// character in a header.
+// A message the client refuses to send: an address that cannot be one, one that the mail cannot carry
+// (letters beyond ASCII before the "@"), or a line break or control character in a header.
 class MailRefused : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
@@ -34,6 +37,11 @@ public:
 
 // Throws MailRefused when an address is not usable as one or a header holds a control character.
 void checkMailMessage(const MailMessage& message);
+// An address as the mail carries it, in the envelope and in the headers: the domain in its ASCII form
+// (an international domain name as "xn--" labels). Throws MailRefused when the address is not usable,
+// or when its part before the "@" holds anything beyond ASCII: the mail standard allows that only
+// with SMTPUTF8, which this client does not speak.
+QString mailAddress(const QString& address, const char* what = "recipient address");
 // The message as it goes on the wire: headers, a blank line, the body (base64, UTF-8); CRLF line ends.
 QByteArray composeMail(const MailMessage& message, const QDateTime& now = QDateTime::currentDateTime());
 
@@ -70,9 +78,9 @@ signals:
 private:
     void startNext();
     void finishTransfer(int result);
-    void releaseHandle();
-
-    static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
+    void timedOut();
+    // Ends the attempt under way, if any, and forgets the queue; reports nothing.
+    void drop();
 
     struct Queued {
         QByteArray sender;
@@ -80,19 +88,12 @@ private:
         QByteArray content;
     };
 
-    CurlTransfer transfer;
-    CURL* current = nullptr;
-    curl_slist* recipientList = nullptr;
+    BackgroundTransfer transfer;
+    std::shared_ptr<MailJob> current;
+    // The whole mail, from connecting to the server's last answer, within timeoutSeconds.
+    QTimer deadline;
     QList<Queued> queue;
-    MemoryUpload payload;
-    // The server's last refusal (a reply of 400 or more), its lines joined; kept apart from later
-    // replies such as the one to QUIT.
-    int refusalCode = 0;
-    QString refusalText;
-    bool refusalContinues = false;
     bool usePlainLogin = false;
-    std::string passwordBytes;
-    char errorBuffer[CURL_ERROR_SIZE] {};
 };
 
 } // namespace publishing

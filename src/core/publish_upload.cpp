@@ -2,9 +2,12 @@
 
 #include "core/curl_support.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
-#include <stdexcept>
 
 namespace publishing {
 
@@ -20,40 +23,73 @@ QString uploadUrl(const Settings& settings, const QString& fileName)
         + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
 
+// One upload, with what its transfer's thread notes for the report.
+class UploadJob : public TransferJob {
+public:
+    MemoryUpload data;
+    std::string password;
+    std::string collected;
+    curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
+    char errorBuffer[CURL_ERROR_SIZE] {};
+
+    ~UploadJob() override
+    {
+        // Leave no copy of the password in freed memory.
+        std::fill(password.begin(), password.end(), '\0');
+    }
+
+    static int collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
+    {
+        auto* job = static_cast<UploadJob*>(self);
+        // Only libcurl's own notes and the server's answers; what we send may carry the password.
+        if ((type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN) || job->quiet())
+            return 0;
+        std::string line(text, length);
+        if (!job->password.empty())
+            for (size_t at = line.find(job->password); at != std::string::npos; at = line.find(job->password))
+                line.replace(at, job->password.size(), "****");
+        job->collected += line;
+        return 0;
+    }
+
+    static int checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* self)
+    {
+        static_cast<UploadJob*>(self)->hostKeyMatch = match;
+        // Only a key that the known-hosts file holds for this host passes; unknown or changed keys are refused.
+        return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+    }
+};
+
 uploadCURL::uploadCURL(QObject* parent)
     : QObject(parent)
+    , job(std::make_shared<UploadJob>())
 {
-    handle = curl_easy_init();
-    if (!handle)
-        throw std::runtime_error("The file transfer cannot be prepared.");
-    connect(&transfer, &CurlTransfer::finished, this, &uploadCURL::transferDone);
+    connect(&transfer, &BackgroundTransfer::finished, this, &uploadCURL::transferDone);
     watchdog.setInterval(100);
     connect(&watchdog, &QTimer::timeout, this, &uploadCURL::checkTimeOuts);
 }
 
 uploadCURL::~uploadCURL()
 {
-    transfer.stop();
-    curl_easy_cleanup(handle);
-    // Leave no copy of the password in freed memory.
-    std::fill(password.begin(), password.end(), '\0');
+    abort();
 }
 
 void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
 {
-    data.reset(std::move(text));
-    password = settings.sftpPassword.toStdString();
+    CURL* handle = job->handle();
+    job->data.reset(std::move(text));
+    job->password = settings.sftpPassword.toStdString();
     const std::string url = uploadUrl(settings, fileName).toStdString();
 
-    data.attachTo(handle);
+    job->data.attachTo(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &uploadCURL::collectDebug);
-    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &UploadJob::collectDebug);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, job.get());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, job->errorBuffer);
     curl_easy_setopt(handle, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, job->password.c_str());
     curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
 
     // The server must prove who it is: by the pinned fingerprint of its key when one is set,
@@ -64,8 +100,8 @@ void uploadCURL::configure(const Settings& settings, const QString& fileName, st
             settings.sftpHostKeySha256.toStdString().c_str());
     } else {
         curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, settings.sftpKnownHosts.toStdString().c_str());
-        curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, &uploadCURL::checkHostKey);
-        curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, this);
+        curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, &UploadJob::checkHostKey);
+        curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, job.get());
     }
 
     connectTimeoutMs = settings.sftpConnectTimeoutSeconds * 1000LL;
@@ -77,14 +113,12 @@ void uploadCURL::configure(const Settings& settings, const QString& fileName, st
 
 void uploadCURL::start()
 {
-    errorBuffer[0] = '\0';
-    hostKeyMatch = CURLKHMATCH_OK;
     clock.start();
     lastSampleMs = 0;
     lastSampleBytes = 0;
     fastEnoughMs = 0;
     watchdog.start();
-    transfer.start(handle);
+    transfer.start(job);
 }
 
 void uploadCURL::abort()
@@ -93,9 +127,19 @@ void uploadCURL::abort()
     transfer.stop();
 }
 
+std::string uploadCURL::debugText() const
+{
+    return job->collected;
+}
+
 void uploadCURL::transferDone(int result)
 {
-    // The connection is not kept: no second upload follows on it.
+    watchdog.stop();
+    emit finished(result, result == CURLE_OK ? QString() : causeOf(result));
+}
+
+void uploadCURL::finish(int result)
+{
     abort();
     emit finished(result, result == CURLE_OK ? QString() : causeOf(result));
 }
@@ -103,22 +147,19 @@ void uploadCURL::transferDone(int result)
 void uploadCURL::checkTimeOuts()
 {
     const qint64 now = clock.elapsed();
-    curl_off_t pretransfer = 0;
-    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     // The upload's speed over the last second or so.
     if (now - lastSampleMs >= 1000) {
-        curl_off_t bytes = 0;
-        curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &bytes);
+        const curl_off_t bytes = job->bytesSent();
         if ((bytes - lastSampleBytes) * 1000 >= lowSpeedLimit * (now - lastSampleMs))
             fastEnoughMs = now;
         lastSampleMs = now;
         lastSampleBytes = bytes;
     }
     // A limit of 0 is no limit, as with libcurl's own options.
-    const bool connecting = pretransfer == 0;
+    const bool connecting = !job->pastConnecting();
     if ((timeoutMs > 0 && now >= timeoutMs) || (connecting && connectTimeoutMs > 0 && now >= connectTimeoutMs)
         || (lowSpeedTimeMs > 0 && now - fastEnoughMs >= lowSpeedTimeMs))
-        transferDone(CURLE_OPERATION_TIMEDOUT);
+        finish(CURLE_OPERATION_TIMEDOUT);
 }
 
 QString uploadCURL::causeOf(int result) const
@@ -127,7 +168,7 @@ QString uploadCURL::causeOf(int result) const
     case CURLE_PEER_FAILED_VERIFICATION:
         if (pinnedKey)
             return QStringLiteral("The server's host key is not the one this program expects");
-        if (hostKeyMatch == CURLKHMATCH_MISMATCH)
+        if (job->hostKeyMatch == CURLKHMATCH_MISMATCH)
             return QStringLiteral("The server's host key has changed since it was last trusted");
         return QStringLiteral("The server's host key is not known");
     case CURLE_LOGIN_DENIED:
@@ -145,31 +186,92 @@ QString uploadCURL::causeOf(int result) const
         break;
     }
     // libcurl's own words, which never hold the password.
-    QString text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
+    QString text = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
     while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
 }
 
-int uploadCURL::collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
+namespace {
+
+// A host pattern of a known-hosts file: "*" stands for any run of characters, "?" for one.
+bool globMatches(QStringView pattern, QStringView name)
 {
-    auto* upload = static_cast<uploadCURL*>(self);
-    // Only libcurl's own notes and the server's answers; what we send may carry the password.
-    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
-        return 0;
-    std::string line(text, length);
-    if (!upload->password.empty())
-        for (size_t at = line.find(upload->password); at != std::string::npos; at = line.find(upload->password))
-            line.replace(at, upload->password.size(), "****");
-    upload->collected += line;
-    return 0;
+    if (pattern.isEmpty())
+        return name.isEmpty();
+    if (pattern.front() == u'*')
+        return globMatches(pattern.mid(1), name) || (!name.isEmpty() && globMatches(pattern, name.mid(1)));
+    if (name.isEmpty())
+        return false;
+    return (pattern.front() == u'?' || pattern.front().toLower() == name.front().toLower())
+        && globMatches(pattern.mid(1), name.mid(1));
 }
 
-int uploadCURL::checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* self)
+// A hashed entry, "|1|" + salt + "|" + HMAC-SHA1 of the name, both base64.
+bool hashedMatches(const QString& entry, const QString& name)
 {
-    static_cast<uploadCURL*>(self)->hostKeyMatch = match;
-    // Only a key that the known-hosts file holds for this host passes; unknown or changed keys are refused.
-    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+    const QStringList parts = entry.split(QLatin1Char('|'));
+    if (parts.size() != 4 || !parts[0].isEmpty() || parts[1] != QLatin1String("1"))
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    return QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1)
+        == QByteArray::fromBase64(parts[3].toLatin1());
+}
+
+// Whether a line's comma-separated host patterns take in one of the names; a matching "!" pattern
+// excludes the line.
+bool hostsMatch(const QString& patterns, const QStringList& names)
+{
+    if (patterns.startsWith(QLatin1Char('|')))
+        return std::any_of(names.begin(), names.end(), [&](const QString& name) { return hashedMatches(patterns, name); });
+    bool matched = false;
+    for (const QString& pattern : patterns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const bool negated = pattern.startsWith(QLatin1Char('!'));
+        const QStringView bare = QStringView(pattern).mid(negated ? 1 : 0);
+        if (std::any_of(names.begin(), names.end(), [&](const QString& name) { return globMatches(bare, name); })) {
+            if (negated)
+                return false;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+} // namespace
+
+bool knownHostsHasKey(const QString& knownHostsFile, const QString& host, int port)
+{
+    QFile file(knownHostsFile);
+    if (host.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    // Under its name, and as "[host]:port"; SSH's own port is written without it.
+    const int shownPort = port > 0 ? port : 22;
+    const QStringList names { host, QStringLiteral("[%1]:%2").arg(host).arg(shownPort) };
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        // "@cert-authority" and "@revoked" lines give no key the upload could use.
+        if (fields.size() < 3 || fields[0].startsWith(QLatin1Char('@')))
+            continue;
+        if (hostsMatch(fields[0], names))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> missingHostKey(const Settings& settings)
+{
+    if (!settings.sftpHostKeySha256.isEmpty()
+        || knownHostsHasKey(settings.sftpKnownHosts, settings.serverHost, settings.sftpPort))
+        return std::nullopt;
+    return QStringLiteral("no host key of the publishing server %1 is known, so the upload could not make sure that "
+                          "it reaches the right server. Set knownHosts in the [sftp] section of %2 to a known-hosts "
+                          "file that holds the server's key (now %3), or hostKeySha256 to its key's SHA-256 "
+                          "fingerprint")
+        .arg(settings.serverHost.isEmpty() ? QStringLiteral("(no host set)") : settings.serverHost,
+            overrideSettingsPath(), settings.sftpKnownHosts);
 }
 
 } // namespace publishing

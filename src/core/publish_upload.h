@@ -1,5 +1,5 @@
-// The publish-file upload: one SFTP transfer from memory into the server's upload folder, run on the
-// event loop so that nothing waits for the server.
+// The publish-file upload: one SFTP transfer from memory into the server's upload folder, run on a
+// thread of its own (curl_support.h) so that the window never waits for the server.
 #pragma once
 
 #include "core/curl_support.h"
@@ -10,9 +10,13 @@
 #include <QString>
 #include <QTimer>
 #include <curl/curl.h>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace publishing {
+
+class UploadJob;
 
 // One libcurl easy handle for one upload; nothing reuses it.
 class uploadCURL : public QObject {
@@ -29,8 +33,9 @@ public:
     // Ends the transfer at once, whatever the server does; nothing is reported.
     void abort();
 
-    // What the transfer printed, with the password blanked out; for diagnosis only.
-    const std::string& debugText() const { return collected; }
+    // What the transfer printed, with the password blanked out; for diagnosis only, once finished()
+    // has reported.
+    std::string debugText() const;
 
 signals:
     // libcurl's result code, 0 meaning success, and otherwise what went wrong in a few words.
@@ -38,16 +43,16 @@ signals:
 
 private:
     void transferDone(int result);
+    // Ends the transfer and reports `result`.
+    void finish(int result);
     void checkTimeOuts();
     QString causeOf(int result) const;
 
-    static int collectDebug(CURL* handle, curl_infotype type, char* text, size_t length, void* self);
-    static int checkHostKey(CURL* handle, const curl_khkey* known, const curl_khkey* found, curl_khmatch match,
-        void* self);
-
-    CurlTransfer transfer;
+    BackgroundTransfer transfer;
+    std::shared_ptr<UploadJob> job;
     // The time-outs are kept here, not by libcurl: libcurl ending a transfer by its own time-out says
-    // goodbye to the server and waits for its answer, while ending it here drops the connection at once.
+    // goodbye to the server and waits for its answer before it reports, while ending it here drops the
+    // connection and reports at once.
     QTimer watchdog;
     QElapsedTimer clock;
     qint64 connectTimeoutMs = 0;
@@ -57,16 +62,17 @@ private:
     qint64 lastSampleMs = 0;
     curl_off_t lastSampleBytes = 0;
     qint64 fastEnoughMs = 0; // when the upload last went at least lowSpeedLimit bytes a second
-    CURL* handle = nullptr;
-    MemoryUpload data;
-    std::string collected;
-    std::string password;
     bool pinnedKey = false;
-    curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
-    char errorBuffer[CURL_ERROR_SIZE] {};
 };
 
 // The URL of a file in the upload folder; the name goes in percent-encoded.
 QString uploadUrl(const Settings& settings, const QString& fileName);
+
+// True when the known-hosts file holds a key for the host, under its name or, for another port than
+// SSH's own, as "[host]:port" (hashed entries included). A missing or unreadable file holds none.
+bool knownHostsHasKey(const QString& knownHostsFile, const QString& host, int port);
+// Nothing when the upload can check the server's host key (a pinned fingerprint, or a key for the host
+// in the known-hosts file); otherwise what is missing and which setting to set, for the user.
+std::optional<QString> missingHostKey(const Settings& settings);
 
 } // namespace publishing

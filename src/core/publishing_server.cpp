@@ -4,6 +4,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
 namespace publishing {
 
 namespace {
@@ -122,6 +124,8 @@ HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
     , manager(manager)
 {
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, &HttpConnection::timedOut);
 }
 
 HttpConnection::~HttpConnection()
@@ -129,14 +133,20 @@ HttpConnection::~HttpConnection()
     abort();
 }
 
-void HttpConnection::send(const QUrl& url, int timeout)
+void HttpConnection::send(const QUrl& url, int timeout, Reply replyWanted)
 {
     abort();
     timeoutSeconds = timeout;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeout * 1000);
-    reply = manager->get(request);
+    wanted = replyWanted;
+    reply = manager->get(QNetworkRequest(url));
+    // Qt's own transfer time-out counts only silence: a server sending a byte now and then would
+    // keep the request going for ever. This one counts from sending to the last byte.
+    deadline.start(std::max(1, timeout) * 1000);
     connect(reply, &QNetworkReply::finished, this, &HttpConnection::finished);
+    if (wanted == Reply::StatusOnly) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &HttpConnection::headersReceived);
+        return;
+    }
     // The announced size, or what has arrived so far, past the limit ends the request.
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > maxReplyBytes || total > maxReplyBytes) {
@@ -146,44 +156,79 @@ void HttpConnection::send(const QUrl& url, int timeout)
     });
 }
 
+QNetworkReply* HttpConnection::release()
+{
+    deadline.stop();
+    QNetworkReply* taken = reply;
+    reply = nullptr;
+    if (taken) {
+        taken->disconnect(this);
+        taken->deleteLater();
+    }
+    return taken;
+}
+
 void HttpConnection::abort()
 {
-    if (!reply)
+    if (QNetworkReply* dropped = release())
+        dropped->abort();
+}
+
+void HttpConnection::timedOut()
+{
+    abort();
+    emit error(0,
+        timeoutSeconds == 1 ? QStringLiteral("the publishing server did not answer within 1 second")
+                            : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
+}
+
+bool HttpConnection::refused(QNetworkReply* done, int status)
+{
+    if (status == 0 || (status >= 200 && status <= 299))
+        return false;
+    // The status goes with the number; the message names it in words only.
+    const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    emit error(status,
+        reason.isEmpty() ? QStringLiteral("the publishing server answered with an error")
+                         : QStringLiteral("the publishing server answered with an error: %1").arg(reason));
+    return true;
+}
+
+namespace {
+int statusOf(const QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+} // namespace
+
+void HttpConnection::headersReceived()
+{
+    // The status is the whole answer: the body, however long it runs, is not waited for. A redirection
+    // is followed, so its status is not the answer yet.
+    const int status = reply ? statusOf(reply) : 0;
+    if (status == 0 || (status >= 300 && status <= 399))
         return;
-    QNetworkReply* dropped = reply;
-    reply = nullptr;
-    dropped->disconnect(this);
-    dropped->abort();
-    dropped->deleteLater();
+    // Deleting the reply, later, ends its transfer; aborting it inside its own signal is not allowed.
+    QNetworkReply* done = release();
+    if (!refused(done, status))
+        emit contentReceived(done->url(), status, QByteArray());
 }
 
 void HttpConnection::finished()
 {
-    QNetworkReply* done = reply;
+    QNetworkReply* done = release();
     if (!done)
         return;
-    reply = nullptr;
-    done->deleteLater();
-
-    const QVariant statusAttribute = done->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    if (status != 0 && (status < 200 || status > 299)) {
-        // The status goes with the number; the message names it in words only.
-        const QString reason = done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-        emit error(status,
-            reason.isEmpty() ? QStringLiteral("the publishing server answered with an error")
-                             : QStringLiteral("the publishing server answered with an error: %1").arg(reason));
+    const int status = statusOf(done);
+    if (refused(done, status))
         return;
-    }
-    if (done->error() == QNetworkReply::OperationCanceledError || done->error() == QNetworkReply::TimeoutError) {
-        // Only the transfer time-out cancels a request that is still ours.
-        emit error(0,
-            timeoutSeconds == 1 ? QStringLiteral("the publishing server did not answer within 1 second")
-                                : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
-        return;
-    }
     if (done->error() != QNetworkReply::NoError) {
         emit error(0, done->errorString());
+        return;
+    }
+    if (wanted == Reply::StatusOnly) {
+        emit contentReceived(done->url(), status, QByteArray());
         return;
     }
     const QByteArray content = done->readAll();

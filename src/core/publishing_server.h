@@ -47,21 +47,27 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content);
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace publishing {
 
-// One HTTP GET at a time with a time-out; a reply whose status is not 2xx, or whose body is larger
-// than a dataset list can be, is an error, never content.
+// One HTTP GET at a time, bounded in total time; a reply whose status is not 2xx is an error, never
+// content.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
+    // What the caller wants of the reply: its body (the dataset list, read up to a size no list comes
+    // near, larger is an error), or only its status (the registration, whose body nobody reads).
+    enum class Reply { Body, StatusOnly };
+
     explicit HttpConnection(QNetworkAccessManager* manager, QObject* parent = nullptr);
     ~HttpConnection() override;
 
-    void send(const QUrl& url, int timeoutSeconds);
+    // Sends the request; from sending it to the reply's last byte it may take `timeoutSeconds` in all.
+    void send(const QUrl& url, int timeoutSeconds, Reply wanted = Reply::Body);
     // Drops the request under way; no event follows.
     void abort();
 
@@ -73,9 +79,17 @@ signals:
 
 private:
     void finished();
+    void headersReceived();
+    void timedOut();
+    // Reports a refusal status and true, or false for a 2xx (or no) status.
+    bool refused(QNetworkReply* done, int status);
+    // Takes the reply under way out of service; it is deleted later.
+    QNetworkReply* release();
 
     QNetworkAccessManager* manager;
     QPointer<QNetworkReply> reply;
+    QTimer deadline;
+    Reply wanted = Reply::Body;
     int timeoutSeconds = 60;
 };
 

@@ -64,13 +64,30 @@ bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& t
 void recordPublished(appModule::Session& session, const QDateTime& moment)
 {
     SQLite::Database& editorDB = session.openEditorDB();
-    editorStore::editStep(editorDB, [&] {
-        SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
-        platform::bindText(update, 1, platform::sqlDateTime(moment));
-        update.bind(2, session.intSelectedDataset);
-        update.exec();
-    });
-    session.openTransactions().commitEditor();
+    appModule::DatasetTransactions& transactions = session.openTransactions();
+    try {
+        editorStore::editStep(editorDB, [&] {
+            SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
+            platform::bindText(update, 1, platform::sqlDateTime(moment));
+            update.bind(2, session.intSelectedDataset);
+            update.exec();
+        });
+        transactions.commitEditor();
+    } catch (const std::exception& error) {
+        // Nothing of the moment may stay pending to be stored by a later Save while the page shows the
+        // earlier date, nor may a failed commit keep its lock, which shuts other programs out of the
+        // editor database. While Publish is offered the transaction holds no edit, only the
+        // verification code, which has served its purpose.
+        try {
+            transactions.rollbackEditor();
+        } catch (const std::exception&) {
+            // The error that stopped the record is the one to report.
+        }
+        transactions.beginWhereMissing();
+        if (dynamic_cast<const editorStore::TransactionLost*>(&error))
+            throw;
+        throw NotRecorded(editorStore::failureReason(error, QStringLiteral("the editor database")).toStdString());
+    }
 }
 
 } // namespace publishing

@@ -7,6 +7,7 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
+#include <stdexcept>
 
 namespace publishing {
 
@@ -25,8 +26,17 @@ void storeCode(SQLite::Database& editorDB, int64_t datasetID, const QString& cod
 // Compares a typed code with the stored one written as four digits. Throws when the row cannot be read.
 bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& typed);
 
+// A publication could not be recorded; what() gives the cause in words a user understands.
+class NotRecorded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Records a successful publication of the open dataset: stores the moment, commits the editor
-// database's open transaction (with the Dataset page's edits) and begins a new one.
+// database's open transaction and begins a new one. When that fails nothing of it is kept: the editor
+// database's transaction is rolled back and begun anew, so the stored moment stays the earlier one
+// and no lock is left behind. Throws editorStore::TransactionLost when SQLite had ended the
+// transaction by itself, else NotRecorded.
 void recordPublished(appModule::Session& session, const QDateTime& moment);
 
 } // namespace publishing

@@ -140,6 +140,7 @@ void EditorPage::loadCountriesOf(QComboBox* regionPopup, std::vector<countryClas
 QLabel* EditorPage::makeLabel(int points, bool bold, const QColor& color)
 {
     auto* label = new QLabel(QStringLiteral("Untitled"));
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ui::designFont(points, bold));
     ui::setTextColor(label, color);
     label->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -306,7 +306,7 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
     } catch (const std::exception& error) {
         // The dataset is on the server; only recording it failed. Say so and let the user leave.
         ui::reportError(QStringLiteral("The dataset was published, but the editor could not record it: %1.")
-                            .arg(editorStore::failureReason(error)));
+                            .arg(editorStore::failureReason(error, QStringLiteral("the editor database"))));
     }
     closeDialog();
 }
@@ -322,6 +322,12 @@ QString publishDatabaseWindow::getCode()
 
 void publishDatabaseWindow::sendEmail()
 {
+    // Settings with which the upload can never succeed are found out before the user is asked for
+    // anything, not after the mail and the code.
+    if (const std::optional<QString> missing = publishing::missingHostKey(settings)) {
+        failPublishing(*missing);
+        return;
+    }
     // Any failure while the mail is built shows in the sending panel with Try Again and Cancel.
     try {
         const datasetClass shown = shownDataset();
@@ -483,7 +489,8 @@ void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool 
                 failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + cause);
                 return;
             }
-            connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds);
+            connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,
+                publishing::HttpConnection::Reply::StatusOnly);
         }));
     upload->start();
 }

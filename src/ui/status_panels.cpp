@@ -128,6 +128,7 @@ enterCodeContainer::enterCodeContainer()
 
     lblLabelCode = new QLabel(this);
     lblLabelCode->setObjectName(QStringLiteral("lblLabelCode"));
+    lblLabelCode->setTextFormat(Qt::PlainText);
     lblLabelCode->setGeometry(215, 300, 100, 40);
     lblLabelCode->setFont(ui::designFont(24, true));
     setColors(lblLabelCode, light, Qt::transparent);

@@ -28,6 +28,16 @@ QWidget* dialogParent(QWidget* parent)
         return modal;
     return QApplication::activeWindow();
 }
+
+// A box titled with the editor's title, showing its text as plain text: messages carry texts from
+// outside (a server's reply, a database engine's message, file and dataset names), which must never
+// be read as markup that loads pictures or shows links.
+void prepareBox(QMessageBox& box, const QString& text)
+{
+    box.setWindowTitle(languageModule::localText_AppTitle());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
 } // namespace
 
 void reportError(const std::exception& error)
@@ -137,8 +147,7 @@ void showMessage(const QString& text, QWidget* parent)
         return;
     }
     QMessageBox box(dialogParent(parent));
-    box.setWindowTitle(languageModule::localText_AppTitle());
-    box.setText(text);
+    prepareBox(box, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
@@ -148,8 +157,7 @@ bool askYesNo(const QString& question, QWidget* parent)
     if (answers().isOn())
         return answers().take(question, true) == Reply::Yes;
     QMessageBox box(dialogParent(parent));
-    box.setWindowTitle(languageModule::localText_AppTitle());
-    box.setText(question);
+    prepareBox(box, question);
     QPushButton* yes = box.addButton(languageModule::localText_Yes(), QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(languageModule::localText_No(), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
@@ -194,8 +202,7 @@ Answer askYesNoOrDismiss(const QString& question, QWidget* parent)
         }
     }
     DismissableQuestion box(dialogParent(parent));
-    box.setWindowTitle(languageModule::localText_AppTitle());
-    box.setText(question);
+    prepareBox(box, question);
     QPushButton* yes = box.addButton(languageModule::localText_Yes(), QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(languageModule::localText_No(), QMessageBox::RejectRole);
     box.setDefaultButton(yes);

@@ -1,8 +1,12 @@
 """Publishing-server peer for tests: /api/showDatasets and /api/publishDataset.
 
 Prints "ready <port>" once it listens on 127.0.0.1. Each request is appended to --folder/requests.jsonl
-as {"path", "raw_query", "query": [[key, value], ...]} (values decoded). --list-padding N adds N blanks
-to the list reply's body (still the same JSON).
+as {"path", "raw_query", "query": [[key, value], ...]} (values decoded), and the request's path to
+--folder/answered.log once its whole reply is written. Per path (list, publish): --X-status and
+--X-reason set the status line, --X-delay waits before the reply, --X-padding adds that many blanks
+to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time with
+SECONDS between them (the status line and headers at once), and --X-trickle-head SECONDS the whole
+reply so, status line first.
 """
 import argparse
 import json
@@ -16,14 +20,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--folder", required=True)
     parser.add_argument("--list-body", default='{"datasets":[]}')
-    parser.add_argument("--list-status", type=int, default=200)
-    parser.add_argument("--list-delay", type=float, default=0.0)
-    parser.add_argument("--list-padding", type=int, default=0)
     parser.add_argument("--publish-body", default='{"result":"OK"}')
-    parser.add_argument("--publish-status", type=int, default=200)
-    parser.add_argument("--publish-delay", type=float, default=0.0)
+    for name in ("list", "publish"):
+        parser.add_argument(f"--{name}-status", type=int, default=200)
+        parser.add_argument(f"--{name}-reason")
+        parser.add_argument(f"--{name}-delay", type=float, default=0.0)
+        parser.add_argument(f"--{name}-padding", type=int, default=0)
+        parser.add_argument(f"--{name}-trickle", type=float, default=0.0)
+        parser.add_argument(f"--{name}-trickle-head", type=float, default=0.0)
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
+    answered = os.path.join(args.folder, "answered.log")
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *unused):
@@ -34,22 +41,38 @@ def main():
             with open(log, "a", encoding="utf-8") as f:
                 f.write(json.dumps({"path": parts.path, "raw_query": parts.query,
                                     "query": parse_qsl(parts.query, keep_blank_values=True)}) + "\n")
-            if parts.path == "/api/showDatasets":
-                status, body, delay = args.list_status, args.list_body + " " * args.list_padding, args.list_delay
-            elif parts.path == "/api/publishDataset":
-                status, body, delay = args.publish_status, args.publish_body, args.publish_delay
+            name = {"/api/showDatasets": "list", "/api/publishDataset": "publish"}.get(parts.path)
+            if name:
+                option = lambda key: getattr(args, f"{name}_{key}")
+                status, body = option("status"), option("body") + " " * option("padding")
+                reason, delay = option("reason"), option("delay")
+                trickle, trickle_head = option("trickle"), option("trickle_head")
             else:
-                status, body, delay = 404, "not found", 0
+                status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
             time.sleep(delay)
             data = body.encode()
             try:
-                self.send_response(status)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                if reason is None:
+                    reason = self.responses.get(status, ("",))[0]
+                head = (f"HTTP/1.1 {status} {reason}\r\n"
+                        f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
+                        "Connection: close\r\n\r\n").encode()
+                at_once, slowly, pause = (b"", head + data, trickle_head) if trickle_head else (head, data, trickle)
+                self.wfile.write(at_once)
+                self.wfile.flush()
+                if pause:
+                    for at in range(len(slowly)):
+                        self.wfile.write(slowly[at:at + 1])
+                        self.wfile.flush()
+                        time.sleep(pause)
+                else:
+                    self.wfile.write(slowly)
+                self.wfile.flush()
+                with open(answered, "a") as f:
+                    f.write(parts.path + "\n")
             except OSError:
                 pass
+            self.close_connection = True
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True

@@ -4,7 +4,8 @@ Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hos
 other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
 root/upload/ (the upload folder, seen by clients as /upload/).
 --stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
-the upload is answered only after SECONDS.
+the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
+upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
 """
 import argparse
 import asyncio
@@ -22,7 +23,12 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--stall-open", action="store_true")
     parser.add_argument("--trickle", type=float, default=0.0)
+    parser.add_argument("--hold-close", action="store_true")
     args = parser.parse_args()
+
+    def note(step):
+        with open(os.path.join(args.folder, "held.log"), "a") as f:
+            f.write(step + "\n")
 
     root = os.path.join(args.folder, "root")
     os.makedirs(os.path.join(root, "upload"), exist_ok=True)
@@ -45,13 +51,22 @@ def main():
 
         async def open(self, path, pflags, attrs):
             if args.stall_open:
+                note("open")
                 await asyncio.Event().wait()
             return super().open(path, pflags, attrs)
 
         async def write(self, file_obj, offset, data):
             if args.trickle:
+                note("write")
                 await asyncio.sleep(args.trickle)
             return super().write(file_obj, offset, data)
+
+        async def close(self, file_obj):
+            result = super().close(file_obj)
+            if args.hold_close:
+                note("close")
+                await asyncio.Event().wait()
+            return result
 
     def public_line(k):
         return " ".join(k.export_public_key("openssh").decode().split()[:2])

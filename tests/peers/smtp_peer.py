@@ -2,9 +2,11 @@
 
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: ca.pem (trust this),
 other_ca.pem (an unrelated CA), mails.jsonl (one JSON object per received mail), connections.log
-(a line per connection).
+("connected" and "closed" lines, one each per connection).
 --refuse-mail/--refuse-rcpt/--refuse-data REPLY answer that command with REPLY ("550 ..."), and
---silent-quit never answers QUIT (nor closes the connection).
+--hold STEP never answers that step (nor what follows on the connection), writing "STEP" to held.log
+once it holds: ehlo, starttls, ehlo-tls (the greeting over TLS), auth, mail, rcpt, data (the command),
+end-of-data (the message has arrived and is recorded; its acceptance is held) or quit.
 """
 import argparse
 import asyncio
@@ -31,13 +33,19 @@ def main():
     parser.add_argument("--refuse-mail")
     parser.add_argument("--refuse-rcpt")
     parser.add_argument("--refuse-data")
-    parser.add_argument("--silent-quit", action="store_true")
-    parser.add_argument("--stall-rcpt", action="store_true", help="never answer RCPT (nor what follows)")
+    parser.add_argument("--hold", choices=["ehlo", "starttls", "ehlo-tls", "auth", "mail", "rcpt", "data",
+                                           "end-of-data", "quit"])
     args = parser.parse_args()
 
     mails = os.path.join(args.folder, "mails.jsonl")
     connections = os.path.join(args.folder, "connections.log")
     logins = []
+
+    async def hold(step):
+        if args.hold == step:
+            with open(os.path.join(args.folder, "held.log"), "a") as f:
+                f.write(step + "\n")
+            await asyncio.Event().wait()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
@@ -54,10 +62,6 @@ def main():
             return "250 OK"
 
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-            if args.stall_rcpt:
-                with open(os.path.join(args.folder, "stalled.log"), "a") as f:
-                    f.write("RCPT\n")
-                await asyncio.Event().wait()
             if args.refuse_rcpt:
                 return args.refuse_rcpt
             envelope.rcpt_tos.append(address)
@@ -83,6 +87,7 @@ def main():
             }
             with open(mails, "a", encoding="utf-8") as f:
                 f.write(json.dumps(record) + "\n")
+            await hold("end-of-data")
             return "250 OK"
 
     tls_context = None
@@ -97,10 +102,24 @@ def main():
                 f.write("connected\n")
             super().connection_made(transport)
 
-        async def smtp_QUIT(self, arg):
-            if args.silent_quit:
-                await asyncio.Event().wait()
-            await super().smtp_QUIT(arg)
+        def connection_lost(self, error):
+            with open(connections, "a") as f:
+                f.write("closed\n")
+            super().connection_lost(error)
+
+    # Each command waits at its step, when that is the one to hold, before it is handled; EHLO over TLS
+    # is a step of its own.
+    def held_first(verb):
+        handle = getattr(SMTP, "smtp_" + verb)
+
+        async def method(self, arg):
+            tls = self.session.ssl is not None
+            await hold("ehlo-tls" if verb == "EHLO" and tls else verb.lower())
+            await handle(self, arg)
+        return method
+
+    for verb in ("EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"):
+        setattr(Smtp, "smtp_" + verb, held_first(verb))
 
     def factory():
         return Smtp(Handler(), hostname="peer.test", tls_context=tls_context,

@@ -20,13 +20,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <SQLiteCpp/Statement.h>
 #include <iostream>
+#include <optional>
 #include <sqlite3.h>
 
 using appModule::session;
@@ -461,6 +464,12 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
             },
             "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
             false },
+        // The mail standard allows such an address only with SMTPUTF8: refused before anything is sent.
+        MailFailure { "accented letters before the at sign", {},
+            [](PeerProcess&, editContainer& editor) {
+                controls(&editor).txtDatabaseDetails(2)->setText(QString::fromUtf8("zoë.müller@example.com"));
+            },
+            "the recipient address has letters other than A to Z before the \"@\"", false },
         MailFailure { "code cannot be stored", {},
             [](PeerProcess&, editContainer&) {
                 session().editorDB->exec("ALTER TABLE tblDatasets RENAME COLUMN datasetPublishCode TO gone;");
@@ -520,6 +529,13 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "list time-out", { "--list-delay", "5" }, {},
             [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
             "published: the publishing server did not answer within 1 second.", false },
+        // A byte every quarter second: never silent for long, and still bounded in total.
+        PublishFailure { "list trickles past its time-out", { "--list-trickle", "0.25" }, {},
+            [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
+            "published: the publishing server did not answer within 1 second.", false },
+        PublishFailure { "registration status line trickles past its time-out", { "--publish-trickle-head", "0.25" }, {},
+            [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
+            "published: the publishing server did not answer within 1 second.", true },
         // The status once, with its number.
         PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
             "published: the publishing server answered with an error: Internal Server Error (500).", false },
@@ -550,7 +566,8 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
     qint64 worstPause = 0;
     {
         LoopGapMeter meter;
-        QTest::qWait(2000);
+        ASSERT_TRUE(sftp->waitForFile("held.log", "open"));
+        ASSERT_TRUE(meter.letTurn());
         worstPause = meter.worstMs();
     }
     EXPECT_TRUE(publishingShown());
@@ -568,10 +585,10 @@ TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
     openDialog();
     ASSERT_TRUE(waitForCodeEntry());
     typeCode(codeOfMail(0));
-    ASSERT_TRUE(waitFor([&] { return publishingShown(); }));
-    QTest::qWait(500);
+    ASSERT_TRUE(sftp->waitForFile("held.log", "open"));
     EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
-    QTest::qWait(500);
+    LoopGapMeter meter;
+    ASSERT_TRUE(meter.letTurn());
     EXPECT_FALSE(dialog);
     EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
     EXPECT_TRUE(requests("/api/publishDataset").empty());
@@ -585,24 +602,240 @@ TEST_F(PublishDialog, ClosingWhileTheMailServerIsSilentReturnsAtOnce)
     prepare({}, QStringLiteral("[smtp]\nport=%1\n").arg(silent.port()));
     LoopGapMeter meter;
     openDialog();
-    ASSERT_TRUE(waitFor([&] { return !silent.readFile("connections.log").isEmpty(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(silent.waitForFile("connections.log", "connected"));
+    ASSERT_TRUE(meter.letTurn());
     EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
-    QTest::qWait(100);
+    ASSERT_TRUE(meter.letTurn());
     EXPECT_FALSE(dialog);
+}
+
+// A mail server that holds its answer to the end of the data, as a content scanner does: the window
+// keeps turning while it waits, and closing ends the mail at once.
+TEST_F(PublishDialog, MailServerHoldingItsAnswerAfterTheDataLeavesTheWindowResponsive)
+{
+    prepare({ { "--hold", "end-of-data" }, {}, {} });
+    LoopGapMeter meter;
+    openDialog();
+    ASSERT_TRUE(smtp->waitForFile("held.log", "end-of-data"));
+    ASSERT_TRUE(meter.letTurn());
+    // Still sending, with no way out offered yet: Escape does nothing.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(meter.letTurn());
+    ASSERT_TRUE(dialog && dialog->sendingEmail);
+    EXPECT_EQ(dialog->sendingEmail->messageText(), "Sending Email to  jo.tester@example.org ");
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+
+    EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
+    EXPECT_TRUE(smtp->waitForFile("connections.log", "closed"));
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+}
+
+// Held past the mail's time-out, the mail fails in the sending panel with its way out, while the
+// dialog stays open.
+TEST_F(PublishDialog, MailServerHoldingItsAnswerPastTheTimeOutOffersTryAgain)
+{
+    prepare({ { "--hold", "end-of-data" }, {}, {} }, "[smtp]\ntimeoutSeconds=2\n");
+    LoopGapMeter meter;
+    openDialog();
+    ASSERT_TRUE(smtp->waitForFile("held.log", "end-of-data"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return dialog && dialog->cmdCancel->isVisible(); }));
+    EXPECT_TRUE(dialog->cmdTryAgain->isVisible());
+    EXPECT_TRUE(dialog->sendingEmail->messageText().contains("The mail server did not answer within 2 seconds"))
+        << dialog->sendingEmail->messageText().toStdString();
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 }
 
 TEST_F(PublishDialog, ClosingWhileTheMailIsUnderWayRunsNothingMore)
 {
-    prepare();
+    prepare({ { "--hold", "ehlo" }, {}, {} });
     openDialog();
-    QTest::qWait(5);
+    ASSERT_TRUE(smtp->waitForFile("held.log", "ehlo"));
     dialog->done(0);
-    QTest::qWait(1500);
+    ASSERT_TRUE(smtp->waitForFile("connections.log", "closed"));
+    LoopGapMeter meter;
+    ASSERT_TRUE(meter.letTurn());
     EXPECT_FALSE(dialog); // deleted, and no handler ran on it meanwhile
     EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
+    EXPECT_TRUE(mails().empty());
     EXPECT_TRUE(requests("/api/showDatasets").empty());
+}
+
+// The registration's body is nobody's business: a 2xx answer is a publication, however large its body
+// and however slowly it comes (this one would take a quarter of an hour).
+TEST_F(PublishDialog, RegistrationAnsweredWithALargeSlowBodyIsPublishedAtOnce)
+{
+    prepare({ {}, { "--publish-padding", "100000", "--publish-trickle", "0.01" }, {} });
+    const Replies replies { Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(replies.seen().size(), 1);
+    EXPECT_TRUE(replies.seen()[0].startsWith("The dataset was published successfully.")) << replies.seen()[0].toStdString();
+    EXPECT_FALSE(storedPublished().isEmpty());
+}
+
+// Another program reading the editor database keeps the publication from being recorded: the message
+// names the editor database, nothing of the moment stays pending for a later Save, the page keeps the
+// stored date, and no lock of the failed commit keeps other programs out.
+TEST_F(PublishDialog, APublicationAnotherProgramKeepsFromBeingRecordedLeavesRecordAndPageAgreeing)
+{
+    prepare();
+    const QString editorFile = QString::fromStdString(session().editorDB->getFilename());
+    const QString shownBefore = controls(editor).lblDatabaseDetails(3)->text();
+    auto reader = std::make_unique<testing_support::OutsideLock>(editorFile, testing_support::OutsideLock::Reader);
+    const Replies replies { Reply::Ok, Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith("The dataset was published successfully.")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1],
+        "The dataset was published, but the editor could not record it: another program is using the editor "
+        "database.");
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), shownBefore);
+    EXPECT_EQ(sqlite3_get_autocommit(session().editorDB->getHandle()), 0);
+    // A third program still reads the editor database while the other one holds its read.
+    EXPECT_NO_THROW({
+        SQLite::Database third(editorFile.toStdString(), SQLite::OPEN_READONLY);
+        third.execAndGet("SELECT count(*) FROM tblDatasets;");
+    });
+
+    // The user goes on: an edit and Save store the edit, and still no publication date.
+    reader.reset();
+    QWidget* window = controls(editor).txtDatabaseDetails(0)->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    testing_support::typeAndLeave(controls(editor).txtDatabaseDetails(0), "Derby Nights", controls(editor).txtDetails());
+    ASSERT_TRUE(controls(editor).cmdSave()->isEnabled());
+    const QStringList saved = testing_support::withReplies({ Reply::Yes, Reply::Ok }, [&] { controls(editor).cmdSave()->click(); });
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1], "The changes were successfully saved.");
+    EXPECT_EQ(testing_support::committedValue(editorFile, "SELECT datasetName FROM tblDatasets WHERE ID = ?;", { QVariant::fromValue(datasetID) }).toString(),
+        "Derby Nights");
+    EXPECT_TRUE(testing_support::committedValue(editorFile, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;",
+        { QVariant::fromValue(datasetID) }).isNull());
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), shownBefore);
+}
+
+// Settings with which the upload could never check the server are told before any mail goes out.
+TEST_F(PublishDialog, MissingHostKeyIsToldBeforeTheMailIsSent)
+{
+    prepare();
+    appendSettings("[sftp]\nknownHosts=" + sftp->file("no_known_hosts") + "\n");
+    const QVariant codeBefore = testing_support::valueOn(*session().editorDB,
+        "SELECT datasetPublishCode FROM tblDatasets WHERE ID = ?;", { QVariant::fromValue(datasetID) });
+    const Replies replies { Reply::Ok };
+    openDialog();
+    ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("The dataset could not be published: no host key of the publishing server 127.0.0.1 "
+                                    "is known")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("knownHosts in the [sftp] section of " + publishing::overrideSettingsPath()));
+    EXPECT_TRUE(texts[0].contains("hostKeySha256"));
+    EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+    EXPECT_TRUE(mails().empty());
+    EXPECT_EQ(testing_support::valueOn(*session().editorDB, "SELECT datasetPublishCode FROM tblDatasets WHERE ID = ?;",
+                  { QVariant::fromValue(datasetID) }),
+        codeBefore);
+}
+
+// Runs `act` on the first message box that shows, from the event loop while the box's own loop runs.
+void whenMessageBoxShown(std::function<void(QMessageBox*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(box);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+// What the box shows: its text, and whether it is taken as plain text.
+struct ShownBox {
+    QString text;
+    bool plain = false;
+};
+
+ShownBox inspectAndClose(QMessageBox* box)
+{
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ShownBox shown { box->text(), box->textFormat() == Qt::PlainText && label && label->textFormat() == Qt::PlainText };
+    box->reject();
+    return shown;
+}
+
+// The status line comes over plain HTTP: what a server (or anyone on the way) writes there is shown as
+// the words it is, never as markup that loads a local picture or makes a link.
+TEST_F(PublishDialog, ServerTextIsShownAsPlainText)
+{
+    const QString reason = R"(Broken <img src="/some/local/picture.png"> <b>loud</b> <a href="file:///etc">here</a>)";
+    prepare({ {}, { "--list-status", "500", "--list-reason", reason }, {} });
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    const testing_support::RealMessageBoxes real;
+    std::optional<ShownBox> shown;
+    whenMessageBoxShown([&](QMessageBox* box) { shown = inspectAndClose(box); });
+    typeCode(codeOfMail(0));
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->plain);
+    EXPECT_TRUE(shown->text.contains(reason)) << shown->text.toStdString();
+}
+
+struct Helper {
+    const char* name;
+    void (*show)(const QString& text);
+};
+
+void PrintTo(const Helper& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessageHelpers : public ::testing::TestWithParam<Helper> { };
+
+TEST_P(MessageHelpers, ShowTheirTextAsPlainText)
+{
+    const testing_support::RealMessageBoxes real;
+    const QString text = "Cannot open <b>my</b> dataset <img src=\"/tmp/x.png\">";
+    std::optional<ShownBox> shown;
+    whenMessageBoxShown([&](QMessageBox* box) { shown = inspectAndClose(box); });
+    GetParam().show(text);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->plain);
+    EXPECT_EQ(shown->text, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageHelpers,
+    ::testing::Values(Helper { "message", [](const QString& text) { ui::showMessage(text); } },
+        Helper { "question", [](const QString& text) { ui::askYesNo(text); } },
+        Helper { "dismissable_question", [](const QString& text) { ui::askYesNoOrDismiss(text); } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The language name comes from the template database: shown as the words it is.
+TEST_F(PublishDialog, DatasetPageShowsItsValuesAsPlainText)
+{
+    for (languageClass& language : session().languageItem)
+        language.languageName = "<b>" + language.languageName + "</b>";
+    prepare();
+    const QLabel* language = controls(editor).lblDatabaseDetails(0);
+    EXPECT_TRUE(language->text().startsWith("<b>")) << language->text().toStdString();
+    EXPECT_EQ(language->textFormat(), Qt::PlainText);
 }
 
 TEST(StatusPanel, LongTextIsShownWholeAndShortTextAtDesignSize)

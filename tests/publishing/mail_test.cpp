@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -74,6 +75,8 @@ TEST(ComposeMail, RefusesUnusableAddressesAndControlCharactersInHeaders)
         { "nothing after @", [](publishing::MailMessage& m) { m.to = "jo@"; } },
         { "no @", [](publishing::MailMessage& m) { m.to = "jo.example.org"; } },
         { "empty recipient", [](publishing::MailMessage& m) { m.to.clear(); } },
+        // Allowed only with SMTPUTF8, which the client does not speak: refused before anything is sent.
+        { "accented letters before @", [](publishing::MailMessage& m) { m.to = QString::fromUtf8("zoë.müller@example.com"); } },
         { "blank in sender", [](publishing::MailMessage& m) { m.from = "verify @quillory.test"; } },
         { "CRLF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\r\nBcc: x@y.org"; } },
         { "LF in recipient", [](publishing::MailMessage& m) { m.to = "a@b.org\nx"; } },
@@ -145,15 +148,33 @@ TEST_F(VerificationCode, MissingDatasetRowIsAnError)
 
 // ---- The SMTP client against the peer ----
 
+// What a client reported: every event, with the last number and message.
 struct Outcome {
-    bool sent = false;
-    bool serverError = false;
-    bool error = false;
+    int sent = 0;
+    int serverErrors = 0;
+    int errors = 0;
     int64_t number = 0;
     QString message;
+
+    explicit Outcome(publishing::MailSocket& socket)
+    {
+        QObject::connect(&socket, &publishing::MailSocket::mailSent, [this] { ++sent; });
+        QObject::connect(&socket, &publishing::MailSocket::serverError, [this](int64_t code, const QString& text) {
+            ++serverErrors;
+            number = code;
+            message = text;
+        });
+        QObject::connect(&socket, &publishing::MailSocket::error, [this](int64_t code, const QString& text) {
+            ++errors;
+            number = code;
+            message = text;
+        });
+    }
+    int events() const { return sent + serverErrors + errors; }
 };
 
 const QString peerPassword = "s3cret-pass-word";
+const QStringList peerAccount { "--user", "verify@quillory.test", "--password", peerPassword };
 
 // Points the socket at the peer with the peer's account and its own certificate authority.
 void aimAt(publishing::MailSocket& socket, const PeerProcess& peer, int timeoutSeconds)
@@ -166,37 +187,32 @@ void aimAt(publishing::MailSocket& socket, const PeerProcess& peer, int timeoutS
     socket.timeoutSeconds = timeoutSeconds;
 }
 
-Outcome sendTo(PeerProcess& peer, const QString& password, const QString& caFile)
+struct Sent {
+    bool sent = false;
+    bool serverError = false;
+    bool error = false;
+    int64_t number = 0;
+    QString message;
+};
+
+Sent sendTo(PeerProcess& peer, const QString& password, const QString& caFile,
+    const publishing::MailMessage& message = sampleMessage())
 {
     publishing::MailSocket socket;
     aimAt(socket, peer, 20);
     socket.password = password;
     socket.caFile = caFile;
-    Outcome outcome;
-    bool done = false;
-    QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { outcome.sent = done = true; });
-    QObject::connect(&socket, &publishing::MailSocket::serverError, [&](int64_t code, const QString& text) {
-        outcome.serverError = done = true;
-        outcome.number = code;
-        outcome.message = text;
-    });
-    QObject::connect(&socket, &publishing::MailSocket::error, [&](int64_t code, const QString& text) {
-        outcome.error = done = true;
-        outcome.number = code;
-        outcome.message = text;
-    });
-    socket.appendMessage(sampleMessage());
+    Outcome outcome(socket);
+    socket.appendMessage(message);
     socket.sendMail();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-    return outcome;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.events() > 0; }, 30000));
+    return { outcome.sent > 0, outcome.serverErrors > 0, outcome.errors > 0, outcome.number, outcome.message };
 }
-
-const QStringList peerAccount { "--user", "verify@quillory.test", "--password", "s3cret-pass-word" };
 
 TEST(MailSocket, DeliversOverStartTlsWithLogin)
 {
     PeerProcess peer("smtp_peer.py", peerAccount);
-    const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
+    const Sent outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
     ASSERT_TRUE(outcome.sent) << outcome.number << " " << outcome.message.toStdString();
 
     const auto mails = peer.records("mails.jsonl");
@@ -215,6 +231,35 @@ TEST(MailSocket, DeliversOverStartTlsWithLogin)
     EXPECT_FALSE(QRegularExpression("[^\r]\n|\r[^\n]").match(mail["raw"].toString()).hasMatch());
 }
 
+// A domain beyond ASCII travels in its ASCII form, in the envelope and in the header alike, to a
+// server that announced no SMTPUTF8; a standard parser reads the same address in the header.
+TEST(MailSocket, InternationalDomainTravelsInItsAsciiForm)
+{
+    PeerProcess peer("smtp_peer.py", peerAccount);
+    publishing::MailMessage message = sampleMessage();
+    message.to = QString::fromUtf8("Zoe.Mueller@Müller.example");
+    const Sent outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"), message);
+    ASSERT_TRUE(outcome.sent) << outcome.number << " " << outcome.message.toStdString();
+    const auto mails = peer.records("mails.jsonl");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["rcpt_tos"].toArray().at(0).toString(), "Zoe.Mueller@xn--mller-kva.example");
+    EXPECT_EQ(mails[0]["to"].toString(), "Zoe.Mueller@xn--mller-kva.example");
+}
+
+TEST(MailAddress, DomainGoesInItsAsciiFormAndLettersBeyondAsciiBeforeTheAtAreRefused)
+{
+    EXPECT_EQ(publishing::mailAddress("Jo@Example.org"), "Jo@Example.org");
+    EXPECT_EQ(publishing::mailAddress(QString::fromUtf8("jo@bücher.example")), "jo@xn--bcher-kva.example");
+    for (const char* address : { "zoë.müller@example.com", "ö@bücher.example", "jo\xe2\x80\x8b@example.com" }) {
+        try {
+            publishing::mailAddress(QString::fromUtf8(address));
+            ADD_FAILURE() << address << " was accepted";
+        } catch (const publishing::MailRefused& refused) {
+            EXPECT_THAT(refused.what(), ::testing::HasSubstr("before the \"@\"")) << address;
+        }
+    }
+}
+
 TEST(MailSocket, UsesPlainLoginWhenLoginIsNotOffered)
 {
     PeerProcess peer("smtp_peer.py", peerAccount + QStringList { "--no-login" });
@@ -227,7 +272,7 @@ TEST(MailSocket, UsesPlainLoginWhenLoginIsNotOffered)
 TEST(MailSocket, RefusedLoginIsTheServersError)
 {
     PeerProcess peer("smtp_peer.py", peerAccount);
-    const Outcome outcome = sendTo(peer, "wrong-password", peer.file("ca.pem"));
+    const Sent outcome = sendTo(peer, "wrong-password", peer.file("ca.pem"));
     EXPECT_TRUE(outcome.serverError);
     EXPECT_EQ(outcome.number, 535);
     EXPECT_FALSE(outcome.message.isEmpty());
@@ -238,7 +283,7 @@ TEST(MailSocket, RefusedLoginIsTheServersError)
 TEST(MailSocket, ServerWithoutStartTlsGetsNoLogin)
 {
     PeerProcess peer("smtp_peer.py", peerAccount + QStringList { "--no-starttls" });
-    const Outcome outcome = sendTo(peer, "s3cret-pass-word", QString());
+    const Sent outcome = sendTo(peer, "s3cret-pass-word", QString());
     EXPECT_TRUE(outcome.serverError);
     EXPECT_EQ(outcome.number, -1);
     EXPECT_EQ(outcome.message, "A secure connection could not be established.");
@@ -258,7 +303,7 @@ TEST(MailSocket, CertificateNotTrustedOrForAnotherHostIsRefused)
     };
     for (const Case& c : cases) {
         PeerProcess peer("smtp_peer.py", peerAccount + c.peerArguments);
-        const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file(c.caFile));
+        const Sent outcome = sendTo(peer, "s3cret-pass-word", peer.file(c.caFile));
         EXPECT_TRUE(outcome.error) << c.what;
         EXPECT_FALSE(outcome.message.isEmpty()) << c.what;
         EXPECT_TRUE(peer.records("mails.jsonl").empty()) << c.what;
@@ -280,7 +325,7 @@ TEST(MailSocket, RefusedCommandIsReportedWithTheRefusal)
     };
     for (const Case& c : cases) {
         PeerProcess peer("smtp_peer.py", peerAccount + QStringList { c.option, c.reply });
-        const Outcome outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
+        const Sent outcome = sendTo(peer, "s3cret-pass-word", peer.file("ca.pem"));
         EXPECT_TRUE(outcome.serverError) << c.option;
         EXPECT_EQ(outcome.number, c.code) << c.option;
         EXPECT_EQ(outcome.message.toStdString(), c.text) << c.option;
@@ -288,127 +333,159 @@ TEST(MailSocket, RefusedCommandIsReportedWithTheRefusal)
     }
 }
 
-// Whatever the server does, ending the connection takes no time on the event loop's thread, and the
-// loop keeps turning while the mail is under way.
-TEST(MailSocket, ClosingReturnsAtOnceWhateverTheServerDoes)
+// ---- A server that holds its answer: the event loop keeps turning, closing ends the mail at once ----
+
+// Where the server holds its answer: the peer and its arguments, and what it writes once it holds.
+struct Held {
+    const char* step;
+    QString script = "smtp_peer.py";
+    QStringList arguments {};
+    QString file = "held.log";
+};
+
+void PrintTo(const Held& c, std::ostream* out)
 {
-    enum class CloseWhen { Waiting, Sent, Refused };
-    struct Case {
-        const char* what;
-        const char* script;
-        QStringList arguments;
-        CloseWhen when;
-        QString password = "s3cret-pass-word";
-    };
-    const Case cases[] = {
-        { "server never greets", "silent_peer.py", {}, CloseWhen::Waiting },
-        { "mail sent, QUIT never answered", "smtp_peer.py", peerAccount + QStringList { "--silent-quit" },
-            CloseWhen::Sent },
-        { "recipient refused, QUIT never answered", "smtp_peer.py",
-            peerAccount + QStringList { "--refuse-rcpt", "550 mailbox unavailable", "--silent-quit" },
-            CloseWhen::Refused },
-        { "no STARTTLS, QUIT never answered", "smtp_peer.py",
-            peerAccount + QStringList { "--no-starttls", "--silent-quit" }, CloseWhen::Refused },
-        { "login refused, QUIT never answered", "smtp_peer.py", peerAccount + QStringList { "--silent-quit" },
-            CloseWhen::Refused, "wrong" },
-    };
-    for (const Case& c : cases) {
-        PeerProcess peer(c.script, c.arguments);
-        auto socket = std::make_unique<publishing::MailSocket>();
-        socket->address = "127.0.0.1";
-        socket->port = peer.port();
-        socket->username = "verify@quillory.test";
-        socket->password = c.password;
-        socket->caFile = peer.file("ca.pem");
-        socket->timeoutSeconds = 30;
-        bool sent = false;
-        bool refused = false;
-        int failures = 0;
-        QObject::connect(socket.get(), &publishing::MailSocket::mailSent, [&] { sent = true; });
-        QObject::connect(socket.get(), &publishing::MailSocket::serverError, [&] { refused = true; });
-        QObject::connect(socket.get(), &publishing::MailSocket::error, [&] { ++failures; });
-        LoopGapMeter meter;
-        socket->appendMessage(sampleMessage());
-        socket->sendMail();
-        switch (c.when) {
-        case CloseWhen::Waiting:
-            QTest::qWait(500);
-            break;
-        case CloseWhen::Sent:
-            EXPECT_TRUE(QTest::qWaitFor([&] { return sent; }, 20000)) << c.what;
-            break;
-        case CloseWhen::Refused:
-            EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }, 20000)) << c.what;
-            break;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        socket->close();
-        const qint64 closeMs = clock.restart();
-        socket.reset();
-        const qint64 destroyMs = clock.elapsed();
-        QTest::qWait(50);
-        EXPECT_LT(closeMs, testing_support::longestCloseMs) << c.what;
-        EXPECT_LT(destroyMs, testing_support::longestCloseMs) << c.what;
-        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs) << c.what;
-        EXPECT_EQ(failures, 0) << c.what;
-        std::cout << c.what << ": close " << closeMs << " ms, longest event-loop pause " << meter.worstMs() << " ms\n";
-    }
+    *out << c.step;
 }
 
-TEST(MailSocket, SilentServerFailsAtItsTimeOutWhileTheEventLoopTurns)
+QStringList holding(const char* step)
 {
-    struct Case {
-        const char* what;
-        QString script;
-        QStringList arguments;
-        bool reachesRcpt;
-    };
-    // Silent from the start, or after the login (and then silent to QUIT as well).
-    const Case cases[] = {
-        { "never greets", "silent_peer.py", {}, false },
-        { "stalls at RCPT", "smtp_peer.py", peerAccount + QStringList { "--stall-rcpt", "--silent-quit" }, true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PeerProcess peer(c.script, c.arguments);
-        publishing::MailSocket socket;
-        aimAt(socket, peer, 2);
-        bool failed = false;
-        QObject::connect(&socket, &publishing::MailSocket::error, [&] { failed = true; });
-        QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { failed = true; });
-        LoopGapMeter meter;
-        QElapsedTimer clock;
-        clock.start();
-        socket.appendMessage(sampleMessage());
-        socket.sendMail();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
-        EXPECT_LT(clock.elapsed(), 4000);
-        QElapsedTimer closing;
-        closing.start();
-        socket.close();
-        EXPECT_LT(closing.elapsed(), testing_support::longestCloseMs);
-        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
-        EXPECT_EQ(QFile::exists(peer.file("stalled.log")), c.reachesRcpt);
-    }
+    return peerAccount + QStringList { "--hold", step };
 }
+
+std::string caseName(const char* what)
+{
+    return QString(what).replace(' ', '_').replace('-', '_').toStdString();
+}
+
+class HeldMail : public ::testing::TestWithParam<Held> { };
+
+// Every step of the mail, the end of the data included, where a content scanner keeps the server busy.
+TEST_P(HeldMail, EventLoopTurnsAndClosingEndsItAtOnce)
+{
+    const Held& c = GetParam();
+    PeerProcess peer(c.script, c.file == "held.log" ? holding(c.step) : QStringList {});
+    auto socket = std::make_unique<publishing::MailSocket>();
+    aimAt(*socket, peer, 20);
+    Outcome outcome(*socket);
+    LoopGapMeter meter;
+    socket->appendMessage(sampleMessage());
+    socket->sendMail();
+    ASSERT_TRUE(peer.waitForFile(c.file, c.file == "held.log" ? QByteArray(c.step) : QByteArray("connected")));
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_EQ(outcome.events(), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    socket->close();
+    const qint64 closeMs = clock.restart();
+    socket.reset();
+    const qint64 destroyMs = clock.elapsed();
+    EXPECT_LT(closeMs, testing_support::longestCloseMs);
+    EXPECT_LT(destroyMs, testing_support::longestCloseMs);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    std::cout << c.step << ": close " << closeMs << " ms, longest event-loop pause " << meter.worstMs() << " ms\n";
+    // The connection really ends, and nothing is reported for it.
+    if (c.script == "smtp_peer.py")
+        EXPECT_TRUE(peer.waitForFile("connections.log", "closed"));
+    EXPECT_EQ(outcome.events(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, HeldMail,
+    ::testing::Values(Held { "greeting", "silent_peer.py", {}, "connections.log" }, Held { "ehlo" },
+        Held { "starttls" }, Held { "ehlo-tls" }, Held { "auth" }, Held { "mail" }, Held { "rcpt" }, Held { "data" },
+        Held { "end-of-data" }),
+    [](const auto& info) { return caseName(info.param.step); });
+
+class HeldMailTimeOut : public ::testing::TestWithParam<Held> { };
+
+TEST_P(HeldMailTimeOut, FailsAtTheMailTimeOutWhileTheEventLoopTurns)
+{
+    const Held& c = GetParam();
+    PeerProcess peer(c.script, c.file == "held.log" ? holding(c.step) : QStringList {});
+    publishing::MailSocket socket;
+    aimAt(socket, peer, 2);
+    Outcome outcome(socket);
+    LoopGapMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    socket.appendMessage(sampleMessage());
+    socket.sendMail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.events() > 0; }, 10000));
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.message, "The mail server did not answer within 2 seconds");
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    EXPECT_TRUE(peer.readFile(c.file).contains(c.file == "held.log" ? QByteArray(c.step) : QByteArray("connected")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HeldMailTimeOut,
+    ::testing::Values(Held { "greeting", "silent_peer.py", {}, "connections.log" }, Held { "rcpt" },
+        Held { "end-of-data" }),
+    [](const auto& info) { return caseName(info.param.step); });
+
+// The server's last word is reported at once, although the answer to QUIT never comes; closing then
+// takes no time.
+struct HeldQuit {
+    const char* what;
+    QStringList arguments;
+    QString password = peerPassword;
+    bool sent = false;
+};
+
+void PrintTo(const HeldQuit& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class HeldQuitMail : public ::testing::TestWithParam<HeldQuit> { };
+
+TEST_P(HeldQuitMail, OutcomeIsReportedAndClosingReturnsAtOnce)
+{
+    const HeldQuit& c = GetParam();
+    PeerProcess peer("smtp_peer.py", holding("quit") + c.arguments);
+    auto socket = std::make_unique<publishing::MailSocket>();
+    aimAt(*socket, peer, 30);
+    socket->password = c.password;
+    Outcome outcome(*socket);
+    LoopGapMeter meter;
+    socket->appendMessage(sampleMessage());
+    socket->sendMail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.events() > 0; }, 20000));
+    EXPECT_EQ(outcome.sent, c.sent ? 1 : 0);
+    EXPECT_EQ(outcome.errors, 0);
+    QElapsedTimer clock;
+    clock.start();
+    socket->close();
+    socket.reset();
+    EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    EXPECT_TRUE(peer.waitForFile("connections.log", "closed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, HeldQuitMail,
+    ::testing::Values(HeldQuit { "mail sent", {}, peerPassword, true },
+        HeldQuit { "recipient refused", { "--refuse-rcpt", "550 mailbox unavailable" } },
+        HeldQuit { "no STARTTLS", { "--no-starttls" } }, HeldQuit { "login refused", {}, "wrong" }),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST(MailSocket, ClosedClientReportsNothing)
 {
     PeerProcess peer("smtp_peer.py", peerAccount);
     publishing::MailSocket socket;
     aimAt(socket, peer, 60);
-    int events = 0;
-    QObject::connect(&socket, &publishing::MailSocket::mailSent, [&] { ++events; });
-    QObject::connect(&socket, &publishing::MailSocket::serverError, [&] { ++events; });
-    QObject::connect(&socket, &publishing::MailSocket::error, [&] { ++events; });
+    Outcome outcome(socket);
     socket.appendMessage(sampleMessage());
     socket.sendMail();
-    QTest::qWait(20);
+    ASSERT_TRUE(peer.waitForFile("connections.log", "connected"));
     socket.close();
-    QTest::qWait(1500);
-    EXPECT_EQ(events, 0);
     EXPECT_FALSE(socket.busy());
+    ASSERT_TRUE(peer.waitForFile("connections.log", "closed"));
+    LoopGapMeter meter;
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_EQ(outcome.events(), 0);
+    EXPECT_TRUE(peer.records("mails.jsonl").empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,11 @@ QByteArray PeerProcess::readFile(const QString& name) const
     return f.readAll();
 }
 
+bool PeerProcess::waitForFile(const QString& name, const QByteArray& text, int ms) const
+{
+    return QTest::qWaitFor([&] { return readFile(name).contains(text); }, ms);
+}
+
 std::vector<QJsonObject> PeerProcess::records(const QString& name) const
 {
     std::vector<QJsonObject> result;
@@ -67,8 +73,15 @@ LoopGapMeter::LoopGapMeter()
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last);
         last = now;
+        ++ticks;
     });
     timer.start(16);
+}
+
+bool LoopGapMeter::letTurn(int count)
+{
+    const int until = ticks + count;
+    return QTest::qWaitFor([&] { return ticks >= until; }, 30000);
 }
 
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request)

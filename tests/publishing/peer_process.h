@@ -28,6 +28,9 @@ public:
     QString folder() const { return dir.path(); }
     QString file(const QString& name) const { return dir.filePath(name); }
     QByteArray readFile(const QString& name) const;
+    // Runs the event loop until the file holds `text` (the peer got that far); false when it does not
+    // within `ms`.
+    bool waitForFile(const QString& name, const QByteArray& text, int ms = 30000) const;
     // One JSON object per line of a file the peer appends to.
     std::vector<QJsonObject> records(const QString& name) const;
 
@@ -45,12 +48,16 @@ public:
     LoopGapMeter(const LoopGapMeter&) = delete;
     LoopGapMeter& operator=(const LoopGapMeter&) = delete;
     qint64 worstMs() const { return std::max(worst, clock.elapsed() - last); }
+    // Runs the event loop until the timer has fired `count` more times: the loop's own progress, as a
+    // window's repaints would make it. False when it does not within 30 s.
+    bool letTurn(int count = 20);
 
 private:
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
+    int ticks = 0;
 };
 
 // The longest event-loop pause the tests accept. No libcurl call of the program takes more than a few

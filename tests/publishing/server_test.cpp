@@ -5,6 +5,7 @@
 #include "core/publishing_server.h"
 #include "core/publishing_settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -77,7 +78,8 @@ protected:
         QByteArray body;
     };
 
-    Result get(const QUrl& url, int timeoutSeconds = 10)
+    Result get(const QUrl& url, int timeoutSeconds = 10,
+        publishing::HttpConnection::Reply wanted = publishing::HttpConnection::Reply::Body)
     {
         publishing::HttpConnection connection(&network);
         Result result;
@@ -92,7 +94,7 @@ protected:
             result.number = number;
             result.message = message;
         });
-        connection.send(url, timeoutSeconds);
+        connection.send(url, timeoutSeconds, wanted);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return result;
     }
@@ -195,6 +197,72 @@ TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)
     EXPECT_FALSE(missing.message.isEmpty());
     EXPECT_EQ(missing.number, 0);
 }
+
+// The registration's answer is its status: a 2xx is success whatever its body, and however long the
+// body takes; a refusal stays an error.
+TEST_F(ServerRequests, RegistrationIsAnsweredByItsStatusWhateverItsBody)
+{
+    using Reply = publishing::HttpConnection::Reply;
+    const QUrl url = [&] {
+        start({ "--publish-padding", "100000" });
+        return publishing::registrationUrl(settings, sampleDataset(), false);
+    }();
+    const Result large = get(url, 10, Reply::StatusOnly);
+    EXPECT_TRUE(large.content) << large.message.toStdString();
+
+    // A body that would take a quarter of an hour.
+    start({ "--publish-padding", "100000", "--publish-trickle", "0.01" });
+    const Result endless = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Reply::StatusOnly);
+    EXPECT_TRUE(endless.content) << endless.message.toStdString();
+    EXPECT_FALSE(peer->readFile("answered.log").contains("/api/publishDataset"));
+
+    start({ "--publish-status", "503", "--publish-padding", "100000" });
+    const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Reply::StatusOnly);
+    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(refused.number, 503);
+}
+
+struct Trickled {
+    const char* what;
+    const char* option;
+    const char* path;
+    publishing::HttpConnection::Reply wanted;
+};
+
+void PrintTo(const Trickled& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class TrickledReply : public ServerRequests, public ::testing::WithParamInterface<Trickled> { };
+
+// A byte every quarter second keeps any silence short: only a bound on the whole request ends it. The
+// list's body is what it waits for; the registration waits for its status line.
+TEST_P(TrickledReply, EndsAtTheTimeOutWhileTheServerIsStillSending)
+{
+    const Trickled& c = GetParam();
+    start({ c.option, "0.25" });
+    const QUrl url = QString(c.path) == "/api/showDatasets" ? publishing::showDatasetsUrl(settings, "a@b.org")
+                                                            : publishing::registrationUrl(settings, sampleDataset(), false);
+    testing_support::LoopGapMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    const Result result = get(url, 1, c.wanted);
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.message, "the publishing server did not answer within 1 second");
+    EXPECT_EQ(result.number, 0);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    // The server had not finished its reply.
+    EXPECT_EQ(peer->records("requests.jsonl").size(), 1u);
+    EXPECT_FALSE(peer->readFile("answered.log").contains(c.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, TrickledReply,
+    ::testing::Values(Trickled { "list", "--list-trickle", "/api/showDatasets", publishing::HttpConnection::Reply::Body },
+        Trickled { "registration", "--publish-trickle-head", "/api/publishDataset",
+            publishing::HttpConnection::Reply::StatusOnly }),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
 {

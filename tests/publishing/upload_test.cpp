@@ -5,7 +5,10 @@
 
 #include "core/publish_upload.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -143,65 +146,137 @@ TEST_F(Upload, VerboseOutputNeverHoldsThePassword)
     EXPECT_EQ(upload.debugText().find("Harbor-pass!472"), std::string::npos);
 }
 
-// Each server holds the upload up by its own means; its time-out ends it, and the event loop never waits.
-TEST(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
+// How a server holds the upload up: the peer, its arguments, the step it writes to held.log once it
+// holds or slows the upload, the limits that end it and the size of the file.
+struct Slow {
+    const char* what;
+    const char* script;
+    QStringList arguments;
+    const char* heldStep;
+    void (*limits)(publishing::Settings&);
+    size_t bytes;
+    qint64 expectedMs;
+};
+
+void PrintTo(const Slow& c, std::ostream* out)
 {
-    struct Case {
-        const char* what;
-        const char* script;
-        QStringList arguments;
-        void (*limits)(publishing::Settings&);
-        size_t bytes;
-        qint64 expectedMs;
-    };
-    const Case cases[] = {
-        { "no banner", "silent_peer.py", {}, [](publishing::Settings& s) { s.sftpConnectTimeoutSeconds = 1; }, 2,
-            1000 },
-        { "stalls after login", "sftp_peer.py", account + QStringList { "--stall-open" },
-            [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; }, 2, 2000 },
-        // Enough progress for the low-speed check, never the end: only the overall time-out stops it.
-        { "trickles", "sftp_peer.py", account + QStringList { "--trickle", "0.2" },
-            [](publishing::Settings& s) {
-                s.sftpLowSpeedLimitBytes = 1;
-                s.sftpLowSpeedTimeSeconds = 1;
-                s.sftpTimeoutSeconds = 3;
-            },
-            4 * 1024 * 1024, 3000 },
-    };
-    for (const Case& c : cases) {
-        PeerProcess peer(c.script, c.arguments);
-        publishing::Settings settings = peerSettings(peer);
-        c.limits(settings);
-        const Outcome outcome = runUpload(settings, "slow.json", std::string(c.bytes, 'x'));
-        EXPECT_NE(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.cause.toStdString(), "The server did not answer in time") << c.what;
-        EXPECT_GE(outcome.ms, c.expectedMs - 100) << c.what;
-        EXPECT_LT(outcome.ms, c.expectedMs + 2000) << c.what;
-        EXPECT_LT(outcome.worstPauseMs, testing_support::longestPauseMs) << c.what;
-        std::cout << c.what << ": ended after " << outcome.ms << " ms, longest event-loop pause "
-                  << outcome.worstPauseMs << " ms\n";
-    }
+    *out << c.what;
 }
 
-TEST(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
+const Slow slowServers[] = {
+    { "no banner", "silent_peer.py", {}, nullptr, [](publishing::Settings& s) { s.sftpConnectTimeoutSeconds = 1; }, 2,
+        1000 },
+    { "stalls after login", "sftp_peer.py", account + QStringList { "--stall-open" }, "open",
+        [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; }, 2, 2000 },
+    // Enough progress for the low-speed check, never the end: only the overall time-out stops it.
+    { "trickles", "sftp_peer.py", account + QStringList { "--trickle", "0.2" }, "write",
+        [](publishing::Settings& s) {
+            s.sftpLowSpeedLimitBytes = 1;
+            s.sftpLowSpeedTimeSeconds = 1;
+            s.sftpTimeoutSeconds = 3;
+        },
+        4 * 1024 * 1024, 3000 },
+    // The whole file is written; the server holds its answer to closing it, the upload's last step.
+    { "holds the end", "sftp_peer.py", account + QStringList { "--hold-close" }, "close",
+        [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; }, 2, 2000 },
+};
+
+std::string slowName(const ::testing::TestParamInfo<Slow>& info)
 {
-    for (const char* stall : { "--stall-open", "--trickle" }) {
-        PeerProcess peer("sftp_peer.py", account + (QString(stall) == "--trickle" ? QStringList { stall, "0.2" }
-                                                                                   : QStringList { stall }));
-        auto upload = std::make_unique<publishing::uploadCURL>();
-        upload->configure(peerSettings(peer), "aborted.json", std::string(4 * 1024 * 1024, 'x'));
-        int reports = 0;
-        QObject::connect(upload.get(), &publishing::uploadCURL::finished, [&] { ++reports; });
-        upload->start();
-        QTest::qWait(1000);
-        QElapsedTimer clock;
-        clock.start();
-        upload->abort();
-        upload.reset();
-        EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs) << stall;
-        QTest::qWait(300);
-        EXPECT_EQ(reports, 0) << stall;
-    }
+    return QString(info.param.what).replace(' ', '_').toStdString();
+}
+
+class SlowUpload : public ::testing::TestWithParam<Slow> { };
+
+// Each server holds the upload up by its own means; its time-out ends it, and the event loop never waits.
+TEST_P(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
+{
+    const Slow& c = GetParam();
+    PeerProcess peer(c.script, c.arguments);
+    publishing::Settings settings = peerSettings(peer);
+    c.limits(settings);
+    const Outcome outcome = runUpload(settings, "slow.json", std::string(c.bytes, 'x'));
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.cause.toStdString(), "The server did not answer in time");
+    EXPECT_GE(outcome.ms, c.expectedMs - 100);
+    EXPECT_LT(outcome.ms, c.expectedMs + 2000);
+    EXPECT_LT(outcome.worstPauseMs, testing_support::longestPauseMs);
+    if (c.heldStep)
+        EXPECT_TRUE(peer.readFile("held.log").contains(c.heldStep));
+    std::cout << c.what << ": ended after " << outcome.ms << " ms, longest event-loop pause " << outcome.worstPauseMs
+              << " ms\n";
+}
+
+TEST_P(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
+{
+    const Slow& c = GetParam();
+    PeerProcess peer(c.script, c.arguments);
+    auto upload = std::make_unique<publishing::uploadCURL>();
+    publishing::Settings settings = peerSettings(peer);
+    upload->configure(settings, "aborted.json", std::string(c.bytes, 'x'));
+    int reports = 0;
+    QObject::connect(upload.get(), &publishing::uploadCURL::finished, [&] { ++reports; });
+    LoopGapMeter meter;
+    upload->start();
+    // Once the server holds the upload up, the loop turns on.
+    ASSERT_TRUE(c.heldStep ? peer.waitForFile("held.log", c.heldStep) : meter.letTurn());
+    ASSERT_TRUE(meter.letTurn());
+    QElapsedTimer clock;
+    clock.start();
+    upload->abort();
+    upload.reset();
+    EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+    EXPECT_EQ(reports, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SlowUpload, ::testing::ValuesIn(slowServers), slowName);
+
+TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
+{
+    QTemporaryDir dir;
+    const auto hasKey = [&](const QByteArray& lines, const QString& host, int port) {
+        QFile file(dir.filePath("known_hosts"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines);
+        file.close();
+        return publishing::knownHostsHasKey(file.fileName(), host, port);
+    };
+    const QByteArray key = " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJ1\n";
+    struct Case {
+        QByteArray lines;
+        const char* host;
+        int port;
+        bool found;
+    };
+    // "|1|" entries: HMAC-SHA1 of the name, keyed with the salt (as ssh-keygen -H writes them).
+    const auto hashed = [](const QByteArray& name) {
+        const QByteArray salt = "0123456789abcdefghij";
+        return "|1|" + salt.toBase64() + "|"
+            + QMessageAuthenticationCode::hash(name, salt, QCryptographicHash::Sha1).toBase64();
+    };
+    const Case cases[] = {
+        { "publish.example.org" + key, "publish.example.org", 0, true },
+        { "PUBLISH.example.org" + key, "publish.example.org", 0, true },
+        { "other.example,publish.example.org" + key, "publish.example.org", 0, true },
+        { "[publish.example.org]:2222" + key, "publish.example.org", 2222, true },
+        { "[publish.example.org]:2222" + key, "publish.example.org", 0, false },
+        { "publish.example.org" + key, "publish.example.org", 2222, true },
+        { "*.example.org" + key, "publish.example.org", 0, true },
+        { "*.example.org,!publish.example.org" + key, "publish.example.org", 0, false },
+        { hashed("publish.example.org") + key, "publish.example.org", 0, true },
+        { hashed("[127.0.0.1]:2222") + key, "127.0.0.1", 2222, true },
+        { hashed("other.example.org") + key, "publish.example.org", 0, false },
+        { "# publish.example.org" + key, "publish.example.org", 0, false },
+        { "@revoked publish.example.org" + key, "publish.example.org", 0, false },
+        { "publish.example.org\n", "publish.example.org", 0, false },
+        { "other.example.org" + key, "publish.example.org", 0, false },
+        { "", "publish.example.org", 0, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasKey(c.lines, c.host, c.port), c.found) << c.lines.toStdString() << " for " << c.host << ":" << c.port;
+    EXPECT_FALSE(publishing::knownHostsHasKey(dir.filePath("missing"), "publish.example.org", 0));
 }
 
 } // namespace
