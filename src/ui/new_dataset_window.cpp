@@ -177,7 +177,7 @@ void newDatasetWindow::cboLanguage_Open()
 bool newDatasetWindow::isEnabled() const
 {
     for (const QLineEdit* field : { txtDatabaseName, txtEmail, txtYourName })
-        if (field->text().length() < minimumLength)
+        if (ui::characterCount(field->text()) < minimumLength)
             return false;
     return true;
 }

@@ -191,10 +191,7 @@ void PlayersPage::makeControls()
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
         // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
         // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            limitTyping(txtPlayerEdit[i], noFieldLimit, text);
-            markChanged();
-        }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
 
     DateTimePicker1 = new QCalendarWidget(this);
@@ -438,7 +435,7 @@ void PlayersPage::showEditPlayer()
     setPlayerFieldsEnabled(true);
     try {
         for (size_t i = 0; i < txtPlayerEdit.size(); ++i)
-            showStoredText(txtPlayerEdit[i], noFieldLimit, i == 0 ? values->firstName : values->lastName);
+            showStoredText(txtPlayerEdit[i], i == 0 ? values->firstName : values->lastName);
         const QDate birthday = platform::parseSqlDate(values->birthday);
         // Never another player's date: a missing or invalid birthday marks no day.
         if (birthday.isValid())

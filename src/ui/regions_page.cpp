@@ -155,7 +155,7 @@ void RegionsPage::showEditRegion()
     const QString shown[5] = { texts->regionName, texts->associationName, texts->cupName, texts->cupShortName,
         texts->titleHolderName };
     for (size_t i = 0; i < txtRegionEdit.size(); ++i)
-        showStoredText(txtRegionEdit[i], noFieldLimit, shown[i]);
+        showStoredText(txtRegionEdit[i], shown[i]);
     regionShown = true;
 }
 

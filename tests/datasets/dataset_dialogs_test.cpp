@@ -182,6 +182,9 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
              { "abc", "abc", "ab", false },
              { "   ", "   ", "   ", true }, // blanks count; the address is checked only when OK is pressed
              { "", "", "", false },
+             // Characters as shown: two emoji are two, whatever their UTF-16 length; three flags are three.
+             { "\U0001F600\U0001F600", "abc", "abc", false },
+             { "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9", "abc", "abc", true },
          }) {
         fill(dialog, c.name, c.user, c.email);
         EXPECT_EQ(dialog->cmdOK->isEnabled(), c.enabled) << c.name << "|" << c.user << "|" << c.email;
@@ -227,17 +230,74 @@ TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesI
     dialog->close();
 }
 
-TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanks)
+TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanksAndUndoTakesThePasteBack)
 {
     newDatasetWindow* dialog = shownNewDataset();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
     for (QLineEdit* field : { dialog->txtDatabaseName, dialog->txtYourName, dialog->txtEmail }) {
         field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(field->text().toStdString(), "Gold Cup X");
+        QTest::keyClicks(field, "My ");
+        testing_support::pasteInto(field, QString("Gold\r\nCup\t") + QChar(0) + "X");
+        EXPECT_EQ(field->text().toStdString(), "My Gold Cup X");
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text().toStdString(), "My ");
     }
     dialog->close();
+}
+
+TEST_F(DatasetDialogs, LimitsCountCharactersAsShownAndTheDatasetStoresWhatTheFieldsShow)
+{
+    // Sixteen flags of two code points each; a thumb with a skin tone; a family joined by ZWJs.
+    QString flags;
+    for (const char* country : { "AR", "BR", "CL", "DE", "ES", "FR", "GB", "IT", "NL", "PT", "UY", "MX", "JP", "KR",
+             "NG", "SN" })
+        flags += testing_support::flag(country);
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const struct {
+        QWidget* control;
+        QString pasted;
+        QString shown;
+    } cases[] = {
+        { window->txtDatabaseName, "Copa " + flags, "Copa " + flags.left(15 * 4) }, // 20 characters
+        { window->txtYourName, QString(28, 'A') + thumb + thumb + thumb, QString(28, 'A') + thumb + thumb },
+        { window->txtEmail, "ann@example.org" + QString(35, 'x'), "ann@example.org" + QString(35, 'x') },
+        { window->txtDescription, QString(158, 'x') + family + family + family, QString(158, 'x') + family + family },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->metaObject()->className());
+        const auto text = [&] {
+            if (auto* area = qobject_cast<QPlainTextEdit*>(c.control))
+                return area->toPlainText();
+            return static_cast<QLineEdit*>(c.control)->text();
+        };
+        const QString before = text();
+        // Tab selects the whole text, which the paste replaces.
+        c.control->setFocus(Qt::TabFocusReason);
+        testing_support::pasteInto(c.control, c.pasted);
+        EXPECT_EQ(text(), c.shown);
+        // A full field refuses the next character, typed or from an input method.
+        QTest::keyClick(c.control, Qt::Key_Z);
+        testing_support::typeByInputMethod(c.control, thumb);
+        EXPECT_EQ(text(), c.shown);
+        // The paste with its cut is one step of undo.
+        QTest::keyClick(c.control, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(), before);
+        QTest::keyClick(c.control, Qt::Key_A, Qt::ControlModifier);
+        testing_support::pasteInto(c.control, c.pasted);
+    }
+
+    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    ASSERT_TRUE(gone(dialog));
+    const int64_t id = session().intSelectedDataset;
+    EXPECT_EQ(datasetColumn(id, "datasetName"), cases[0].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetUserName"), cases[1].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetUserEmail"), cases[2].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetDescription"), cases[3].shown);
 }
 
 TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)

@@ -1,7 +1,9 @@
 #include "window_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +102,26 @@ void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers
     QCoreApplication::processEvents();
     QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
     QCoreApplication::processEvents();
+}
+
+QString flag(const char* countryCode)
+{
+    const char32_t letters[2]
+        = { char32_t(0x1F1E6 + (countryCode[0] - 'A')), char32_t(0x1F1E6 + (countryCode[1] - 'A')) };
+    return QString::fromUcs4(letters, 2);
+}
+
+void pasteInto(QWidget* control, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+}
+
+void typeByInputMethod(QWidget* control, const QString& text)
+{
+    QInputMethodEvent input;
+    input.setCommitString(text);
+    QApplication::sendEvent(control, &input);
 }
 
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next)
