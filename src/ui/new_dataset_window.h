@@ -44,7 +44,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Closing from code (no close box exists) needs no question.
+    // Closing from the window manager asks as Cancel does; closing from code needs no question.
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -325,24 +325,26 @@ TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInput
     EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), "ann@example.org");
 }
 
-TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
+TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTheInput)
 {
     QPointer<QDialog> dialog = shownNewDataset();
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
     fill(window, "Mine", "Ann", "ann@example.org");
 
-    const QStringList questions
-        = withReplies({ Reply::No }, [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); });
-    EXPECT_EQ(questions, QStringList { languageModule::localText_AreYouSure() });
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "Cancel", [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); } },
+        { "Escape", [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); } },
+        { "close box or Alt+F4", [&] { testing_support::closeFromWindowManager(window); } },
+    };
+    for (const auto& [way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(withReplies({ Reply::No }, cancel), QStringList { languageModule::localText_AreYouSure() });
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
+    }
 
-    withReplies({ Reply::No }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->isVisible());
-
-    withReplies({ Reply::Yes }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
+    withReplies({ Reply::Yes }, [&] { testing_support::closeFromWindowManager(window); });
     EXPECT_TRUE(gone(dialog));
     EXPECT_TRUE(gameFiles().isEmpty());
     EXPECT_EQ(datasetRows(), 0);

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 namespace testing_support {
@@ -122,6 +124,14 @@ void typeByInputMethod(QWidget* control, const QString& text)
     QInputMethodEvent input;
     input.setCommitString(text);
     QApplication::sendEvent(control, &input);
+}
+
+void closeFromWindowManager(QWidget* window)
+{
+    // Sent to the platform window, the close reaches the widget as the platform's (spontaneous) one.
+    QCloseEvent close;
+    QApplication::sendEvent(window->windowHandle(), &close);
+    QApplication::processEvents();
 }
 
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next)

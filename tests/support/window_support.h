@@ -84,6 +84,10 @@ void pasteInto(QWidget* control, const QString& text);
 // committed text, not keys.
 void typeByInputMethod(QWidget* control, const QString& text);
 
+// The window manager closes a window (its close box, Alt+F4): the close comes to the window from the
+// platform, not from the program.
+void closeFromWindowManager(QWidget* window);
+
 // Gives a field the focus (activating its window first when it is inactive), types `text`
 // (replacing the selected whole text; a line break as Return) and moves the focus on to `next`.
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
