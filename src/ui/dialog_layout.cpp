@@ -80,7 +80,7 @@ QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int heig
 
 QPushButton* button(QWidget* parent, int left, int top, int width, int height)
 {
-    auto* result = new QPushButton(parent);
+    auto* result = ui::pressOnReturn(new QPushButton(parent));
     result->setGeometry(left, top, width, height);
     result->setAutoDefault(false);
     return result;

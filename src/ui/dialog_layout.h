@@ -29,6 +29,7 @@ QLabel* label(QWidget* parent, int left, int top, int width, int height, int poi
 // A field or area that holds at most `maxCharacters` characters.
 QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);
 QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);
+// A push button that Return presses while it has the focus.
 QPushButton* button(QWidget* parent, int left, int top, int width, int height);
 
 // The start menu's two-line entry text as one line: every "_NEWLINE_" becomes one blank.

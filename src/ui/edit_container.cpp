@@ -74,6 +74,7 @@ editContainer::editContainer()
     for (QPushButton* button : { cmdPublish, cmdSave, cmdExit }) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        ui::pressOnReturn(button);
     }
     cmdPublish->setObjectName(QStringLiteral("cmdPublish"));
     cmdSave->setObjectName(QStringLiteral("cmdSave"));

@@ -666,6 +666,34 @@ private:
     }
 };
 
+// Return and Enter click the button they are pressed on.
+class ReturnPresses : public QObject {
+public:
+    explicit ReturnPresses(QPushButton* button)
+        : QObject(button)
+        , button(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isReturnKey(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // One press, one action: a held key does not repeat it.
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+
+private:
+    QPushButton* button;
+};
+
 } // namespace
 
 QLineEdit* singleLine(QLineEdit* field, int maxCharacters)
@@ -681,6 +709,12 @@ QLineEdit* singleLine(QLineEdit* field, int maxCharacters)
 void refuseTypingBeyond(QPlainTextEdit* area, int maxCharacters)
 {
     new AreaTypingLimit(area, maxCharacters);
+}
+
+QPushButton* pressOnReturn(QPushButton* button)
+{
+    new ReturnPresses(button);
+    return button;
 }
 
 ControlEvents::ControlEvents(QWidget* control)

@@ -171,6 +171,10 @@ constexpr int noCharacterLimit = 32767;
 // is cut after its last whole character that fits. The field's own undo keeps every edit.
 QLineEdit* singleLine(QLineEdit* field, int maxCharacters = noCharacterLimit);
 
+// Return and Enter press a push button that has the focus, as Space does and as desktop dialogs do;
+// elsewhere in a dialog they still press its default button.
+QPushButton* pressOnReturn(QPushButton* button);
+
 // Maps a widget's platform events to handlers, before the widget acts on them.
 //
 // Focus: GotFocus and LostFocus run when the focus really moves to or from the control (Tab, Backtab,

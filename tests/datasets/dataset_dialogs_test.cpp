@@ -355,6 +355,46 @@ TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTh
     next->close();
 }
 
+TEST_F(DatasetDialogs, ReturnPressesTheButtonThatHasTheFocus)
+{
+    // Load Dataset: the first Down chooses the dataset, Tab goes on to Delete, Return deletes after
+    // its question instead of opening the dataset.
+    const int64_t id = datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    loadDatasetWindow* load = shownLoadDataset();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(load));
+    QTest::keyClick(load->lstDatasets, Qt::Key_Down);
+    QTest::keyClick(load->lstDatasets, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), load->cmdDelete);
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(load->cmdDelete, Qt::Key_Return); }),
+        QStringList { languageModule::localText_AreYouSure1() });
+    EXPECT_FALSE(session().gameDB);
+    EXPECT_TRUE(load->isVisible());
+    withReplies({ Reply::Yes }, [&] { QTest::keyClick(load->cmdDelete, Qt::Key_Return); });
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(gameFiles().isEmpty());
+    load->close();
+
+    // New Dataset filled in: Tab from the last field to Cancel, Return asks Cancel's question; on to
+    // OK, Return creates the dataset.
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    fill(window, "Mine", "Ann", "ann@example.org");
+    window->txtEmail->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->txtEmail, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->cmdCancel);
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(window->cmdCancel, Qt::Key_Return); }),
+        QStringList { languageModule::localText_AreYouSure() });
+    EXPECT_EQ(datasetRows(), 0);
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(window->cmdCancel, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->cmdOK);
+    QTest::keyClick(window->cmdOK, Qt::Key_Return);
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(datasetRows(), 1);
+}
+
 TEST_F(DatasetDialogs, OKCreatesTheDatasetAndOpensItOverTheStartMenu)
 {
     QPointer<QDialog> seen;

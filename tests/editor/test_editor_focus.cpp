@@ -324,3 +324,19 @@ TEST_F(EditorFocus, LimitsCountCharactersAndTheStoredTextIsWhatTheFieldShows)
     }
 }
 
+TEST_F(EditorFocus, ReturnPressesTheButtonThatHasTheFocus)
+{
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    controls(editor).cmdNextRegion()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(controls(editor).cmdNextRegion(), Qt::Key_Return);
+    EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 1);
+
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Earth", controls(editor).cmdSave());
+    ASSERT_EQ(QApplication::focusWidget(), controls(editor).cmdSave());
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Return); }),
+        QStringList { languageModule::localText_SaveChanges() });
+    controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+    withReplies({ Reply::No }, [&] { QTest::keyClick(controls(editor).cmdExit(), Qt::Key_Enter, Qt::KeypadModifier); });
+    EXPECT_TRUE(window->myContainer.isNull());
+}
+
