@@ -340,3 +340,66 @@ TEST_F(EditorFocus, ReturnPressesTheButtonThatHasTheFocus)
     EXPECT_TRUE(window->myContainer.isNull());
 }
 
+TEST_F(EditorFocus, EachOpeningPutsTheFocusOnTheTabPanelSoSpaceLeavesNothing)
+{
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    ASSERT_NE(tabs, nullptr);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(QApplication::focusWidget(), tabs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_FALSE(window->myContainer.isNull());
+        // Left by its button, the last thing clicked, then opened again.
+        press(controls(editor).cmdExit());
+        ASSERT_TRUE(window->myContainer.isNull());
+        reopen();
+    }
+}
+
+TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWas)
+{
+    QLineEdit* name = controls(editor).txtDatabaseDetails(0);
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " Cup");
+    withReplies({ Reply::Yes, Reply::Ok },
+        [&] { testing_support::clickAsADisplay(controls(editor).cmdSave(), QPoint(10, 10)); });
+    EXPECT_EQ(committedEditor("datasetName").toString(), "My League Cup");
+    // Back in the field with the cursor where it was: the next key is added.
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, "s");
+    EXPECT_EQ(name->text(), "My League Cups");
+
+    // Saved from the keyboard, the focus cannot stay on Save, now off: it goes to the tab panel, not on to Exit.
+    controls(editor).cmdSave()->setFocus(Qt::TabFocusReason);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Space); });
+    EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
+}
+
+TEST_F(EditorFocus, TabGoesThroughThePageShownBeforeTheFrameButtons)
+{
+    const QList<QWidget*> frame { controls(editor).cmdPublish(), controls(editor).cmdSave(),
+        controls(editor).cmdExit() };
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        controls(editor).tabEdit()->setCurrentIndex(page);
+        tabs->setFocus(Qt::TabFocusReason);
+        // Every stop from the tab panel round to it again.
+        QList<QWidget*> stops;
+        for (int i = 0; i < 60 && (stops.isEmpty() || QApplication::focusWidget() != tabs); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        ASSERT_EQ(stops.last(), tabs);
+        stops.removeLast();
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_FALSE(frame.contains(stops.first())) << stops.first()->objectName().toStdString();
+        // The page's own controls, then the frame buttons.
+        const auto firstFrame = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return frame.contains(w); });
+        for (auto stop = stops.begin(); stop != stops.end(); ++stop) {
+            const bool onPage = controls(editor).tabEdit()->currentWidget()->isAncestorOf(*stop);
+            EXPECT_EQ(onPage, stop < firstFrame) << (*stop)->objectName().toStdString();
+        }
+    }
+}
