@@ -67,7 +67,7 @@ void CountriesPage::makeControls()
 
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
     for (size_t i = 0; i < txtCountryEdit.size(); ++i) {
-        auto* field = ui::singleLine(new QLineEdit(this));
+        auto* field = ui::singleLine(new QLineEdit(this), countryFieldLimits[i]);
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         const int* p = fieldPlaces[i];
@@ -77,13 +77,9 @@ void CountriesPage::makeControls()
         events->onGotFocus = [this, index] { txtCountryEdit_GotFocus(index); };
         events->onLostFocus = [this, index] { txtCountryEdit_LostFocus(index); };
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtCountryEdit_KeyDown(index, key); };
-        field->setMaxLength(countryFieldLimits[i]);
         // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
         // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            limitTyping(txtCountryEdit[i], countryFieldLimits[i], text);
-            markChanged();
-        }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
     txtCountryEdit[2]->setReadOnly(true);
     txtCountryEdit[2]->setAlignment(Qt::AlignCenter);
@@ -101,7 +97,7 @@ void CountriesPage::makeControls()
     cmdPreviousCountry = place(new QPushButton(this), "cmdPreviousCountry", -1, 300, 490, 200, 30);
     cmdNextCountry = place(new QPushButton(this), "cmdNextCountry", -1, 560, 490, 200, 30);
     for (QPushButton* button : { butHomeColor, butAwayColor, cmdPreviousCountry, cmdNextCountry })
-        button->setAutoDefault(false);
+        ui::pressOnReturn(button)->setAutoDefault(false);
 
     ColorPicker1 = new QColorDialog(this);
     ColorPicker1->setObjectName(QStringLiteral("ColorPicker1"));
@@ -221,7 +217,7 @@ void CountriesPage::showEditCountry()
     }
     const QString texts[3] = { values->countryName, values->fifaCode, values->fifaPoints };
     for (size_t i = 0; i < txtCountryEdit.size(); ++i)
-        showStoredText(txtCountryEdit[i], countryFieldLimits[i], texts[i]);
+        showStoredText(txtCountryEdit[i], texts[i]);
     recHome->setFillColor(pages::parseColorTriple(values->colorDark).value_or(Qt::white));
     recAway->setFillColor(pages::parseColorTriple(values->colorLight).value_or(Qt::white));
     showPicture(imgHex, resourcePicture(values->pictureHex));

@@ -38,21 +38,16 @@ void DatasetPage::makeControls()
         int left, top;
     } fieldPlaces[3] = { { 40, 90 }, { 40, 322 }, { 420, 322 } };
     for (int i = 0; i < 3; ++i) {
-        QLineEdit* field = ui::singleLine(new QLineEdit);
+        QLineEdit* field = ui::singleLine(new QLineEdit, datasetFieldLimits[i]);
         field->setFont(ui::designFont(16, true));
-        field->setMaxLength(datasetFieldLimits[i]);
         txtDatabaseDetails[i] = place(field, "txtDatabaseDetails", i, fieldPlaces[i].left, fieldPlaces[i].top, 340, 28);
         ui::ControlEvents* e = ui::events(field);
         e->onLostFocus = [this, i] { txtDatabaseDetails_LostFocus(i); };
         e->onGotFocus = [this, i] { txtDatabaseDetails_GotFocus(i); };
         e->onKeyDown = [this, i](QKeyEvent* key) { return txtDatabaseDetails_KeyDown(i, key); };
-        // Typing never lengthens a field past its limit, but never cuts a longer stored text either.
         // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
         // too, or leaving the field would silently drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            limitTyping(txtDatabaseDetails[i], datasetFieldLimits[i], text);
-            markChanged();
-        }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
     txtDetails = new QPlainTextEdit;
     txtDetails->setFont(ui::designFont(16, true));
@@ -60,6 +55,7 @@ void DatasetPage::makeControls()
     txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtDetails->setTabChangesFocus(true);
+    ui::refuseTypingBeyond(txtDetails, descriptionLimit);
     {
         // The selection is hidden while the area has no focus.
         QPalette area = txtDetails->palette();
@@ -103,8 +99,8 @@ void DatasetPage::showDatasetTexts(const QString& name, const QString& userName,
 {
     const QString texts[3] = { name, userName, email };
     for (int i = 0; i < 3; ++i)
-        showStoredText(txtDatabaseDetails[i], datasetFieldLimits[i], texts[i]);
-    detailsLimit = std::max(descriptionLimit, static_cast<int>(description.length()));
+        showStoredText(txtDatabaseDetails[i], texts[i]);
+    detailsLimit = std::max(descriptionLimit, ui::characterCount(description));
     // Text put there by the program is no edit: it marks nothing changed.
     const QSignalBlocker quiet(txtDetails);
     txtDetails->setPlainText(description);
@@ -171,7 +167,6 @@ bool DatasetPage::refusedEmail(QLineEdit* field, const QString& typed)
     const QString stored = storedTexts[editorStore::DatasetUserEmail];
     if (typed == stored)
         return false;
-    limitTyping(field, datasetFieldLimits[editorStore::DatasetUserEmail], stored);
     field->setText(stored);
     ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), typed) + QLatin1Char(' ')
         + languageModule::localText_EmailKept().replace(QStringLiteral("_EMAIL_"), stored));
@@ -213,7 +208,7 @@ void DatasetPage::txtDetails_TextChange()
     limitingDetails = false;
     // A stored text longer than the limit may shrink but never grow back past its length.
     if (!cut)
-        detailsLimit = std::max(descriptionLimit, static_cast<int>(txtDetails->toPlainText().length()));
+        detailsLimit = std::max(descriptionLimit, ui::characterCount(txtDetails->toPlainText()));
     markChanged();
 }
 

@@ -25,8 +25,8 @@ public:
     // ---- What the editor and publishing use ----
     // Shows the open dataset's row: its texts whole, its dates in locale form, its language's name.
     void showDataset(const editorStore::DatasetRow& row);
-    // The dataset's texts as stored, whole: a field whose limit is shorter than the stored text
-    // takes the stored length as its limit, so nothing is cut when it is shown and written back.
+    // The dataset's texts as stored, whole: a stored text longer than its field's limit is neither cut
+    // when it is shown nor lengthened by typing, so it is written back as it stands.
     void showDatasetTexts(const QString& name, const QString& userName, const QString& email,
         const QString& description);
     // The name, description, user name and e-mail address as the fields show them (what publishing
@@ -73,7 +73,7 @@ private:
     std::array<QString, 4> committedTexts;
     // Writes one text of the row and, once it is stored, remembers it.
     void storeText(int field, const QString& text);
-    // The description's current limit (at least descriptionLimit, or the stored length).
+    // The description's current limit in characters (at least descriptionLimit, or the stored length).
     int detailsLimit = descriptionLimit;
     bool limitingDetails = false;
 };

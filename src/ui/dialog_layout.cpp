@@ -18,9 +18,11 @@ void whiteField(QWidget* field)
 }
 
 // Refuses characters beyond the limit.
-void limitLength(QPlainTextEdit* area, int maxLength)
+void limitLength(QPlainTextEdit* area, int maxCharacters)
 {
-    QObject::connect(area, &QPlainTextEdit::textChanged, area, [area, maxLength] { ui::dropOverflow(area, maxLength); });
+    ui::refuseTypingBeyond(area, maxCharacters);
+    QObject::connect(
+        area, &QPlainTextEdit::textChanged, area, [area, maxCharacters] { ui::dropOverflow(area, maxCharacters); });
 }
 } // namespace
 
@@ -53,17 +55,16 @@ QLabel* label(QWidget* parent, int left, int top, int width, int height, int poi
     return result;
 }
 
-QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxLength)
+QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters)
 {
-    auto* field = ui::singleLine(new QLineEdit(parent));
+    auto* field = ui::singleLine(new QLineEdit(parent), maxCharacters);
     field->setGeometry(left, top, width, height);
     field->setFont(ui::designFont(points, false));
-    field->setMaxLength(maxLength);
     whiteField(field);
     return field;
 }
 
-QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxLength)
+QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters)
 {
     auto* area = new QPlainTextEdit(parent);
     area->setGeometry(left, top, width, height);
@@ -73,13 +74,13 @@ QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int heig
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setTabChangesFocus(true);
     whiteField(area);
-    limitLength(area, maxLength);
+    limitLength(area, maxCharacters);
     return area;
 }
 
 QPushButton* button(QWidget* parent, int left, int top, int width, int height)
 {
-    auto* result = new QPushButton(parent);
+    auto* result = ui::pressOnReturn(new QPushButton(parent));
     result->setGeometry(left, top, width, height);
     result->setAutoDefault(false);
     return result;

@@ -26,8 +26,10 @@ void applyFrame(QDialog* dialog, int width, int height, const QColor& background
 // A label of the system font at `points`; several lines when `multiLine`.
 QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold,
     const QColor& color, bool multiLine = false);
-QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxLength);
-QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxLength);
+// A field or area that holds at most `maxCharacters` characters.
+QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);
+QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);
+// A push button that Return presses while it has the focus.
 QPushButton* button(QWidget* parent, int left, int top, int width, int height);
 
 // The start menu's two-line entry text as one line: every "_NEWLINE_" becomes one blank.

@@ -59,9 +59,10 @@ editContainer::editContainer()
     placedOrigin = pageOrigin();
     connect(tabEdit, &QTabWidget::currentChanged, this, ui::guarded([this](int) { tabEdit_Change(); }));
 
-    // In the layout's order, which is the order Tab takes between the pages and the frame buttons.
-    dataset->createControls(placedOrigin);
-    regions->createControls(placedOrigin);
+    // In the layout's order, which is the order Tab takes: from the tab panel through the page shown,
+    // then the frame buttons.
+    for (EditorPage* page : pages())
+        page->createControls(placedOrigin);
 
     // ---- Frame buttons, below the panel on every page ----
     cmdPublish = new QPushButton(QStringLiteral("Publish"), this);
@@ -74,6 +75,10 @@ editContainer::editContainer()
     for (QPushButton* button : { cmdPublish, cmdSave, cmdExit }) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        ui::pressOnReturn(button);
+        // A click leaves the focus where it is; Tab reaches the buttons. Save and Exit first take
+        // it from a text field, so that its edit is written (commitFocusedField).
+        button->setFocusPolicy(Qt::TabFocus);
     }
     cmdPublish->setObjectName(QStringLiteral("cmdPublish"));
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -81,9 +86,6 @@ editContainer::editContainer()
     connect(cmdPublish, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPublish_Action(); }));
     connect(cmdSave, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdSave_Action(); }));
     connect(cmdExit, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdExit_Action(); }));
-
-    countries->createControls(placedOrigin);
-    players->createControls(placedOrigin);
 }
 
 editContainer::~editContainer() = default;
@@ -152,6 +154,30 @@ void editContainer::embedIn(QWidget* window)
     runOpenHandlers();
     raise();
     show();
+    showOpeningFocus();
+}
+
+void editContainer::showOpeningFocus()
+{
+    // The tab panel, first in the editor's focus order (the Regions list that reading the regions asks
+    // for lies on a page not shown at opening). Set at every opening, so that no focus left from the
+    // dataset before (on Exit, its last click) lets Space leave this one at once. While a dataset
+    // dialog is still open over the window, the focus goes there once the window is active again.
+    tabEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void editContainer::keepFocus(const QPointer<QWidget>& before)
+{
+    if (!isVisible())
+        return;
+    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before)) {
+        // Back where it was, as after any window that took the activation: a field keeps its cursor
+        // and selection.
+        if (QApplication::focusWidget() != before)
+            before->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+        showOpeningFocus();
+    }
 }
 
 void editContainer::closeContainer()

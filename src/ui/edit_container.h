@@ -7,6 +7,7 @@
 #include "ui/editor_page.h"
 #include "ui/ui_support.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -83,6 +84,11 @@ private:
     // Moves the focus out of a text field of the editor, so that its lost-focus handler writes it
     // before Save or Exit acts.
     void commitFocusedField();
+    // The focus at each opening: the tab panel.
+    void showOpeningFocus();
+    // Puts the focus back on `before` after a frame action, or where an opening puts it when that
+    // control can no longer take it (Save, which its own success disables).
+    void keepFocus(const QPointer<QWidget>& before);
     // The first page shown, Save disabled and Publish enabled, as every opening starts.
     void showFrameAsBuilt();
     // Commits the edits (Save, Exit answered Yes), recovering a lost transaction.

@@ -38,14 +38,8 @@ void EditorPage::placeControl(QWidget* control, const char* name, int index, int
     control->show();
 }
 
-void EditorPage::limitTyping(QLineEdit* field, int limit, const QString& text)
+void EditorPage::showStoredText(QLineEdit* field, const QString& text)
 {
-    field->setMaxLength(std::max(limit, static_cast<int>(text.length())));
-}
-
-void EditorPage::showStoredText(QLineEdit* field, int limit, const QString& text)
-{
-    limitTyping(field, limit, text);
     field->setText(text);
     // setText leaves the cursor at the end, which scrolls a long text to its end.
     field->setCursorPosition(0);

@@ -47,14 +47,11 @@ public:
     // Shows the stored values of the page's record and list rows again; never throws.
     void reloadPage();
 
-    // QLineEdit's own limit, for fields that have none of their own.
-    static constexpr int noFieldLimit = 32767;
-    // Sets a field's typing limit so that it never cuts `text`: `limit`, or the text's length when
-    // longer. Called before a stored text is shown and after every edit, so typing never lengthens
-    // a text past its limit while a longer stored text is shown and written back whole.
-    static void limitTyping(QLineEdit* field, int limit, const QString& text);
-    // Shows a stored text in a field from its beginning, with limitTyping's limit.
-    static void showStoredText(QLineEdit* field, int limit, const QString& text);
+    // The limit of fields that have none of their own.
+    static constexpr int noFieldLimit = ui::noCharacterLimit;
+    // Shows a stored text in a field from its beginning. The text goes in whole, also when it is
+    // longer than the field's limit; typing then never lengthens it (ui::singleLine).
+    static void showStoredText(QLineEdit* field, const QString& text);
 
 signals:
     // The user changed something on the page; the editor marks the dataset changed.

@@ -10,6 +10,7 @@
 #include "ui/publish_database_window.h"
 #include "ui/ui_support.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -92,6 +93,12 @@ void editContainer::commitEdits(bool beginAgain)
 
 void editContainer::cmdSave_Action()
 {
+    // Whatever the answer or the outcome, the focus ends where it was.
+    const struct KeptFocus {
+        editContainer* editor;
+        QPointer<QWidget> before = QApplication::focusWidget();
+        ~KeptFocus() { editor->keepFocus(before); }
+    } keptFocus { this };
     commitFocusedField();
     // A file that is gone keeps nothing: said at once, without asking whether to save.
     appModule::session().openTransactions().requireFilesInPlace();

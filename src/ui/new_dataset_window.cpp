@@ -94,6 +94,12 @@ void newDatasetWindow::showEvent(QShowEvent* event)
 
 void newDatasetWindow::closeEvent(QCloseEvent* event)
 {
+    if (event->spontaneous()) {
+        // The window manager's close (Alt+F4, or a close box it adds) is a Cancel: QDialog's own close
+        // runs reject(), which asks first, and stays open unless the answer is Yes.
+        QDialog::closeEvent(event);
+        return;
+    }
     dialogLayout::forgetClosing(theWindow, this);
     event->accept();
 }
@@ -177,7 +183,7 @@ void newDatasetWindow::cboLanguage_Open()
 bool newDatasetWindow::isEnabled() const
 {
     for (const QLineEdit* field : { txtDatabaseName, txtEmail, txtYourName })
-        if (field->text().length() < minimumLength)
+        if (ui::characterCount(field->text()) < minimumLength)
             return false;
     return true;
 }

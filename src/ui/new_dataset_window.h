@@ -29,7 +29,8 @@ public:
     QLabel* lblDatabaseLanguage = nullptr;
     QComboBox* cboLanguage = nullptr;
 
-    // Whether OK may be pressed: name, e-mail and user name each hold at least three characters.
+    // Whether OK may be pressed: name, e-mail and user name each hold at least three characters (as
+    // the user sees them: two emoji are two characters).
     // (Hides QWidget::isEnabled on purpose; the widget's own state is read through QWidget.)
     bool isEnabled() const;
 
@@ -43,7 +44,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Closing from code (no close box exists) needs no question.
+    // Closing from the window manager asks as Cancel does; closing from code needs no question.
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -233,10 +233,7 @@ void PlayersPage::makeControls()
         events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
         // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
         // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i](const QString& text) {
-            limitTyping(txtPlayerEdit[i], noFieldLimit, text);
-            markChanged();
-        }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
 
     DateTimePicker1 = new QCalendarWidget(this);
@@ -274,7 +271,7 @@ void PlayersPage::makeControls()
     cmdPreviousPlayer = place(new QPushButton(this), "cmdPreviousPlayer", -1, 352, 490, 200, 30);
     cmdNextPlayer = place(new QPushButton(this), "cmdNextPlayer", -1, 560, 490, 200, 30);
     for (QPushButton* button : { cmdChangePicture, cmdPreviousPlayer, cmdNextPlayer })
-        button->setAutoDefault(false);
+        ui::pressOnReturn(button)->setAutoDefault(false);
 
     setTabOrder(cboRegion, cboCountries);
     setTabOrder(cboCountries, lstPlayers);
@@ -480,7 +477,7 @@ void PlayersPage::showEditPlayer()
     setPlayerFieldsEnabled(true);
     try {
         for (size_t i = 0; i < txtPlayerEdit.size(); ++i)
-            showStoredText(txtPlayerEdit[i], noFieldLimit, i == 0 ? values->firstName : values->lastName);
+            showStoredText(txtPlayerEdit[i], i == 0 ? values->firstName : values->lastName);
         const QDate birthday = platform::parseSqlDate(values->birthday);
         // Never another player's date: a missing or invalid birthday marks no day.
         if (birthday.isValid())

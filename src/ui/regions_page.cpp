@@ -56,9 +56,11 @@ void RegionsPage::makeControls()
         // An edit without a key marks the dataset changed too, or it would never be written.
         connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
-    cmdPreviousRegion = place(new QPushButton(QStringLiteral("<")), "cmdPreviousRegion", -1, 300, 490, 200, 30);
+    cmdPreviousRegion
+        = place(ui::pressOnReturn(new QPushButton(QStringLiteral("<"))), "cmdPreviousRegion", -1, 300, 490, 200, 30);
     connect(cmdPreviousRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousRegion_Action(); }));
-    cmdNextRegion = place(new QPushButton(QStringLiteral(">")), "cmdNextRegion", -1, 560, 490, 200, 30);
+    cmdNextRegion
+        = place(ui::pressOnReturn(new QPushButton(QStringLiteral(">"))), "cmdNextRegion", -1, 560, 490, 200, 30);
     connect(cmdNextRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextRegion_Action(); }));
     QWidget::setTabOrder(lstRegions, txtRegionEdit[0]);
     for (int i = 0; i < 4; ++i)
@@ -155,7 +157,7 @@ void RegionsPage::showEditRegion()
     const QString shown[5] = { texts->regionName, texts->associationName, texts->cupName, texts->cupShortName,
         texts->titleHolderName };
     for (size_t i = 0; i < txtRegionEdit.size(); ++i)
-        showStoredText(txtRegionEdit[i], noFieldLimit, shown[i]);
+        showStoredText(txtRegionEdit[i], shown[i]);
     regionShown = true;
 }
 

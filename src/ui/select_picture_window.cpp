@@ -51,10 +51,12 @@ selectPictureWindow::selectPictureWindow(QWidget* parent)
     cmdCancel->setGeometry(222, 360, 153, 30);
     cmdOK = new QPushButton(this);
     cmdOK->setGeometry(387, 360, 153, 30);
-    // Neither button is the default: Return presses nothing, Escape cancels (QDialog::reject).
+    // Neither button is the default: Return presses the button that has the focus and nothing
+    // elsewhere; Escape cancels (QDialog::reject).
     for (QPushButton* button : { cmdCancel, cmdOK }) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        ui::pressOnReturn(button);
     }
 
     setTabOrder(lstPictures, cmdCancel);

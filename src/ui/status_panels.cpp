@@ -133,10 +133,9 @@ enterCodeContainer::enterCodeContainer()
     lblLabelCode->setFont(ui::designFont(24, true));
     setColors(lblLabelCode, light, Qt::transparent);
 
-    txtCode = new QLineEdit(this);
+    txtCode = ui::singleLine(new QLineEdit(this), 4);
     txtCode->setObjectName(QStringLiteral("txtCode"));
     txtCode->setGeometry(315, 300, 100, 40);
-    txtCode->setMaxLength(4);
     txtCode->setAlignment(Qt::AlignCenter);
     txtCode->setFont(ui::designFont(24, true));
     setColors(txtCode, QColor(0xC7, 0x23, 0x0F), Qt::white);

@@ -186,6 +186,9 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
              { "abc", "abc", "ab", false },
              { "   ", "   ", "   ", true }, // blanks count; the address is checked only when OK is pressed
              { "", "", "", false },
+             // Characters as shown: two emoji are two, whatever their UTF-16 length; three flags are three.
+             { "\U0001F600\U0001F600", "abc", "abc", false },
+             { "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9", "abc", "abc", true },
          }) {
         fill(dialog, c.name, c.user, c.email);
         EXPECT_EQ(dialog->cmdOK->isEnabled(), c.enabled) << c.name << "|" << c.user << "|" << c.email;
@@ -231,17 +234,74 @@ TEST_F(DatasetDialogs, AClickIntoAFieldSelectsItsWholeTextSoTheFirstKeyReplacesI
     dialog->close();
 }
 
-TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanks)
+TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanksAndUndoTakesThePasteBack)
 {
     newDatasetWindow* dialog = shownNewDataset();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
     for (QLineEdit* field : { dialog->txtDatabaseName, dialog->txtYourName, dialog->txtEmail }) {
         field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(field->text().toStdString(), "Gold Cup X");
+        QTest::keyClicks(field, "My ");
+        testing_support::pasteInto(field, QString("Gold\r\nCup\t") + QChar(0) + "X");
+        EXPECT_EQ(field->text().toStdString(), "My Gold Cup X");
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text().toStdString(), "My ");
     }
     dialog->close();
+}
+
+TEST_F(DatasetDialogs, LimitsCountCharactersAsShownAndTheDatasetStoresWhatTheFieldsShow)
+{
+    // Sixteen flags of two code points each; a thumb with a skin tone; a family joined by ZWJs.
+    QString flags;
+    for (const char* country : { "AR", "BR", "CL", "DE", "ES", "FR", "GB", "IT", "NL", "PT", "UY", "MX", "JP", "KR",
+             "NG", "SN" })
+        flags += testing_support::flag(country);
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const struct {
+        QWidget* control;
+        QString pasted;
+        QString shown;
+    } cases[] = {
+        { window->txtDatabaseName, "Copa " + flags, "Copa " + flags.left(15 * 4) }, // 20 characters
+        { window->txtYourName, QString(28, 'A') + thumb + thumb + thumb, QString(28, 'A') + thumb + thumb },
+        { window->txtEmail, "ann@example.org" + QString(35, 'x'), "ann@example.org" + QString(35, 'x') },
+        { window->txtDescription, QString(158, 'x') + family + family + family, QString(158, 'x') + family + family },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->metaObject()->className());
+        const auto text = [&] {
+            if (auto* area = qobject_cast<QPlainTextEdit*>(c.control))
+                return area->toPlainText();
+            return static_cast<QLineEdit*>(c.control)->text();
+        };
+        const QString before = text();
+        // Tab selects the whole text, which the paste replaces.
+        c.control->setFocus(Qt::TabFocusReason);
+        testing_support::pasteInto(c.control, c.pasted);
+        EXPECT_EQ(text(), c.shown);
+        // A full field refuses the next character, typed or from an input method.
+        QTest::keyClick(c.control, Qt::Key_Z);
+        testing_support::typeByInputMethod(c.control, thumb);
+        EXPECT_EQ(text(), c.shown);
+        // The paste with its cut is one step of undo.
+        QTest::keyClick(c.control, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(), before);
+        QTest::keyClick(c.control, Qt::Key_A, Qt::ControlModifier);
+        testing_support::pasteInto(c.control, c.pasted);
+    }
+
+    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    ASSERT_TRUE(gone(dialog));
+    const int64_t id = session().intSelectedDataset;
+    EXPECT_EQ(datasetColumn(id, "datasetName"), cases[0].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetUserName"), cases[1].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetUserEmail"), cases[2].shown);
+    EXPECT_EQ(datasetColumn(id, "datasetDescription"), cases[3].shown);
 }
 
 TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)
@@ -269,24 +329,26 @@ TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInput
     EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), "ann@example.org");
 }
 
-TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
+TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTheInput)
 {
     QPointer<QDialog> dialog = shownNewDataset();
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
     fill(window, "Mine", "Ann", "ann@example.org");
 
-    const QStringList questions
-        = withReplies({ Reply::No }, [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); });
-    EXPECT_EQ(questions, QStringList { languageModule::localText_AreYouSure() });
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "Cancel", [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); } },
+        { "Escape", [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); } },
+        { "close box or Alt+F4", [&] { testing_support::closeFromWindowManager(window); } },
+    };
+    for (const auto& [way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(withReplies({ Reply::No }, cancel), QStringList { languageModule::localText_AreYouSure() });
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
+    }
 
-    withReplies({ Reply::No }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->isVisible());
-
-    withReplies({ Reply::Yes }, [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); });
+    withReplies({ Reply::Yes }, [&] { testing_support::closeFromWindowManager(window); });
     EXPECT_TRUE(gone(dialog));
     EXPECT_TRUE(gameFiles().isEmpty());
     EXPECT_EQ(datasetRows(), 0);
@@ -295,6 +357,46 @@ TEST_F(DatasetDialogs, CancelAndEscapeAskFirstAndNoKeepsTheInput)
     newDatasetWindow* next = shownNewDataset();
     EXPECT_TRUE(next->txtDatabaseName->text().isEmpty());
     next->close();
+}
+
+TEST_F(DatasetDialogs, ReturnPressesTheButtonThatHasTheFocus)
+{
+    // Load Dataset: the first Down chooses the dataset, Tab goes on to Delete, Return deletes after
+    // its question instead of opening the dataset.
+    const int64_t id = datasets::createDataset(session(), { "Apple", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    loadDatasetWindow* load = shownLoadDataset();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(load));
+    QTest::keyClick(load->lstDatasets, Qt::Key_Down);
+    QTest::keyClick(load->lstDatasets, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), load->cmdDelete);
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(load->cmdDelete, Qt::Key_Return); }),
+        QStringList { languageModule::localText_AreYouSure1() });
+    EXPECT_FALSE(session().gameDB);
+    EXPECT_TRUE(load->isVisible());
+    withReplies({ Reply::Yes }, [&] { QTest::keyClick(load->cmdDelete, Qt::Key_Return); });
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(gameFiles().isEmpty());
+    load->close();
+
+    // New Dataset filled in: Tab from the last field to Cancel, Return asks Cancel's question; on to
+    // OK, Return creates the dataset.
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    fill(window, "Mine", "Ann", "ann@example.org");
+    window->txtEmail->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->txtEmail, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->cmdCancel);
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(window->cmdCancel, Qt::Key_Return); }),
+        QStringList { languageModule::localText_AreYouSure() });
+    EXPECT_EQ(datasetRows(), 0);
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(window->cmdCancel, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->cmdOK);
+    QTest::keyClick(window->cmdOK, Qt::Key_Return);
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(datasetRows(), 1);
 }
 
 TEST_F(DatasetDialogs, OKCreatesTheDatasetAndOpensItOverTheStartMenu)

@@ -58,7 +58,7 @@ protected:
     QVariant committedEditor(const char* column) const;
     QString committedRegion(const char* column, int64_t regionID, const char* language = "EN") const;
 
-    // Presses a frame button as a user does: the press takes the focus first.
+    // Presses a frame button as a user does, with a click (which leaves the focus where it is).
     void press(QPushButton* button);
     // True once the editor is gone from the window.
     bool editorGone() const;

@@ -1,9 +1,11 @@
-// Focus and typing in the real editor, driven by the event sequences a display produces: another
-// window activated and this one again, a context menu's Paste, a click as press, events, release.
+// Focus, typing, undo and limits in the real editor, driven by the event sequences a display produces:
+// another window activated and this one again, a context menu's entries, a click as press, events,
+// release, Tab and Return on the focused control.
 #include "editor_fixture.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/language_module.h"
+#include "ui/countries_page.h"
 #include "ui/edit_container.h"
 
 #include <QAction>
@@ -11,12 +13,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -69,24 +74,37 @@ protected:
         other.reset();
     }
 
-    // Right-click menu of a text control (opened as the Menu key does), then its Paste.
-    static void pasteFromContextMenu(QWidget* control)
+    // Right-click menu of a text control (opened as the Menu key does), then its entry `entry`
+    // ("Paste", "Undo"), which must be enabled.
+    static void fromContextMenu(QWidget* control, const QString& entry)
     {
         const QPoint at(5, 5);
         QContextMenuEvent open(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
         QApplication::sendEvent(control, &open);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "no context menu";
-        QAction* paste = nullptr;
+        QAction* chosen = nullptr;
         for (QAction* action : menu->actions())
-            if (action->text().remove('&').startsWith("Paste"))
-                paste = action;
-        ASSERT_NE(paste, nullptr) << "no Paste in the context menu";
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            if (action->text().remove('&').startsWith(entry))
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << "no " << entry.toStdString() << " in the context menu";
+        EXPECT_TRUE(chosen->isEnabled()) << entry.toStdString() << " is grey";
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
         QTest::qWait(20);
         // The offscreen platform lets the pop-up take the activation; a desktop gives it back.
         control->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
+    }
+
+    struct PageField {
+        int page;
+        QLineEdit* field;
+    };
+    // The first single-line field of each page.
+    std::vector<PageField> firstFieldOfEachPage() const
+    {
+        return { { 0, controls(editor).txtDatabaseDetails(0) }, { 1, controls(editor).txtRegionEdit(0) },
+            { 2, controls(editor).txtCountryEdit(0) }, { 3, controls(editor).txtPlayerEdit(0) } };
     }
 
     std::unique_ptr<QWidget> other;
@@ -135,7 +153,7 @@ TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
     field->selectAll();
     QTest::keyClicks(field, "WC");
     QApplication::clipboard()->setText(" 2026");
-    pasteFromContextMenu(field);
+    fromContextMenu(field, "Paste");
     EXPECT_EQ(field->text(), "WC 2026");
 
     // The same in the two-line description.
@@ -143,7 +161,7 @@ TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
     controls(editor).txtDetails()->setFocus(Qt::TabFocusReason);
     cursorToEnd(controls(editor).txtDetails());
     const QString before = controls(editor).txtDetails()->toPlainText();
-    pasteFromContextMenu(controls(editor).txtDetails());
+    fromContextMenu(controls(editor).txtDetails(), "Paste");
     EXPECT_EQ(controls(editor).txtDetails()->toPlainText(), before + " 2026");
 }
 
@@ -204,16 +222,7 @@ TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
 TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
 {
     QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
-    const struct {
-        int page;
-        QLineEdit* field;
-    } cases[] = {
-        { 0, controls(editor).txtDatabaseDetails(0) },
-        { 1, controls(editor).txtRegionEdit(0) },
-        { 2, controls(editor).txtCountryEdit(0) },
-        { 3, controls(editor).txtPlayerEdit(0) },
-    };
-    for (const auto& c : cases) {
+    for (const PageField& c : firstFieldOfEachPage()) {
         SCOPED_TRACE(c.page);
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.field->setFocus(Qt::TabFocusReason);
@@ -246,4 +255,151 @@ TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
     }
     typeAndLeave(email, " new@example.org ", controls(editor).txtDatabaseDetails(0));
     EXPECT_EQ(datasetColumn("datasetUserEmail"), "new@example.org");
+}
+
+TEST_F(EditorFocus, EveryFieldUndoesItsEditsAlsoAfterAClickSelectedItsWholeText)
+{
+    for (const PageField& c : firstFieldOfEachPage()) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
+        const QString stored = c.field->text();
+        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+        testing_support::clickAsADisplay(c.field, QPoint(30, 12));
+        QTest::keyClicks(c.field, "Zed");
+        ASSERT_EQ(c.field->text(), "Zed");
+        QTest::keyClick(c.field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.field->text(), stored);
+
+        // A paste that had to be cleaned is one step of its own, undone by the context menu.
+        c.field->selectAll();
+        QTest::keyClicks(c.field, "Gold");
+        testing_support::pasteInto(c.field, "\nCup");
+        ASSERT_EQ(c.field->text(), "Gold Cup");
+        fromContextMenu(c.field, "Undo");
+        EXPECT_EQ(c.field->text(), "Gold");
+        QTest::keyClick(c.field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.field->text(), stored);
+    }
+}
+
+TEST_F(EditorFocus, LimitsCountCharactersAndTheStoredTextIsWhatTheFieldShows)
+{
+    using testing_support::flag;
+    QString flags;
+    for (const char* country : { "AR", "BR", "CL", "DE", "ES", "FR", "GB", "IT", "NL", "PT", "UY", "MX", "JP", "KR",
+             "NG", "SN" })
+        flags += flag(country);
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const int64_t country = editor->countriesPage().selectedCountry();
+    const struct {
+        int page;
+        QWidget* control;
+        QString pasted;
+        QString shown;
+        std::function<QString()> stored;
+    } cases[] = {
+        { 0, controls(editor).txtDatabaseDetails(0), "Liga " + flags, "Liga " + flags.left(15 * 4),
+            [&] { return datasetColumn("datasetName"); } },
+        { 0, controls(editor).txtDetails(), QString(159, 'x') + thumb + thumb, QString(159, 'x') + thumb,
+            [&] { return datasetColumn("datasetDescription"); } },
+        { 2, controls(editor).txtCountryEdit(1), "A" + flag("DE") + flag("FR") + flag("IT"),
+            "A" + flag("DE") + flag("FR"),
+            [&] {
+                return valueOn(*session().gameDB, "SELECT fifaCode FROM tblCountries WHERE ID = ?",
+                    { QVariant::fromValue(country) })
+                    .toString();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
+        c.control->setFocus(Qt::TabFocusReason);
+        testing_support::pasteInto(c.control, c.pasted);
+        EXPECT_EQ(textOf(c.control), c.shown);
+        QTest::keyClick(c.control, Qt::Key_K);
+        EXPECT_EQ(textOf(c.control), c.shown);
+        // Leaving the field writes it.
+        controls(editor).tabEdit()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(c.stored(), c.shown);
+    }
+}
+
+TEST_F(EditorFocus, ReturnPressesTheButtonThatHasTheFocus)
+{
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    controls(editor).cmdNextRegion()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(controls(editor).cmdNextRegion(), Qt::Key_Return);
+    EXPECT_EQ(controls(editor).lstRegions()->currentRow(), 1);
+
+    typeAndLeave(controls(editor).txtRegionEdit(0), "Earth", controls(editor).cmdSave());
+    ASSERT_EQ(QApplication::focusWidget(), controls(editor).cmdSave());
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Return); }),
+        QStringList { languageModule::localText_SaveChanges() });
+    controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+    withReplies({ Reply::No }, [&] { QTest::keyClick(controls(editor).cmdExit(), Qt::Key_Enter, Qt::KeypadModifier); });
+    EXPECT_TRUE(window->myContainer.isNull());
+}
+
+TEST_F(EditorFocus, EachOpeningPutsTheFocusOnTheTabPanelSoSpaceLeavesNothing)
+{
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    ASSERT_NE(tabs, nullptr);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(QApplication::focusWidget(), tabs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_FALSE(window->myContainer.isNull());
+        // Left by its button, the last thing clicked, then opened again.
+        press(controls(editor).cmdExit());
+        ASSERT_TRUE(window->myContainer.isNull());
+        reopen();
+    }
+}
+
+TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWas)
+{
+    QLineEdit* name = controls(editor).txtDatabaseDetails(0);
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " Cup");
+    withReplies({ Reply::Yes, Reply::Ok },
+        [&] { testing_support::clickAsADisplay(controls(editor).cmdSave(), QPoint(10, 10)); });
+    EXPECT_EQ(committedEditor("datasetName").toString(), "My League Cup");
+    // Back in the field with the cursor where it was: the next key is added.
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, "s");
+    EXPECT_EQ(name->text(), "My League Cups");
+
+    // Saved from the keyboard, the focus cannot stay on Save, now off: it goes to the tab panel, not on to Exit.
+    controls(editor).cmdSave()->setFocus(Qt::TabFocusReason);
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Space); });
+    EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
+}
+
+TEST_F(EditorFocus, TabGoesThroughThePageShownBeforeTheFrameButtons)
+{
+    const QList<QWidget*> frame { controls(editor).cmdPublish(), controls(editor).cmdSave(),
+        controls(editor).cmdExit() };
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        controls(editor).tabEdit()->setCurrentIndex(page);
+        tabs->setFocus(Qt::TabFocusReason);
+        // Every stop from the tab panel round to it again.
+        QList<QWidget*> stops;
+        for (int i = 0; i < 60 && (stops.isEmpty() || QApplication::focusWidget() != tabs); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        ASSERT_EQ(stops.last(), tabs);
+        stops.removeLast();
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_FALSE(frame.contains(stops.first())) << stops.first()->objectName().toStdString();
+        // The page's own controls, then the frame buttons.
+        const auto firstFrame = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return frame.contains(w); });
+        for (auto stop = stops.begin(); stop != stops.end(); ++stop) {
+            const bool onPage = controls(editor).tabEdit()->currentWidget()->isAncestorOf(*stop);
+            EXPECT_EQ(onPage, stop < firstFrame) << (*stop)->objectName().toStdString();
+        }
+    }
 }

@@ -205,8 +205,14 @@ TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
             // Keys move nothing: the choice stays.
             QTest::keyClick(picker->lstPictures, Qt::Key_Left);
             QTest::keyClick(picker->lstPictures, Qt::Key_Return);
-            EXPECT_TRUE(picker->isVisible()) << "Return must not press a button";
-            picker->cmdOK->click();
+            EXPECT_TRUE(picker->isVisible()) << "Return on the grid must not press a button";
+            // Tab past Cancel to OK; Return presses it.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+            picker->lstPictures->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker->lstPictures, Qt::Key_Tab);
+            QTest::keyClick(picker->cmdCancel, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), picker->cmdOK);
+            QTest::keyClick(picker->cmdOK, Qt::Key_Return);
         });
         EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), c.name);
         EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
@@ -232,6 +238,11 @@ TEST_F(Picker, CancelAndEscapeChangeNothing)
     withPicker([](selectPictureWindow* picker) {
         picker->cmdOK->setFocus();
         QTest::keyClick(picker->cmdOK, Qt::Key_Escape);
+    });
+    withPicker([](selectPictureWindow* picker) {
+        clickCell(picker->lstPictures, 3, 1);
+        picker->cmdCancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker->cmdCancel, Qt::Key_Return);
     });
     EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), "player04.png");
     EXPECT_EQ(markedRows("tblPlayers"), 0);

@@ -1,11 +1,15 @@
 #include "window_support.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 namespace testing_support {
@@ -100,6 +104,34 @@ void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers
     QCoreApplication::processEvents();
     QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
     QCoreApplication::processEvents();
+}
+
+QString flag(const char* countryCode)
+{
+    const char32_t letters[2]
+        = { char32_t(0x1F1E6 + (countryCode[0] - 'A')), char32_t(0x1F1E6 + (countryCode[1] - 'A')) };
+    return QString::fromUcs4(letters, 2);
+}
+
+void pasteInto(QWidget* control, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+}
+
+void typeByInputMethod(QWidget* control, const QString& text)
+{
+    QInputMethodEvent input;
+    input.setCommitString(text);
+    QApplication::sendEvent(control, &input);
+}
+
+void closeFromWindowManager(QWidget* window)
+{
+    // Sent to the platform window, the close reaches the widget as the platform's (spontaneous) one.
+    QCloseEvent close;
+    QApplication::sendEvent(window->windowHandle(), &close);
+    QApplication::processEvents();
 }
 
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next)

@@ -74,6 +74,20 @@ void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 50
 // release, its events processed.
 void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers = {});
 
+// A country's flag: two code points (four UTF-16 units) that show as one character.
+QString flag(const char* countryCode);
+
+// Puts `text` on the clipboard and pastes it into a text control with the paste key.
+void pasteInto(QWidget* control, const QString& text);
+
+// Types `text` into a text control as an input method does (an emoji picker, a compose key): one
+// committed text, not keys.
+void typeByInputMethod(QWidget* control, const QString& text);
+
+// The window manager closes a window (its close box, Alt+F4): the close comes to the window from the
+// platform, not from the program.
+void closeFromWindowManager(QWidget* window);
+
 // Gives a field the focus (activating its window first when it is inactive), types `text`
 // (replacing the selected whole text; a line break as Return) and moves the focus on to `next`.
 void typeAndLeave(QWidget* field, const QString& text, QWidget* next);
