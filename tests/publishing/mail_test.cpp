@@ -470,15 +470,17 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, HeldQuitMail,
         HeldQuit { "no STARTTLS", { "--no-starttls" } }, HeldQuit { "login refused", {}, "wrong" }),
     [](const auto& info) { return caseName(info.param.what); });
 
+// Closed before its message went out: the server holds its answer to DATA so that the mail cannot
+// race ahead of the close on its own thread.
 TEST(MailSocket, ClosedClientReportsNothing)
 {
-    PeerProcess peer("smtp_peer.py", peerAccount);
+    PeerProcess peer("smtp_peer.py", holding("data"));
     publishing::MailSocket socket;
     aimAt(socket, peer, 60);
     Outcome outcome(socket);
     socket.appendMessage(sampleMessage());
     socket.sendMail();
-    ASSERT_TRUE(peer.waitForFile("connections.log", "connected"));
+    ASSERT_TRUE(peer.waitForFile("held.log", "data"));
     socket.close();
     EXPECT_FALSE(socket.busy());
     ASSERT_TRUE(peer.waitForFile("connections.log", "closed"));
