@@ -7,7 +7,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stubs="$work/bin"
 mkdir -p "$stubs"
-for tool in grep env cat; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
 cat >"$stubs/id" <<'STUB'
 #!/bin/bash
 [ "$1" = -u ] && echo "$STUB_UID"
@@ -27,6 +26,9 @@ echo "sudo $1" >>"$STUB_LOG"
 exec "$@"
 STUB
 chmod +x "$stubs"/*
+# The commands the script needs as they are; linked only after the chmod above, which would follow
+# the links and change the system's own files.
+for tool in grep env cat; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { # uid, then whether sudo exists
