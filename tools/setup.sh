@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev rapidjson-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd python3-asyncssh python3-cryptography openssl
-  xvfb xauth fonts-dejavu-core
+  fonts-dejavu-core
 )
 
 missing=()
