@@ -83,7 +83,7 @@ protected:
                 paste = action;
         ASSERT_NE(paste, nullptr) << "no Paste in the context menu";
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-        QTest::qWait(20);
+        testing_support::handlePendingEvents();
         // The offscreen platform lets the pop-up take the activation; a desktop gives it back.
         control->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
@@ -184,7 +184,7 @@ TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
             testing_support::anotherWindowTakesTheFocus();
     });
     QTest::keyClick(field, Qt::Key_Return);
-    QTest::qWait(300);
+    testing_support::handlePendingEvents();
     EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join(" | ").toStdString();
 }
 
@@ -236,7 +236,7 @@ TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
         SCOPED_TRACE(typed);
         const QStringList seen
             = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0)); });
-        QTest::qWait(50);
+        testing_support::handlePendingEvents();
         ASSERT_EQ(seen.size(), 1);
         EXPECT_EQ(seen.first(),
             languageModule::localText_InvalidEmail().replace("_EMAIL_", typed) + " "
