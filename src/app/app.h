@@ -13,7 +13,8 @@ public:
     ~App() override;
 
     // Prepares the editor folder (startup::editorFolder(), named by startup::folderName()), taken for
-    // this running copy, the editor database and the language list. Throws AlreadyRunning, or a UserError that says what is wrong with which file.
+    // this running copy, the editor database and the language list. Throws AlreadyRunning, or a
+    // UserError that says what is wrong with which file.
     void Event_Open();
 
     // Lets go of the editor folder, so that another copy may take it.

@@ -3,7 +3,6 @@
 #include "core/app_module.h"
 
 #include <QProcess>
-#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
