@@ -22,6 +22,7 @@
 #include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtMath>
 
@@ -1195,6 +1196,11 @@ int main(int argc, char *argv[])
     // Fonts need a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt asks for the session's runtime folder, which a build outside a desktop session (CI, a
+    // console, sudo) has not: a private one for this run, instead of a warning in the build's output.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QGuiApplication app(argc, argv);
 
     QString out, list;

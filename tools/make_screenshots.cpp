@@ -57,6 +57,8 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("HOME", home.path().toUtf8());
+    // This user's alone, as Qt wants the runtime folder to be (outside a desktop session there is none).
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qunsetenv(variable);
     QDir(home.path()).mkpath("Documents");

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential clang cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
   libcurl4-openssl-dev rapidjson-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd python3-asyncssh python3-cryptography openssl
-  xvfb xauth fonts-dejavu-core
+  fonts-dejavu-core
 )
 
 missing=()

@@ -16,12 +16,27 @@ if [ -e build ] && [ ! -w build ]; then
   echo "or remove it, then run this script again." >&2
   exit 1
 fi
-cmake -S . -B build -G Ninja -DQUILLORY_TESTS=OFF >/dev/null
+# The folder keeps the options it has (the tests on, unless someone turned them off): only the editor
+# is built here, and ctest builds the rest before it runs a test.
+cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target quillory
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "Built build/quillory, but there is no graphical display here (DISPLAY is not set)."
-  echo "Start it on a desktop, or under a virtual display:"
-  echo "    xvfb-run -a build/quillory"
+  cat <<EOT
+Built build/quillory, but it cannot start here: the editor is a desktop program and needs a desktop
+session, and this terminal has none (DISPLAY and WAYLAND_DISPLAY are not set). Log in to the desktop,
+open a terminal there and run, in $(pwd):
+    bash tools/start.sh
+EOT
   exit 2
 fi
-exec build/quillory
+if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+  exec build/quillory
+fi
+# No runtime folder of a session (sudo, ssh -X): Qt would warn and make one in /tmp. The editor gets
+# a private one for this run instead (mktemp makes it for this user alone).
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+status=0
+build/quillory || status=$?
+exit "$status"

@@ -2,22 +2,14 @@
 
 #include "app/main_window.h"
 #include "core/app_module.h"
-#include "core/platform.h"
 #include "core/startup.h"
 #include "ui/editor_host.h"
-
-#include <QDir>
-
-namespace {
-App* theInstance = nullptr;
-} // namespace
 
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillory"));
     setApplicationVersion(QStringLiteral("1.0.0.1"));
-    theInstance = this;
     // The windows reach the start menu, made when first needed, as the host of the editor.
     ui::setEditorHost([]() -> ui::EditorHost* { return windows::mainWindow(); });
 }
@@ -25,18 +17,6 @@ App::App(int& argc, char** argv)
 App::~App()
 {
     ui::setEditorHost(nullptr);
-    if (theInstance == this)
-        theInstance = nullptr;
-}
-
-App* theApp()
-{
-    return theInstance;
-}
-
-QString App::editorFolder() const
-{
-    return startup::editorFolder();
 }
 
 void App::releaseEditorFolder()
@@ -46,7 +26,6 @@ void App::releaseEditorFolder()
 
 void App::Event_Open()
 {
-    folderString = startup::folderName();
     releaseEditorFolder();
     folderLock = startup::openEditorFolder(appModule::session());
 }

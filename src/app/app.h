@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QString>
 #include <memory>
 
 namespace startup {
@@ -15,15 +14,10 @@ public:
     App(int& argc, char** argv);
     ~App() override;
 
-    // The editor folder's name in the user's documents folder.
-    QString folderString;
-
-    // Prepares the editor folder (taken for this running copy), the editor database and the
-    // language list. Throws AlreadyRunning, or a UserError that says what is wrong with which file.
+    // Prepares the editor folder (startup::editorFolder(), named by startup::folderName()), taken for
+    // this running copy, the editor database and the language list. Throws AlreadyRunning, or a
+    // UserError that says what is wrong with which file.
     void Event_Open();
-
-    // The editor folder's full path.
-    QString editorFolder() const;
 
     // Lets go of the editor folder, so that another copy may take it.
     void releaseEditorFolder();
@@ -31,6 +25,3 @@ public:
 private:
     std::unique_ptr<startup::FolderLock> folderLock;
 };
-
-// The one application object.
-App* theApp();

@@ -24,9 +24,9 @@ int main(int argc, char** argv)
 {
     if (!haveDisplay()) {
         std::fprintf(stderr,
-            "Quillory needs a graphical display, and none was found (DISPLAY is not set).\n"
-            "To run it without a screen, start it under a virtual display:\n"
-            "    xvfb-run -a %s\n",
+            "Quillory is a desktop program and needs a desktop session, and there is none here\n"
+            "(DISPLAY and WAYLAND_DISPLAY are not set). Log in to the desktop and start it there:\n"
+            "    %s\n",
             argv[0]);
         return 2;
     }

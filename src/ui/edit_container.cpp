@@ -57,7 +57,7 @@ editContainer::editContainer()
     tabEdit->setGeometry(20, 20, 760, 520);
     tabEdit->setCurrentIndex(0);
     placedOrigin = pageOrigin();
-    connect(tabEdit, &QTabWidget::currentChanged, this, ui::guarded([this](int) { tabEdit_Change(); }));
+    // Choosing another page runs no handler of its own: nothing is reloaded, saved or written.
 
     // In the layout's order, which is the order Tab takes: from the tab panel through the page shown,
     // then the frame buttons.
@@ -187,7 +187,6 @@ void editContainer::closeContainer()
     for (EditorPage* page : pages())
         page->showNoDataset();
     Region.clear();
-    intSelectedValue = 0;
     showFrameAsBuilt();
     opened = false;
     hide();
@@ -233,13 +232,6 @@ void editContainer::tabEdit_Open()
     tabEdit->setTabText(1, languageModule::localText_PanelHeader2());
     tabEdit->setTabText(2, languageModule::localText_PanelHeader3());
     tabEdit->setTabText(3, languageModule::localText_PanelHeader4());
-}
-
-void editContainer::tabEdit_Change()
-{
-    setCursor(Qt::WaitCursor);
-    intSelectedValue = 0;
-    setCursor(Qt::ArrowCursor);
 }
 
 void editContainer::markChanged()

@@ -33,7 +33,6 @@ public:
     // The regions of the dataset's language (fillRegionLSTCBO): the Regions page's list and the
     // region pop-ups of the Countries and Players pages show them when the editor opens.
     std::vector<regionClass> Region;
-    int64_t intSelectedValue = 0;
 
     // ---- Opening and closing ----
     // Loads the open dataset (intSelectedDataset on gameDB and editorDB): the Dataset page, the
@@ -67,7 +66,6 @@ public:
 
     // ---- Handlers of the frame ----
     void tabEdit_Open();
-    void tabEdit_Change();
     void cmdExit_Action();
     void cmdExit_Open();
     void cmdPublish_Action();

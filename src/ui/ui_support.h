@@ -56,18 +56,26 @@ void runGuarded(F&& handler)
     }
 }
 
+// Calls a handler with the signal's arguments, or without them when it takes none. A template of its
+// own, so that both calls depend on the arguments' types and only the one taken is compiled: Clang
+// checks a call that depends on nothing where it is written, and refuses handler() for a handler
+// that needs arguments.
+template <class F, class... Args>
+void callHandler(F& handler, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<F&, Args...>)
+        handler(std::forward<Args>(args)...);
+    else
+        handler();
+}
+
 // Wraps a handler for connect(): the returned callable runs it guarded. A handler that takes
 // none of the signal's arguments is called without them.
 template <class F>
 auto guarded(F handler)
 {
     return [handler = std::move(handler)](auto&&... args) mutable {
-        runGuarded([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
-        });
+        runGuarded([&] { callHandler(handler, std::forward<decltype(args)>(args)...); });
     };
 }
 

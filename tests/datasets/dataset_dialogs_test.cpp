@@ -1,5 +1,6 @@
 // The new-dataset and load-dataset dialogs, driven offscreen from the start menu.
 #include "dataset_window_fixture.h"
+#include "support/cases.h"
 
 #include "app/main_window.h"
 #include "core/app_module.h"
@@ -304,30 +305,34 @@ TEST_F(DatasetDialogs, LimitsCountCharactersAsShownAndTheDatasetStoresWhatTheFie
     EXPECT_EQ(datasetColumn(id, "datasetDescription"), cases[3].shown);
 }
 
-TEST_F(DatasetDialogs, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)
+class RefusedAddress : public DatasetDialogs, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedAddress, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)
 {
     QPointer<QDialog> dialog = shownNewDataset();
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
-    for (const char* address : { "abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   " }) {
-        SCOPED_TRACE(address);
-        fill(window, "League", "Ann", address);
-        const QStringList messages
-            = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
-        EXPECT_EQ(messages.value(0),
-            languageModule::localText_InvalidEmail().replace("_EMAIL_", QString(address).trimmed()));
-        ASSERT_TRUE(dialog);
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(window->txtEmail->text(), address);
-        EXPECT_TRUE(gameFiles().isEmpty());
-        EXPECT_EQ(datasetRows(), 0);
-        expectStartMenuAsBefore();
-    }
+    const char* address = GetParam();
+    fill(window, "League", "Ann", address);
+    const QStringList messages
+        = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+    EXPECT_EQ(messages.value(0),
+        languageModule::localText_InvalidEmail().replace("_EMAIL_", QString(address).trimmed()));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(window->txtEmail->text(), address);
+    EXPECT_TRUE(gameFiles().isEmpty());
+    EXPECT_EQ(datasetRows(), 0);
+    expectStartMenuAsBefore();
+
     // Blanks around a usable address are trimmed, as every single-line text is.
     fill(window, "League", "Ann", "  ann@example.org ");
     QTest::mouseClick(window->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(gone(dialog));
     EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), "ann@example.org");
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedAddress,
+    testing::Values("abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   "), testing_support::CaseNames());
 
 TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTheInput)
 {
@@ -632,7 +637,9 @@ TEST_F(DatasetDialogs, LoadOpensTheSelectedDatasetInTheEditor)
     expectEditorOpenOn(id);
 }
 
-TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUsable)
+class LoadFailure : public DatasetDialogs, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadFailure, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUsable)
 {
     const QString outside = QDir(home->path()).filePath("outside.db");
     QFile::copy(platform::resourcePath("input_database_editor.db"), outside);
@@ -693,7 +700,7 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
             [&](int64_t id) { return QStringList { gamePath(id), "in use by another program" }; },
             [&](int64_t id) { outsideLock = std::make_unique<testing_support::OutsideLock>(gamePath(id)); } },
     };
-    for (const Case& c : cases) {
+    for (const Case& c : testing_support::onlyCase<Case>(cases, &Case::what, GetParam())) {
         SCOPED_TRACE(c.what);
         const int64_t id = c.make();
         const QStringList expected = c.saying(id);
@@ -725,7 +732,7 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
         session().editorDB->exec("DELETE FROM tblDatasets;");
     }
 
-    // After all of them a sound dataset still opens.
+    // After it a sound dataset still opens.
     const int64_t sound = dataset();
     QPointer<QDialog> dialog = shownLoadDataset();
     static_cast<loadDatasetWindow*>(dialog.data())->lstDatasets->setCurrentRow(0);
@@ -733,6 +740,12 @@ TEST_F(DatasetDialogs, EachLoadFailureSaysItsOwnReasonOnceAndKeepsTheStartMenuUs
     EXPECT_TRUE(gone(dialog));
     expectEditorOpenOn(sound);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadFailure,
+    testing::Values("missing game database", "path outside the editor folder", "absolute path",
+        "file that is no database", "game tables missing", "players missing", "language the editor does not have",
+        "row deleted after the selection", "file locked by another program"),
+    testing_support::CaseNames());
 
 TEST_F(DatasetDialogs, AListThatCannotBeReadIsSaidSoAndNeverShownAsAnEmptyList)
 {

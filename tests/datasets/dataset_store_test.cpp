@@ -1,5 +1,6 @@
 // Dataset creation, opening and deletion on real files in a temporary editor folder.
 #include "dataset_fixture.h"
+#include "support/child_steps.h"
 
 #include "core/app_module.h"
 #include "core/dataset_store.h"
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
-#include <cstdio>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -283,7 +282,7 @@ constexpr char creatorHomeVariable[] = "QUILLORY_CREATION_CHILD_HOME";
 } // namespace
 
 // Runs only as the child of the test below: starts on the parent's folder, then creates datasets and
-// deletes every other one until killed.
+// deletes every other one until killed, reporting each statement as a step.
 TEST(CreationChild, CreatesUntilKilled)
 {
     const QByteArray childHome = qgetenv(creatorHomeVariable);
@@ -293,8 +292,7 @@ TEST(CreationChild, CreatesUntilKilled)
     qputenv("XDG_CONFIG_HOME", childHome + "/.config");
     testing_support::resetAppState();
     testing_support::runOpenStep();
-    std::printf("started\n");
-    std::fflush(stdout);
+    testing_support::reportStatementsAsSteps();
     QDateTime when(QDate(2030, 1, 1), QTime(0, 0, 0));
     for (int i = 0;; ++i) {
         const int64_t id = datasets::createDataset(session(), someInput(), when.addSecs(i));
@@ -308,6 +306,9 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
 {
     testing_support::resetAppState(); // the child takes the folder
     QRandomGenerator random(20240305);
+    // A creation runs about 20 statements and a deletion 3: the kills fall anywhere in the child's
+    // first three rounds of two creations and a deletion.
+    constexpr int stepsToChooseFrom = 140;
     int64_t rowsSeen = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
@@ -317,12 +318,7 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=CreationChild.CreatesUntilKilled" });
         ASSERT_TRUE(child.waitForStarted());
-        while (!child.readAllStandardOutput().contains("started") && child.state() == QProcess::Running)
-            child.waitForReadyRead(100);
-        ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-        QThread::msleep(random.bounded(5, 120));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished());
+        ASSERT_TRUE(testing_support::killAfterSteps(child, static_cast<int>(random.bounded(1, stepsToChooseFrom + 1))));
 
         // The next start sees only datasets: every file registered and whole, every row with its file.
         testing_support::runOpenStep();

@@ -7,6 +7,7 @@
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -113,6 +114,13 @@ QString OpenEditor::committedRegion(const char* column, int64_t regionID, const 
 void OpenEditor::press(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QWidget* clickTarget(QWidget* control)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+        return area->viewport();
+    return control;
 }
 
 bool OpenEditor::editorGone() const

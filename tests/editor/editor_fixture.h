@@ -2,6 +2,7 @@
 // dataset opened in the real editor (offscreen) for the window tests.
 #pragma once
 
+#include "support/cases.h"
 #include "support/editor_controls.h"
 #include "support/window_support.h"
 #include "ui/countries_page.h"
@@ -35,6 +36,16 @@ using Reply = ui::Reply;
 
 // What a picture shows, comparable as text.
 QString pictureKey(const QPixmap& picture);
+
+// A field of the editor as a case of a parameterised test: its control's name, which names the case
+// too, and the page it is on.
+struct FieldOnPage {
+    const char* name;
+    int page;
+};
+
+// Where a click into a control lands: a text area's viewport, any other control itself.
+QWidget* clickTarget(QWidget* control);
 
 // The editor open on a newly created English dataset, its window shown and active.
 class OpenEditor : public testing_support::StartedEditor {

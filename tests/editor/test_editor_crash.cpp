@@ -1,8 +1,9 @@
-// The program killed while a dataset is open with unsaved edits, or at random moments while it edits
+// The program killed while a dataset is open with unsaved edits, or at random steps while it edits
 // and saves: both database files stay intact and hold the last saved state. The child is this test
 // program run again with a filter and an environment variable that points it at the parent's home
 // folder.
 #include "editor_fixture.h"
+#include "support/child_steps.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/dataset_store.h"
@@ -106,15 +107,15 @@ TEST(KilledEditorChild, EditsAndDies)
 }
 
 // Runs only as the child: edits both databases and saves, round after round, saying on its output
-// which round the program has told the user was saved, until it is killed.
+// which round the program has told the user was saved, and reporting each statement as a step,
+// until it is killed.
 TEST(KilledEditorChild, EditsAndSavesUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty(childHomeVariable))
         GTEST_SKIP() << "runs only as the child of KilledEditor";
     editContainer* editor = openParentsDataset();
     ASSERT_NE(editor, nullptr);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    testing_support::reportStatementsAsSteps();
     for (int round = 1;; ++round) {
         const QString name = QStringLiteral("Round %1").arg(round);
         editor->markChanged();
@@ -160,9 +161,9 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
     EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), "Saved Region");
 }
 
-// kill -9 at random moments while the editor edits and saves, again and again: each time both files
+// kill -9 at random steps while the editor edits and saves, again and again: each time both files
 // are intact, and each holds the round last reported saved or the one being saved when it died.
-TEST_F(KilledEditor, AtRandomMomentsWhileSavingLosesNothingSaved)
+TEST_F(KilledEditor, AtRandomStepsWhileSavingLosesNothingSaved)
 {
     const QString game = gameFile();
     const QString editorDatabase = editorFile();
@@ -174,25 +175,19 @@ TEST_F(KilledEditor, AtRandomMomentsWhileSavingLosesNothingSaved)
     // What each file held after the trial before: the template's name and the dataset's own at first.
     int lastInGame = 0;
     int lastInEditor = 0;
+    // A round of two edits and a save runs about 8 statements: the kills fall anywhere in the child's
+    // first three rounds.
+    constexpr int stepsToChooseFrom = 24;
     for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         QProcess child;
         startChild(child, "KilledEditorChild.EditsAndSavesUntilKilled");
-        // The wait starts once the editor is open, so that every kill falls among the rounds.
-        QByteArray output;
-        while (!output.contains("ready\n") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        ASSERT_TRUE(output.contains("ready\n")) << child.readAllStandardError().toStdString();
-        QTest::qWait(static_cast<int>(random.bounded(300)));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(60000));
-        output += child.readAllStandardOutput();
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child stopped before it was killed:\n"
-                                                           << output.toStdString()
-                                                           << child.readAllStandardError().toStdString();
+        const std::optional<QByteArray> output
+            = testing_support::killAfterSteps(child, static_cast<int>(random.bounded(1, stepsToChooseFrom + 1)));
+        ASSERT_TRUE(output);
 
         int acknowledged = 0;
-        for (const QByteArray& line : output.split('\n'))
+        for (const QByteArray& line : output->split('\n'))
             if (line.startsWith("saved "))
                 acknowledged = line.mid(6).toInt();
         ASSERT_EQ(integrity(game), "ok");

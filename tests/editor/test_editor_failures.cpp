@@ -143,13 +143,16 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
     EXPECT_EQ(committedRegion("regionName", 5), "Asia Again");
 }
 
-TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved)
+class CommitTurnedIntoRollback : public EditorFailures, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CommitTurnedIntoRollback, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved)
 {
     struct Case {
         const char* name;
         const char* button;
     };
-    for (const Case& c : { Case { "Save", "cmdSave" }, Case { "Exit", "cmdExit" } }) {
+    const Case cases[] = { Case { "Save", "cmdSave" }, Case { "Exit", "cmdExit" } };
+    for (const Case& c : testing_support::onlyCase<Case>(cases, &Case::name, GetParam())) {
         SCOPED_TRACE(c.name);
         controls(editor).tabEdit()->setCurrentIndex(1);
         const QString stored = committedRegion("titleHolderName", 0);
@@ -173,6 +176,8 @@ TEST_F(EditorFailures, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved
     withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CommitTurnedIntoRollback, testing::Values("Save", "Exit"), testing_support::CaseNames());
 
 TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEditsForTheNextSave)
 {
@@ -577,7 +582,9 @@ TEST_F(EditorFailures, SaveInAFolderMadeReadOnlySaysSoAndNeverThatItSaved)
     EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
 }
 
-TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
+class FailedRead : public EditorFailures, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedRead, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)
 {
     struct Case {
         const char* name;
@@ -622,7 +629,7 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
             [this] { controls(editor).lstPlayers()->setCurrentIndex(controls(editor).lstPlayers()->model()->index(1, 0)); } },
     };
     const QString europe = committedRegion("regionName", 1);
-    for (const Case& c : cases) {
+    for (const Case& c : testing_support::onlyCase<Case>(cases, &Case::name, GetParam())) {
         SCOPED_TRACE(c.name);
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         c.moved->setFocus();
@@ -648,3 +655,8 @@ TEST_F(EditorFailures, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedO
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("regionName", 1), europe);
 }
+
+INSTANTIATE_TEST_SUITE_P(Selections, FailedRead,
+    testing::Values("region list", "country list", "Countries page's region pop-up", "Players page's region pop-up",
+        "country pop-up", "player list"),
+    testing_support::CaseNames());

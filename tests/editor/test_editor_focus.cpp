@@ -90,7 +90,7 @@ protected:
         ASSERT_NE(chosen, nullptr) << "no " << entry.toStdString() << " in the context menu";
         EXPECT_TRUE(chosen->isEnabled()) << entry.toStdString() << " is grey";
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        QTest::qWait(20);
+        testing_support::handlePendingEvents();
         // The offscreen platform lets the pop-up take the activation; a desktop gives it back.
         control->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
@@ -112,38 +112,37 @@ protected:
 
 } // namespace
 
-TEST_F(EditorFocus, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
-{
-    struct Case {
-        int page;
-        QWidget* control;
-    };
-    for (const Case& c : { Case { 1, controls(editor).txtRegionEdit(2) }, Case { 0, controls(editor).txtDetails() } }) {
-        SCOPED_TRACE(c.control->metaObject()->className());
-        controls(editor).tabEdit()->setCurrentIndex(c.page);
-        c.control->setFocus(Qt::TabFocusReason);
-        cursorToEnd(c.control);
-        QTest::keyClicks(c.control, " 2026");
-        const QString typed = textOf(c.control);
-        const QString cupName = valueOn(*session().gameDB,
-            "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
-                                    .toString();
-        const QString description = datasetColumn("datasetDescription");
+class EditorFocusComingBack : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};
 
-        away();
-        // Leaving the window ends no edit: nothing is written.
-        EXPECT_EQ(valueOn(*session().gameDB,
-                      "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
-                      .toString(),
-            cupName);
-        EXPECT_EQ(datasetColumn("datasetDescription"), description);
-        back();
-        ASSERT_TRUE(c.control->hasFocus());
-        // Back in the window, the cursor is where it was: the next key is added, it replaces nothing.
-        QTest::keyClicks(c.control, "Z");
-        EXPECT_EQ(textOf(c.control), typed + "Z");
-    }
+TEST_P(EditorFocusComingBack, ComingBackToTheWindowKeepsTheCursorAndWritesNothingOnTheWay)
+{
+    QWidget* control = controls(editor).find(GetParam().name);
+    controls(editor).tabEdit()->setCurrentIndex(GetParam().page);
+    control->setFocus(Qt::TabFocusReason);
+    cursorToEnd(control);
+    QTest::keyClicks(control, " 2026");
+    const QString typed = textOf(control);
+    const QString cupName = valueOn(*session().gameDB,
+        "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
+                                .toString();
+    const QString description = datasetColumn("datasetDescription");
+
+    away();
+    // Leaving the window ends no edit: nothing is written.
+    EXPECT_EQ(valueOn(*session().gameDB,
+                  "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'")
+                  .toString(),
+        cupName);
+    EXPECT_EQ(datasetColumn("datasetDescription"), description);
+    back();
+    ASSERT_TRUE(control->hasFocus());
+    // Back in the window, the cursor is where it was: the next key is added, it replaces nothing.
+    QTest::keyClicks(control, "Z");
+    EXPECT_EQ(textOf(control), typed + "Z");
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditorFocusComingBack,
+    testing::Values(FieldOnPage { "txtRegionEdit2", 1 }, FieldOnPage { "txtDetails", 0 }), testing_support::CaseNames());
 
 TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
 {
@@ -165,27 +164,22 @@ TEST_F(EditorFocus, PasteFromTheContextMenuGoesInAtTheCursor)
     EXPECT_EQ(controls(editor).txtDetails()->toPlainText(), before + " 2026");
 }
 
-TEST_F(EditorFocus, AClickAsADisplaySendsItSelectsTheWholeText)
+class EditorFocusClick : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};
+
+TEST_P(EditorFocusClick, AClickAsADisplaySendsItSelectsTheWholeText)
 {
-    const struct {
-        int page;
-        QWidget* control;
-        QWidget* clicked;
-    } cases[] = {
-        { 0, controls(editor).txtDetails(), controls(editor).txtDetails()->viewport() },
-        { 0, controls(editor).txtDatabaseDetails(1), controls(editor).txtDatabaseDetails(1) },
-        { 1, controls(editor).txtRegionEdit(2), controls(editor).txtRegionEdit(2) },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.control->metaObject()->className());
-        controls(editor).tabEdit()->setCurrentIndex(c.page);
-        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
-        testing_support::clickAsADisplay(c.clicked, QPoint(30, 12));
-        ASSERT_TRUE(c.control->hasFocus());
-        QTest::keyClicks(c.control, "Z");
-        EXPECT_EQ(textOf(c.control).toStdString(), "Z");
-    }
+    QWidget* control = controls(editor).find(GetParam().name);
+    controls(editor).tabEdit()->setCurrentIndex(GetParam().page);
+    controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+    testing_support::clickAsADisplay(clickTarget(control), QPoint(30, 12));
+    ASSERT_TRUE(control->hasFocus());
+    QTest::keyClicks(control, "Z");
+    EXPECT_EQ(textOf(control).toStdString(), "Z");
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditorFocusClick,
+    testing::Values(FieldOnPage { "txtDetails", 0 }, FieldOnPage { "txtDatabaseDetails1", 0 }, FieldOnPage { "txtRegionEdit2", 1 }),
+    testing_support::CaseNames());
 
 TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
 {
@@ -202,7 +196,7 @@ TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
             testing_support::anotherWindowTakesTheFocus();
     });
     QTest::keyClick(field, Qt::Key_Return);
-    QTest::qWait(300);
+    testing_support::handlePendingEvents();
     EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join(" | ").toStdString();
 }
 
@@ -238,24 +232,28 @@ TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
     EXPECT_EQ(datasetColumn("datasetName"), "Gold Cup X");
 }
 
-TEST_F(EditorFocus, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
+class EditorFocusEmail : public EditorFocus, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EditorFocusEmail, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
 {
     QLineEdit* email = controls(editor).txtDatabaseDetails(2);
-    for (const char* typed : { "alex example.org", "alex@", "<alex@example.org>" }) {
-        SCOPED_TRACE(typed);
-        const QStringList seen
-            = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0)); });
-        QTest::qWait(50);
-        ASSERT_EQ(seen.size(), 1);
-        EXPECT_EQ(seen.first(),
-            languageModule::localText_InvalidEmail().replace("_EMAIL_", typed) + " "
-                + languageModule::localText_EmailKept().replace("_EMAIL_", "alex@example.org"));
-        EXPECT_EQ(datasetColumn("datasetUserEmail"), "alex@example.org");
-        EXPECT_EQ(email->text(), "alex@example.org");
-    }
+    const char* typed = GetParam();
+    const QStringList seen
+        = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0)); });
+    testing_support::handlePendingEvents();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first(),
+        languageModule::localText_InvalidEmail().replace("_EMAIL_", typed) + " "
+            + languageModule::localText_EmailKept().replace("_EMAIL_", "alex@example.org"));
+    EXPECT_EQ(datasetColumn("datasetUserEmail"), "alex@example.org");
+    EXPECT_EQ(email->text(), "alex@example.org");
+
     typeAndLeave(email, " new@example.org ", controls(editor).txtDatabaseDetails(0));
     EXPECT_EQ(datasetColumn("datasetUserEmail"), "new@example.org");
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, EditorFocusEmail, testing::Values("alex example.org", "alex@", "<alex@example.org>"),
+    testing_support::CaseNames());
 
 TEST_F(EditorFocus, EveryFieldUndoesItsEditsAlsoAfterAClickSelectedItsWholeText)
 {

@@ -114,28 +114,23 @@ TEST_F(EditorWindow, ReturnWritesOnlyAfterAKeyMarkedTheDatasetChanged)
     EXPECT_EQ(openGame("SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'"), "Earth");
 }
 
-TEST_F(EditorWindow, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
+class EditorWindowClick : public EditorWindow, public testing::WithParamInterface<FieldOnPage> {};
+
+TEST_P(EditorWindowClick, AClickIntoAFieldSelectsItsWholeTextSoTheNextKeyReplacesIt)
 {
-    const struct {
-        int page;
-        QWidget* field;
-        QWidget* clicked;
-    } cases[] = {
-        { 0, controls(editor).txtDatabaseDetails(0), controls(editor).txtDatabaseDetails(0) },
-        { 0, controls(editor).txtDetails(), controls(editor).txtDetails()->viewport() },
-        { 1, controls(editor).txtRegionEdit(2), controls(editor).txtRegionEdit(2) },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.field->metaObject()->className());
-        controls(editor).tabEdit()->setCurrentIndex(c.page);
-        testing_support::clickAsADisplay(c.clicked, QPoint(30, 12));
-        ASSERT_TRUE(c.field->hasFocus());
-        QTest::keyClicks(c.field, "Z");
-        const QString text = c.field == controls(editor).txtDetails() ? controls(editor).txtDetails()->toPlainText()
-                                                           : static_cast<QLineEdit*>(c.field)->text();
-        EXPECT_EQ(text.toStdString(), "Z");
-    }
+    QWidget* field = controls(editor).find(GetParam().name);
+    controls(editor).tabEdit()->setCurrentIndex(GetParam().page);
+    testing_support::clickAsADisplay(clickTarget(field), QPoint(30, 12));
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, "Z");
+    const QString text = field == controls(editor).txtDetails() ? controls(editor).txtDetails()->toPlainText()
+                                                                : static_cast<QLineEdit*>(field)->text();
+    EXPECT_EQ(text.toStdString(), "Z");
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditorWindowClick,
+    testing::Values(FieldOnPage { "txtDatabaseDetails0", 0 }, FieldOnPage { "txtDetails", 0 }, FieldOnPage { "txtRegionEdit2", 1 }),
+    testing_support::CaseNames());
 
 TEST_F(EditorWindow, AnEditWithoutAKeyIsMarkedAndWrittenAndTheRegionStaysSelected)
 {

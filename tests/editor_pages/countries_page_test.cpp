@@ -321,37 +321,44 @@ TEST_F(CountriesPage, TabVisitsTheFieldsButtonsAndFlagsInPageOrder)
     EXPECT_EQ(tabVisits(order), order);
 }
 
-TEST_F(CountriesPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
+// A field of the page, the column it writes and its language (none for a column of tblCountries).
+struct CountryField {
+    const char* name; // the column
+    int field;
+    const char* table;
+    const char* language;
+};
+
+class CountriesPageField : public CountriesPage, public testing::WithParamInterface<CountryField> {};
+
+TEST_P(CountriesPageField, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
 {
+    const CountryField& c = GetParam();
     showActive(2);
     selectCountry("Germany");
-    struct Case {
-        int field;
-        const char* table;
-        const char* column;
-        const char* language;
-    };
-    for (const Case& c : { Case { 0, "tblLanguageCountries", "countryName", "EN" }, Case { 1, "tblCountries", "fifaCode", "" } }) {
-        SCOPED_TRACE(c.column);
-        session().isChanged = false;
-        // The click that gives the focus leaves the whole text selected, so the next key replaces it.
-        testing_support::clickAsADisplay(field(c.field), QPoint(30, 12));
-        ASSERT_TRUE(field(c.field)->hasFocus());
-        EXPECT_EQ(field(c.field)->selectedText(), field(c.field)->text());
-        // The context menu's Paste presses no key, yet it marks the dataset changed and is written.
-        QApplication::clipboard()->setText("Teu");
-        field(c.field)->paste();
-        EXPECT_TRUE(session().isChanged);
-        leave(field(c.field));
-        const char* key = c.field == 0 ? "countryID" : "ID";
-        EXPECT_EQ(value(c.table, c.column, key, Germany, c.language), "Teu");
-    }
+    session().isChanged = false;
+    // The click that gives the focus leaves the whole text selected, so the next key replaces it.
+    testing_support::clickAsADisplay(field(c.field), QPoint(30, 12));
+    ASSERT_TRUE(field(c.field)->hasFocus());
+    EXPECT_EQ(field(c.field)->selectedText(), field(c.field)->text());
+    // The context menu's Paste presses no key, yet it marks the dataset changed and is written.
+    QApplication::clipboard()->setText("Teu");
+    field(c.field)->paste();
+    EXPECT_TRUE(session().isChanged);
+    leave(field(c.field));
+    const char* key = c.field == 0 ? "countryID" : "ID";
+    EXPECT_EQ(value(c.table, c.name, key, Germany, c.language), "Teu");
+
     // A Ctrl-click on the selected row leaves it selected.
     const QRect row = list()->visualItemRect(list()->currentItem());
     testing_support::clickAsADisplay(list()->viewport(), row.center(), Qt::ControlModifier);
     EXPECT_TRUE(list()->currentItem()->isSelected());
     EXPECT_EQ(editor->countriesPage().selectedCountry(), Germany);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, CountriesPageField,
+    testing::Values(CountryField { "countryName", 0, "tblLanguageCountries", "EN" }, CountryField { "fifaCode", 1, "tblCountries", "" }),
+    testing_support::CaseNames());
 
 TEST_F(CountriesPage, ARegionChoiceRefillsTheCountryListOnce)
 {

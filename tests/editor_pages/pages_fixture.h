@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pages_data.h"
+#include "support/cases.h"
 #include "support/editor_controls.h"
 #include "support/window_support.h"
 #include "ui/edit_container.h"

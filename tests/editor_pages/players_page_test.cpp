@@ -270,28 +270,37 @@ TEST_F(PlayersPage, TabOrderAndACalendarThatShowsWholeDaysAndMonths)
     EXPECT_LE(QFontMetrics(month->font()).horizontalAdvance(month->text()), month->width());
 }
 
-TEST_F(PlayersPage, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
+// A name field of the page by the column it writes.
+struct PlayerNameField {
+    const char* name; // the column
+    int index;
+};
+
+class PlayersPageField : public PlayersPage, public testing::WithParamInterface<PlayerNameField> {};
+
+TEST_P(PlayersPageField, ClickSelectsTheWholeTextPasteIsWrittenAndTheListKeepsItsRow)
 {
     showActive(3);
     selectRow(2); // Kroos
-    for (int index : { 0, 1 }) {
-        SCOPED_TRACE(index);
-        QLineEdit* name = controls(editor).txtPlayerEdit(index);
-        session().isChanged = false;
-        testing_support::clickAsADisplay(name, QPoint(30, 12));
-        ASSERT_TRUE(name->hasFocus());
-        EXPECT_EQ(name->selectedText(), name->text());
-        QApplication::clipboard()->setText("Pasted");
-        name->paste();
-        EXPECT_TRUE(session().isChanged);
-        leave(name);
-        EXPECT_EQ(value("tblPlayers", index == 0 ? "firstName" : "lastName", "ID", Kroos), "Pasted");
-    }
+    QLineEdit* name = controls(editor).txtPlayerEdit(GetParam().index);
+    session().isChanged = false;
+    testing_support::clickAsADisplay(name, QPoint(30, 12));
+    ASSERT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->selectedText(), name->text());
+    QApplication::clipboard()->setText("Pasted");
+    name->paste();
+    EXPECT_TRUE(session().isChanged);
+    leave(name);
+    EXPECT_EQ(value("tblPlayers", GetParam().name, "ID", Kroos), "Pasted");
+
     testing_support::clickAsADisplay(
         list()->viewport(), list()->visualRect(list()->model()->index(2, 2)).center(), Qt::ControlModifier);
     EXPECT_TRUE(list()->selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_EQ(editor->playersPage().selectedPlayer(), Kroos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, PlayersPageField,
+    testing::Values(PlayerNameField { "firstName", 0 }, PlayerNameField { "lastName", 1 }), testing_support::CaseNames());
 
 TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClicked)
 {

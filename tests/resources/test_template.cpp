@@ -2,8 +2,13 @@
 // relies on without testing at run time. QUILLORY_TEMPLATE_DB may name another
 // template (the large one); pictures always come from the resources folder.
 
+#include "core/dataset_store.h"
+#include "core/editor_store.h"
+#include "core/pages_store.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QDir>
@@ -13,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,12 +35,6 @@ std::string templatePath()
         return other.toStdString();
     return QDir(kResources).filePath("input_database_editor.db").toStdString();
 }
-
-const std::vector<std::string> kGameTables = {
-    "tblCountries", "tblCurrencies", "tblInjuries", "tblLanguageCountries", "tblLanguageInjuries",
-    "tblLanguagePlayerPositions", "tblLanguagePractice", "tblLanguageRegions", "tblLanguageSkills",
-    "tblLanguageTeamPositions", "tblLanguageVenues", "tblPlayers", "tblRegions", "tblSettings",
-    "tblVenues"};
 
 // Reports at most a few offenders so a broken generator gives a readable failure.
 class Offenders {
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(Template, HoldsEveryGameTableWithoutIsChanged)
 {
-    for (const auto &table : kGameTables) {
+    for (const char *table : datasets::changeTrackedTables()) {
         const auto names = columns(table);
         EXPECT_FALSE(names.empty()) << table << " is missing";
         for (const auto &name : names)
@@ -312,101 +312,92 @@ TEST_F(Template, NamedPicturesExistWithTheirSizes)
     EXPECT_TRUE(bad.result());
 }
 
-// The editor's own statements, as it runs them, against the template.
+// The editor's own statements, run through its stores against the template.
 TEST_F(Template, EditorQueriesReturnRowsInEveryLanguage)
 {
     const int regions = count("SELECT count(*) FROM tblRegions");
     const int countries = count("SELECT count(*) FROM tblCountries");
+    const int players = count("SELECT count(*) FROM tblPlayers");
     for (const auto &code : languages()) {
         SCOPED_TRACE(code);
+        const QString language = QString::fromStdString(code);
         // The region list's row index is used as the region's ID.
-        SQLite::Statement list(*db, "SELECT tblLanguageRegions.regionID, tblLanguageRegions.regionName "
-                                    "FROM tblRegions INNER JOIN tblLanguageRegions ON tblRegions.ID = "
-                                    "tblLanguageRegions.regionID WHERE languageCode = ? ORDER BY "
-                                    "tblRegions.ID;");
-        list.bind(1, code);
-        int row = 0;
-        while (list.executeStep()) {
-            EXPECT_EQ(list.getColumn(0).getInt(), row);
-            EXPECT_FALSE(list.getColumn(1).getString().empty());
-            ++row;
-        }
-        EXPECT_EQ(row, regions);
-
-        for (int region = 0; region < regions; ++region) {
-            SQLite::Statement one(*db, "SELECT fifaCode, regionID, languageCode, regionName, cupName, "
-                                       "cupShortName, titleHolderName FROM tblRegions INNER JOIN "
-                                       "tblLanguageRegions ON tblRegions.ID = tblLanguageRegions.regionID "
-                                       "WHERE languageCode = ? and regionID = ?;");
-            one.bind(1, code);
-            one.bind(2, region);
-            ASSERT_TRUE(one.executeStep()) << "region " << region;
-            for (int c = 0; c < 7; ++c)
-                EXPECT_FALSE(one.getColumn(c).getString().empty()) << "region " << region << " column " << c;
+        const std::vector<regionClass> list = editorStore::readRegions(*db, language);
+        EXPECT_EQ(int(list.size()), regions);
+        for (size_t row = 0; row < list.size(); ++row) {
+            EXPECT_EQ(list[row].regionID, int64_t(row));
+            EXPECT_FALSE(list[row].regionName.isEmpty()) << "region " << row;
+            const auto texts = editorStore::readRegion(*db, language, int64_t(row));
+            EXPECT_TRUE(texts) << "region " << row;
+            if (texts) {
+                for (const QString &text : {texts->regionName, texts->associationName, texts->cupName,
+                                            texts->cupShortName, texts->titleHolderName})
+                    EXPECT_FALSE(text.isEmpty()) << "region " << row;
+            }
         }
 
-        SQLite::Statement all(*db, "SELECT regionID, tblCountries.ID, countryName FROM tblCountries "
-                                   "INNER JOIN tblLanguageCountries ON tblCountries.ID = "
-                                   "tblLanguageCountries.countryID WHERE tblLanguageCountries.languageCode "
-                                   "= ? ORDER BY countryName;");
-        all.bind(1, code);
-        std::vector<int> ids;
-        while (all.executeStep())
-            ids.push_back(all.getColumn(1).getInt());
-        EXPECT_EQ(int(ids.size()), countries);
-        if (ids.empty())
-            continue;
-
-        SQLite::Statement country(*db, "SELECT tblCountries.ID, pictureHex, pictureSqr, colorDark, "
-                                       "colorLight, fifaPoints, countryName, fifaCode FROM tblCountries "
-                                       "INNER JOIN tblLanguageCountries ON tblCountries.ID = "
-                                       "tblLanguageCountries.countryID WHERE "
-                                       "tblLanguageCountries.languageCode = ? AND tblCountries.ID = ?;");
-        country.bind(1, code);
-        country.bind(2, ids.front());
-        ASSERT_TRUE(country.executeStep());
-        EXPECT_EQ(country.getColumn(0).getInt(), ids.front());
-
-        // Every player is listed: no position lacks a name in this language.
+        // Every country is listed on the world level and shows; every player is listed: no position
+        // lacks a name in this language.
+        const std::vector<countryClass> all = pages::countriesOfRegion(*db, language, 0);
+        EXPECT_EQ(int(all.size()), countries);
         int listed = 0;
-        for (int id : ids) {
-            SQLite::Statement players(*db, "SELECT tblPlayers.ID AS playerID, firstName || ' ' || "
-                                           "lastName AS playerName, skill, positionName FROM tblPlayers "
-                                           "INNER JOIN tblLanguagePlayerPositions ON tblPlayers.position "
-                                           "= tblLanguagePlayerPositions.positionID WHERE languageCode = "
-                                           "? AND countryID = ? ORDER BY position, skill DESC, lastName;");
-            players.bind(1, code);
-            players.bind(2, id);
-            while (players.executeStep())
-                ++listed;
+        for (const countryClass &country : all) {
+            const auto values = pages::countryValues(*db, language, country.countryID);
+            EXPECT_TRUE(values && values->countryID == country.countryID) << "country " << country.countryID;
+            listed += int(pages::playersOfCountry(*db, language, country.countryID).size());
         }
-        EXPECT_EQ(listed, count("SELECT count(*) FROM tblPlayers"));
+        EXPECT_EQ(listed, players);
     }
-
-    SQLite::Statement player(*db, "SELECT firstName, lastName, birthday, picture, skill, talent FROM "
-                                  "tblPlayers WHERE ID = ?;");
-    player.bind(1, count("SELECT min(ID) FROM tblPlayers"));
-    ASSERT_TRUE(player.executeStep());
+    EXPECT_TRUE(pages::playerValues(*db, count("SELECT min(ID) FROM tblPlayers")));
 }
+
+// The statements that the stores run on a connection, with their values filled in.
+class StatementLog {
+public:
+    explicit StatementLog(SQLite::Database &db) : db_(db)
+    {
+        sqlite3_trace_v2(db_.getHandle(), SQLITE_TRACE_STMT, record, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(db_.getHandle(), 0, nullptr, nullptr); }
+    std::vector<std::string> statements;
+
+private:
+    static int record(unsigned, void *self, void *statement, void *)
+    {
+        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        static_cast<StatementLog *>(self)->statements.push_back(sql ? sql : "");
+        sqlite3_free(sql);
+        return 0;
+    }
+    SQLite::Database &db_;
+};
 
 TEST_F(Template, PerCountryLookupsUseAnIndex)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"tblPlayers", "SELECT tblPlayers.ID AS playerID, firstName || ' ' || lastName AS playerName, "
-                       "skill, positionName FROM tblPlayers INNER JOIN tblLanguagePlayerPositions ON "
-                       "tblPlayers.position = tblLanguagePlayerPositions.positionID WHERE languageCode = "
-                       "'EN' AND countryID = 1 ORDER BY position, skill DESC, lastName"},
-        {"tblLanguageCountries", "SELECT tblCountries.ID, countryName FROM tblCountries INNER JOIN "
-                                 "tblLanguageCountries ON tblCountries.ID = tblLanguageCountries.countryID "
-                                 "WHERE tblLanguageCountries.languageCode = 'EN' AND tblCountries.ID = 1"},
+    struct Case {
+        std::string table;
+        std::function<void()> lookUp;
     };
-    for (const auto &[table, sql] : cases) {
-        SQLite::Statement plan(*db, "EXPLAIN QUERY PLAN " + sql);
-        while (plan.executeStep()) {
-            const std::string detail = plan.getColumn(3).getString();
-            EXPECT_FALSE(detail.rfind("SCAN " + table, 0) == 0 &&
-                         detail.find("INDEX") == std::string::npos)
-                << table << " is read in full: " << detail;
+    const std::vector<Case> cases = {
+        {"tblPlayers", [] { pages::playersOfCountry(*db, "EN", 1); }},
+        {"tblLanguageCountries", [] { pages::countryValues(*db, "EN", 1); }},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> statements;
+        {
+            StatementLog log(*db);
+            c.lookUp();
+            statements = log.statements;
+        }
+        EXPECT_EQ(statements.size(), 1u) << c.table;
+        for (const auto &sql : statements) {
+            SQLite::Statement plan(*db, "EXPLAIN QUERY PLAN " + sql);
+            while (plan.executeStep()) {
+                const std::string detail = plan.getColumn(3).getString();
+                EXPECT_FALSE(detail.rfind("SCAN " + c.table, 0) == 0 &&
+                             detail.find("INDEX") == std::string::npos)
+                    << c.table << " is read in full: " << detail << "\n" << sql;
+            }
         }
     }
 }
@@ -421,18 +412,18 @@ TEST_F(Template, CopyTakesIsChangedAndEditorWrites)
     db->backup(copy.c_str(), SQLite::Database::Save);
 
     SQLite::Database game(copy, SQLite::OPEN_READWRITE);
-    for (const auto &table : kGameTables)
-        EXPECT_NO_THROW(game.exec("ALTER TABLE " + table + " ADD COLUMN isChanged INTEGER")) << table;
+    for (const char *table : datasets::changeTrackedTables())
+        EXPECT_NO_THROW(game.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN isChanged INTEGER")) << table;
 
     const int id = game.execAndGet("SELECT min(ID) FROM tblCountries").getInt();
-    SQLite::Statement update(game, "UPDATE tblCountries SET fifaPoints = ?, isChanged = 1 WHERE ID = ?;");
-    update.bind(1, "1234");
-    update.bind(2, id);
-    EXPECT_EQ(update.exec(), 1);
-    SQLite::Statement read(game, "SELECT fifaPoints FROM tblCountries WHERE ID = ?");
-    read.bind(1, id);
-    ASSERT_TRUE(read.executeStep());
-    EXPECT_EQ(read.getColumn(0).getString(), "1234");
+    {
+        SQLite::Transaction edit(game);
+        pages::writeCountryText(game, pages::CountryColumn::fifaPoints, id, "1234");
+        edit.commit();
+    }
+    const auto values = pages::countryValues(game, "EN", id);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->fifaPoints, "1234");
     EXPECT_EQ(game.execAndGet("SELECT count(*) FROM tblCountries WHERE isChanged = 1").getInt(), 1);
     EXPECT_EQ(game.execAndGet("SELECT count(*) FROM tblPlayers WHERE isChanged = 1").getInt(), 0);
 }

@@ -7,15 +7,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stubs="$work/bin"
 mkdir -p "$stubs"
-for tool in grep env cat; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
 cat >"$stubs/id" <<'STUB'
 #!/bin/bash
 [ "$1" = -u ] && echo "$STUB_UID"
 STUB
-# Every package is installed except xauth.
+# Every package is installed except clang.
 cat >"$stubs/dpkg-query" <<'STUB'
 #!/bin/bash
-[ "${!#}" = xauth ] || printf 'install ok installed'
+[ "${!#}" = clang ] || printf 'install ok installed'
 STUB
 cat >"$stubs/apt-get" <<'STUB'
 #!/bin/bash
@@ -27,6 +26,9 @@ echo "sudo $1" >>"$STUB_LOG"
 exec "$@"
 STUB
 chmod +x "$stubs"/*
+# The commands the script needs as they are; linked only after the chmod above, which would follow
+# the links and change the system's own files.
+for tool in grep env cat; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { # uid, then whether sudo exists
@@ -41,18 +43,18 @@ run() { # uid, then whether sudo exists
 
 # Root: apt-get directly.
 run 0 yes || fail "as root: $(cat "$work/out")"
-grep -q '^apt-get install .*xauth' "$work/log" || fail "as root nothing was installed: $(cat "$work/log")"
+grep -q '^apt-get install .*clang' "$work/log" || fail "as root nothing was installed: $(cat "$work/log")"
 ! grep -q '^sudo' "$work/log" || fail "as root sudo was used"
 
 # An ordinary user: both apt-get calls through sudo.
 run 1000 yes || fail "as a user: $(cat "$work/out")"
 [ "$(grep -c '^sudo env' "$work/log")" = 2 ] || fail "as a user apt-get did not go through sudo: $(cat "$work/log")"
-grep -q '^apt-get install .*xauth' "$work/log" || fail "as a user nothing was installed"
+grep -q '^apt-get install .*clang' "$work/log" || fail "as a user nothing was installed"
 grep -q 'sudo may ask for your password' "$work/out" || fail "the user was not told why sudo asks"
 
 # An ordinary user without sudo: a clear refusal, nothing run.
 if run 1000 no; then fail "without sudo the script went on"; fi
-grep -q 'xauth' "$work/out" || fail "the missing package was not named"
+grep -q 'clang' "$work/out" || fail "the missing package was not named"
 grep -q 'needs root' "$work/out" || fail "the user was not told that installing needs root: $(cat "$work/out")"
 [ ! -s "$work/log" ] || fail "without sudo something was run: $(cat "$work/log")"
 echo "setup.sh: root, user with sudo and user without sudo behave"

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,11 +184,11 @@ TEST_F(StartMenu, DisabledEntriesAreReenabledTogether)
 TEST(Application, ItsOpenStepNamesTheEditorFolderAfterTheGameAndTheEditor)
 {
     TempHome home;
-    theApp()->Event_Open();
-    EXPECT_EQ(theApp()->folderString, "SolvantaQuillory");
-    EXPECT_EQ(theApp()->editorFolder(), home.editorFolder());
+    App* app = static_cast<App*>(QCoreApplication::instance());
+    app->Event_Open();
+    EXPECT_TRUE(QFileInfo(QDir(home.documents()).filePath("SolvantaQuillory")).isDir());
     EXPECT_TRUE(appModule::session().editorDB);
-    theApp()->releaseEditorFolder();
+    app->releaseEditorFolder();
 }
 
 TEST(Windows, DefaultInstanceLivesUntilItsWindowCloses)

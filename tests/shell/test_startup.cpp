@@ -1,4 +1,5 @@
 // Start-up: the editor folder, the editor database and the language list.
+#include "support/cases.h"
 #include "support/test_support.h"
 
 #include "core/app_module.h"
@@ -133,7 +134,9 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(Startup, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
+class EditorDatabaseFound : public testing::TestWithParam<const char*> {};
+
+TEST_P(EditorDatabaseFound, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
 {
     struct Case {
         const char* what;
@@ -174,7 +177,7 @@ TEST(Startup, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
             },
             {} },
     };
-    for (const Case& c : cases) {
+    for (const Case& c : onlyCase<Case>(cases, &Case::what, GetParam())) {
         SCOPED_TRACE(c.what);
         TempHome home;
         QDir().mkpath(home.editorFolder());
@@ -197,6 +200,11 @@ TEST(Startup, TheEditorDatabaseIsCheckedAndWhatIsWrongIsNamedWithItsFile)
         EXPECT_EQ(contentsOf(file), before) << "the refused file was changed";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EditorDatabaseFound,
+    testing::Values("not a database", "a database without the list", "a list without columns the editor needs",
+        "the list with other letter case and an extra column", "an empty file"),
+    CaseNames());
 
 TEST(Startup, AMissingTemplateNamesTheLanguageListAndTheFile)
 {

@@ -98,6 +98,29 @@ void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
     timer->start();
 }
 
+void handlePendingEvents()
+{
+    // Sees every event the application delivers, to any object.
+    struct Counter : QObject {
+        int events = 0;
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            ++events;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    // Rounds, not time: a chain of events that never ends is a fault of its own.
+    for (int round = 0; round < 1000; ++round) {
+        const int before = counter.events;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (counter.events == before)
+            return;
+    }
+    ADD_FAILURE() << "the events never stopped coming";
+}
+
 void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers)
 {
     QTest::mousePress(target, Qt::LeftButton, modifiers, at);

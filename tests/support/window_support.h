@@ -70,6 +70,10 @@ public:
 // while the window's own loop runs. Fails the test when none shows within `timeoutMs`.
 void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 5000);
 
+// Handles every event already on its way, and those they cause in turn, until a round of the event
+// loop finds none: for a check that nothing more follows a step, made without a wait by the clock.
+void handlePendingEvents();
+
 // A left click at `at` in `target` as a display sends it: the press, its events processed, the
 // release, its events processed.
 void clickAsADisplay(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers = {});
