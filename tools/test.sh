@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor with its tests and runs every test; then builds every
-# test again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs them all,
-# failing on any sanitizer report.
+# Installs what is missing, builds the editor with its tests and runs every test; compiles it all with
+# clang++ as well (build-clang); then builds every test again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan) and runs them all, failing on any sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
+
+# Everything compiled once more with clang++, so that the code stays one both compilers (and clangd
+# and clang-tidy) accept. Compiled only: the suite runs twice already.
+cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON >/dev/null
+cmake --build build-clang
 
 # The sanitizer run. Every report stops its process with a failure (halt_on_error, and the build's
 # -fno-sanitize-recover), so the test or the build step that ran it fails; the test log is searched as
