@@ -334,24 +334,32 @@ TEST_P(RefusedAddress, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInput
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusedAddress,
     testing::Values("abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   "), testing_support::CaseNames());
 
-TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTheInput)
+namespace {
+// A way to leave New Dataset without creating anything.
+struct CancelWay {
+    const char* name;
+    void (*cancel)(newDatasetWindow* window);
+};
+const CancelWay cancelWays[] = {
+    { "Cancel", [](newDatasetWindow* window) { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); } },
+    { "Escape", [](newDatasetWindow* window) { QTest::keyClick(window->txtYourName, Qt::Key_Escape); } },
+    { "close box or Alt+F4", [](newDatasetWindow* window) { testing_support::closeFromWindowManager(window); } },
+};
+} // namespace
+
+class CancelNewDataset : public DatasetDialogs, public testing::WithParamInterface<CancelWay> {};
+
+TEST_P(CancelNewDataset, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTheInput)
 {
     QPointer<QDialog> dialog = shownNewDataset();
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
     fill(window, "Mine", "Ann", "ann@example.org");
 
-    const std::pair<const char*, std::function<void()>> ways[] = {
-        { "Cancel", [&] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); } },
-        { "Escape", [&] { QTest::keyClick(window->txtYourName, Qt::Key_Escape); } },
-        { "close box or Alt+F4", [&] { testing_support::closeFromWindowManager(window); } },
-    };
-    for (const auto& [way, cancel] : ways) {
-        SCOPED_TRACE(way);
-        EXPECT_EQ(withReplies({ Reply::No }, cancel), QStringList { languageModule::localText_AreYouSure() });
-        ASSERT_TRUE(dialog);
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
-    }
+    EXPECT_EQ(withReplies({ Reply::No }, [&] { GetParam().cancel(window); }),
+        QStringList { languageModule::localText_AreYouSure() });
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(window->txtDatabaseName->text(), "Mine");
 
     withReplies({ Reply::Yes }, [&] { testing_support::closeFromWindowManager(window); });
     EXPECT_TRUE(gone(dialog));
@@ -363,6 +371,8 @@ TEST_F(DatasetDialogs, CancelEscapeAndTheWindowManagersCloseAskFirstAndNoKeepsTh
     EXPECT_TRUE(next->txtDatabaseName->text().isEmpty());
     next->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelNewDataset, testing::ValuesIn(cancelWays), testing_support::CaseNames());
 
 TEST_F(DatasetDialogs, ReturnPressesTheButtonThatHasTheFocus)
 {
@@ -480,60 +490,66 @@ private:
 };
 } // namespace
 
-TEST_F(DatasetDialogs, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
+namespace {
+// A creation that fails, and what its one message says.
+struct CreationFailure {
+    const char* name;
+    const char* templateChange;
+    bool noRoom;
+    // What the message says, given the template's path and the editor folder.
+    QStringList (*saying)(const QString& templateFile, const QString& editorFolder);
+};
+const CreationFailure creationFailures[] = {
+    // The copy is made and registered; the editor finds no regionName when it opens it.
+    { "a template lacking a column the editor reads",
+        "ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;", false,
+        [](const QString& templateFile, const QString&) {
+            return QStringList { "The template database " + templateFile + " is damaged", "regionName" };
+        } },
+    { "a template marked already", "ALTER TABLE tblCountries ADD isChanged INTEGER;", false,
+        [](const QString& templateFile, const QString&) {
+            return QStringList { "The template database " + templateFile + " is damaged", "isChanged" };
+        } },
+    { "no room on the disk for the copy", "", true,
+        [](const QString&, const QString& editorFolder) {
+            return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder,
+                "the disk is full" };
+        } },
+};
+} // namespace
+
+class FailedCreation : public DatasetDialogs, public testing::WithParamInterface<CreationFailure> {};
+
+TEST_P(FailedCreation, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
 {
-    struct Case {
-        const char* what;
-        QString templateChange;
-        bool noRoom;
-        // What the message says, given the template's path.
-        std::function<QStringList(const QString& templateFile)> saying;
-    };
-    const std::vector<Case> cases {
-        // The copy is made and registered; the editor finds no regionName when it opens it.
-        { "a template lacking a column the editor reads",
-            "ALTER TABLE tblLanguageRegions RENAME COLUMN regionName TO regionTitle;", false,
-            [](const QString& templateFile) {
-                return QStringList { "The template database " + templateFile + " is damaged", "regionName" };
-            } },
-        { "a template marked already", "ALTER TABLE tblCountries ADD isChanged INTEGER;", false,
-            [](const QString& templateFile) {
-                return QStringList { "The template database " + templateFile + " is damaged", "isChanged" };
-            } },
-        { "no room on the disk for the copy", "", true,
-            [this](const QString&) {
-                return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder(),
-                    "the disk is full" };
-            } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QPointer<QDialog> dialog = shownNewDataset();
-        auto* window = static_cast<newDatasetWindow*>(dialog.data());
-        fill(window, "League", "Ann", "ann@example.org");
-        QStringList seen;
-        QStringList expected;
-        {
-            TemplateOverride changed(c.templateChange);
-            expected = c.saying(platform::resourcePath("input_database_editor.db"));
-            std::optional<FileSizeLimit> noRoom;
-            if (c.noRoom)
-                noRoom.emplace(16 * 1024);
-            seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
-        }
-        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
-        for (const QString& words : expected)
-            EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
-        // The files it made are gone again, and are not named.
-        EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
-        EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
-        EXPECT_EQ(datasetRows(), 0);
-        ASSERT_TRUE(dialog);
-        EXPECT_TRUE(dialog->isVisible());
-        expectStartMenuAsBefore();
-        window->close();
+    const CreationFailure& c = GetParam();
+    QPointer<QDialog> dialog = shownNewDataset();
+    auto* window = static_cast<newDatasetWindow*>(dialog.data());
+    fill(window, "League", "Ann", "ann@example.org");
+    QStringList seen;
+    QStringList expected;
+    {
+        TemplateOverride changed(c.templateChange);
+        expected = c.saying(platform::resourcePath("input_database_editor.db"), editorFolder());
+        std::optional<FileSizeLimit> noRoom;
+        if (c.noRoom)
+            noRoom.emplace(16 * 1024);
+        seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
     }
+    ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+    for (const QString& words : expected)
+        EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
+    // The files it made are gone again, and are not named.
+    EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
+    EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+    EXPECT_EQ(datasetRows(), 0);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    expectStartMenuAsBefore();
+    window->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedCreation, testing::ValuesIn(creationFailures), testing_support::CaseNames());
 
 // ---- Load dataset ----
 

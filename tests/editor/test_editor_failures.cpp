@@ -429,125 +429,133 @@ QRect grooveOf(QSlider* slider)
     option.subControls = QStyle::SC_All;
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
 }
+
+// A slider whose write is refused while it is pressed, and why the write fails.
+enum class Refusal { LockedUntilTheBoxCloses, NoChangeMark };
+struct SliderRefusal {
+    const char* name;
+    const char* slider;
+    const char* column;
+    Refusal refusal;
+};
+const SliderRefusal sliderRefusals[] = {
+    { "skill, while another program writes", "sliderSkill", "skill", Refusal::LockedUntilTheBoxCloses },
+    { "potential, while another program writes", "sliderTalent", "talent", Refusal::LockedUntilTheBoxCloses },
+    // Every write fails, for as long as the dataset is open.
+    { "skill, on players without a change mark", "sliderSkill", "skill", Refusal::NoChangeMark },
+};
 } // namespace
 
-TEST_F(EditorFailures, AMessageThatInterruptsASliderPressEndsItAndOnePressGivesOneMessage)
+class InterruptedSliderPress : public EditorFailures, public testing::WithParamInterface<SliderRefusal> {};
+
+TEST_P(InterruptedSliderPress, AMessageThatInterruptsASliderPressEndsItAndOnePressGivesOneMessage)
 {
     controls(editor).tabEdit()->setCurrentIndex(3);
-    enum Refusal { LockedUntilTheBoxCloses, NoChangeMark };
-    struct Case {
-        const char* name;
-        QSlider* slider;
-        const char* column;
-        Refusal refusal;
-    };
-    const Case cases[] = {
-        { "skill, while another program writes", controls(editor).sliderSkill(), "skill", LockedUntilTheBoxCloses },
-        { "potential, while another program writes", controls(editor).sliderTalent(), "talent", LockedUntilTheBoxCloses },
-        // Every write fails, for as long as the dataset is open.
-        { "skill, on players without a change mark", controls(editor).sliderSkill(), "skill", NoChangeMark },
-    };
+    const SliderRefusal& c = GetParam();
     const auto stored = [this](const char* column) {
         return valueOn(*session().gameDB, QStringLiteral("SELECT %1 FROM tblPlayers WHERE ID = ?").arg(column),
             { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
             .toInt();
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        save();
-        QSlider* slider = c.slider;
-        const int before = stored(c.column);
-        ASSERT_EQ(slider->value(), before);
-        ASSERT_LT(slider->minimum(), slider->maximum());
-        // On the groove, at the end away from the thumb: the press steps that way and, held, repeats.
-        const bool down = before > slider->minimum();
-        const QRect groove = grooveOf(slider);
-        const QPoint onTheGroove(down ? groove.left() + 1 : groove.right() - 1, groove.center().y());
+    save();
+    QSlider* slider = controls(editor).find<QSlider>(c.slider);
+    const int before = stored(c.column);
+    ASSERT_EQ(slider->value(), before);
+    ASSERT_LT(slider->minimum(), slider->maximum());
+    // On the groove, at the end away from the thumb: the press steps that way and, held, repeats.
+    const bool down = before > slider->minimum();
+    const QRect groove = grooveOf(slider);
+    const QPoint onTheGroove(down ? groove.left() + 1 : groove.right() - 1, groove.center().y());
 
-        std::optional<OutsideLock> other;
-        if (c.refusal == LockedUntilTheBoxCloses)
-            other.emplace(gameFile(), OutsideLock::Immediate);
-        else
-            session().gameDB->exec("ALTER TABLE tblPlayers DROP COLUMN isChanged;");
-        UserAtTheBoxes user;
-        QTest::mousePress(slider, Qt::LeftButton, {}, onTheGroove);
+    std::optional<OutsideLock> other;
+    if (c.refusal == Refusal::LockedUntilTheBoxCloses)
+        other.emplace(gameFile(), OutsideLock::Immediate);
+    else
+        session().gameDB->exec("ALTER TABLE tblPlayers DROP COLUMN isChanged;");
+    UserAtTheBoxes user;
+    QTest::mousePress(slider, Qt::LeftButton, {}, onTheGroove);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(user.texts.size(), 1);
+    EXPECT_TRUE(user.texts[0].contains("not stored")) << user.texts[0].toStdString();
+    other.reset();
+
+    // The press is over for the slider: nothing repeats. What a repeat would do, step by step:
+    EXPECT_EQ(repeatedStep(slider), QAbstractSlider::SliderNoAction);
+    for (int step = 0; step < 3 && repeatedStep(slider) != QAbstractSlider::SliderNoAction; ++step) {
+        slider->triggerAction(repeatedStep(slider));
         QCoreApplication::processEvents();
-        ASSERT_EQ(user.texts.size(), 1);
-        EXPECT_TRUE(user.texts[0].contains("not stored")) << user.texts[0].toStdString();
-        other.reset();
+    }
+    EXPECT_EQ(user.texts.size(), 1) << user.texts.join(" | ").toStdString();
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_EQ(stored(c.column), before);
 
-        // The press is over for the slider: nothing repeats. What a repeat would do, step by step:
-        EXPECT_EQ(repeatedStep(slider), QAbstractSlider::SliderNoAction);
-        for (int step = 0; step < 3 && repeatedStep(slider) != QAbstractSlider::SliderNoAction; ++step) {
-            slider->triggerAction(repeatedStep(slider));
-            QCoreApplication::processEvents();
-        }
-        EXPECT_EQ(user.texts.size(), 1) << user.texts.join(" | ").toStdString();
-        EXPECT_EQ(slider->value(), before);
-        EXPECT_EQ(stored(c.column), before);
-
-        if (c.refusal == LockedUntilTheBoxCloses) {
-            // The next press is the user's again: one step, stored.
-            testing_support::clickAsADisplay(slider, onTheGroove);
-            EXPECT_EQ(slider->value(), before + (down ? -1 : 1));
-            EXPECT_EQ(stored(c.column), slider->value());
-            EXPECT_EQ(user.texts.size(), 1);
-        }
+    if (c.refusal == Refusal::LockedUntilTheBoxCloses) {
+        // The next press is the user's again: one step, stored.
+        testing_support::clickAsADisplay(slider, onTheGroove);
+        EXPECT_EQ(slider->value(), before + (down ? -1 : 1));
+        EXPECT_EQ(stored(c.column), slider->value());
+        EXPECT_EQ(user.texts.size(), 1);
     }
 }
 
-TEST_F(EditorFailures, ADatasetFileThatIsGoneKeepsNothingSaveSaysSoAndExitLeavesWithoutAsking)
+INSTANTIATE_TEST_SUITE_P(Sliders, InterruptedSliderPress, testing::ValuesIn(sliderRefusals), testing_support::CaseNames());
+
+namespace {
+// What becomes of the dataset's file while it is open.
+struct FileGone {
+    const char* name;
+    void (*takeAway)(const QString& game);
+};
+const FileGone filesGone[] = {
+    { "removed", [](const QString& game) { ASSERT_TRUE(QFile::remove(game)); } },
+    { "replaced by another file",
+        [](const QString& game) {
+            const QString other = game + ".other";
+            ASSERT_TRUE(QFile::copy(platform::resourcePath("input_database_editor.db"), other));
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(game).constData()), 0);
+        } },
+};
+} // namespace
+
+class DatasetFileGone : public EditorFailures, public testing::WithParamInterface<FileGone> {};
+
+TEST_P(DatasetFileGone, ADatasetFileThatIsGoneKeepsNothingSaveSaysSoAndExitLeavesWithoutAsking)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const QString& game)> takeAway;
-    };
-    const Case cases[] = {
-        { "removed", [](const QString& game) { ASSERT_TRUE(QFile::remove(game)); } },
-        { "replaced by another file",
-            [](const QString& game) {
-                const QString other = game + ".other";
-                ASSERT_TRUE(QFile::copy(platform::resourcePath("input_database_editor.db"), other));
-                ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(game).constData()), 0);
-            } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (editorGone())
-            openNewDataset("EN");
-        const QString game = gameFile();
-        const QString updated = committedEditor("datasetUpdated").toString();
-        const QString name = committedEditor("datasetName").toString();
-        typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never Kept", controls(editor).txtDetails());
-        controls(editor).tabEdit()->setCurrentIndex(1);
-        typeAndLeave(controls(editor).txtRegionEdit(2), "Before", controls(editor).txtRegionEdit(3));
-        const QByteArray left = [&] {
-            c.takeAway(game);
-            QFile file(game);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
-        typeAndLeave(controls(editor).txtRegionEdit(2), "After", controls(editor).txtRegionEdit(3));
+    const FileGone& c = GetParam();
+    const QString game = gameFile();
+    const QString updated = committedEditor("datasetUpdated").toString();
+    const QString name = committedEditor("datasetName").toString();
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never Kept", controls(editor).txtDetails());
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Before", controls(editor).txtRegionEdit(3));
+    const QByteArray left = [&] {
+        c.takeAway(game);
+        QFile file(game);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    typeAndLeave(controls(editor).txtRegionEdit(2), "After", controls(editor).txtRegionEdit(3));
 
-        // Save asks nothing, stamps nothing, and says what happened to which file.
-        const QStringList seen = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-        ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
-        EXPECT_TRUE(seen[0].contains(game + " is gone") && seen[0].contains("nothing was saved")) << seen[0].toStdString();
-        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
-        EXPECT_FALSE(editorGone());
-        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    // Save asks nothing, stamps nothing, and says what happened to which file.
+    const QStringList seen = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen[0].contains(game + " is gone") && seen[0].contains("nothing was saved")) << seen[0].toStdString();
+    EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+    EXPECT_FALSE(editorGone());
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
 
-        // Exit leaves without asking whether to save, and keeps nothing.
-        const QStringList atExit = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
-        EXPECT_EQ(atExit, seen);
-        EXPECT_TRUE(editorGone());
-        EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
-        EXPECT_EQ(committedEditor("datasetName").toString(), name);
-        EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
-        // Whatever stands at the dataset's path now was not written to.
-        QFile now(game);
-        EXPECT_EQ(now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray(), left);
-    }
+    // Exit leaves without asking whether to save, and keeps nothing.
+    const QStringList atExit = withReplies({ Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+    EXPECT_EQ(atExit, seen);
+    EXPECT_TRUE(editorGone());
+    EXPECT_FALSE(editorStore::inTransaction(*session().editorDB));
+    EXPECT_EQ(committedEditor("datasetName").toString(), name);
+    EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+    // Whatever stands at the dataset's path now was not written to.
+    QFile now(game);
+    EXPECT_EQ(now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray(), left);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DatasetFileGone, testing::ValuesIn(filesGone), testing_support::CaseNames());
 
 TEST_F(EditorFailures, SaveInAFolderMadeReadOnlySaysSoAndNeverThatItSaved)
 {

@@ -96,19 +96,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
     }
 
-    struct PageField {
-        int page;
-        QLineEdit* field;
-    };
-    // The first single-line field of each page.
-    std::vector<PageField> firstFieldOfEachPage() const
-    {
-        return { { 0, controls(editor).txtDatabaseDetails(0) }, { 1, controls(editor).txtRegionEdit(0) },
-            { 2, controls(editor).txtCountryEdit(0) }, { 3, controls(editor).txtPlayerEdit(0) } };
-    }
-
     std::unique_ptr<QWidget> other;
 };
+
+// The first single-line field of each page.
+const FieldOnPage firstFieldOfEachPage[] = { { "txtDatabaseDetails0", 0 }, { "txtRegionEdit0", 1 },
+    { "txtCountryEdit0", 2 }, { "txtPlayerEdit0", 3 } };
 
 } // namespace
 
@@ -216,12 +209,13 @@ TEST_F(EditorFocus, DestroyingTheEditorRunsNoHandlerOfIt)
 TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
 {
     QApplication::clipboard()->setText(QString("Gold\r\nCup\t") + QChar(0) + "X");
-    for (const PageField& c : firstFieldOfEachPage()) {
-        SCOPED_TRACE(c.page);
+    for (const FieldOnPage& c : firstFieldOfEachPage) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = controls(editor).find<QLineEdit>(c.name);
         controls(editor).tabEdit()->setCurrentIndex(c.page);
-        c.field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(c.field, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(c.field->text().toStdString(), "Gold Cup X");
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text().toStdString(), "Gold Cup X");
     }
     // What is written is what the field holds.
     controls(editor).tabEdit()->setCurrentIndex(1);
@@ -255,30 +249,33 @@ TEST_P(EditorFocusEmail, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
 INSTANTIATE_TEST_SUITE_P(Addresses, EditorFocusEmail, testing::Values("alex example.org", "alex@", "<alex@example.org>"),
     testing_support::CaseNames());
 
-TEST_F(EditorFocus, EveryFieldUndoesItsEditsAlsoAfterAClickSelectedItsWholeText)
-{
-    for (const PageField& c : firstFieldOfEachPage()) {
-        SCOPED_TRACE(c.field->objectName().toStdString());
-        controls(editor).tabEdit()->setCurrentIndex(c.page);
-        const QString stored = c.field->text();
-        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
-        testing_support::clickAsADisplay(c.field, QPoint(30, 12));
-        QTest::keyClicks(c.field, "Zed");
-        ASSERT_EQ(c.field->text(), "Zed");
-        QTest::keyClick(c.field, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(c.field->text(), stored);
+class EditorFocusUndo : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};
 
-        // A paste that had to be cleaned is one step of its own, undone by the context menu.
-        c.field->selectAll();
-        QTest::keyClicks(c.field, "Gold");
-        testing_support::pasteInto(c.field, "\nCup");
-        ASSERT_EQ(c.field->text(), "Gold Cup");
-        fromContextMenu(c.field, "Undo");
-        EXPECT_EQ(c.field->text(), "Gold");
-        QTest::keyClick(c.field, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(c.field->text(), stored);
-    }
+TEST_P(EditorFocusUndo, EveryFieldUndoesItsEditsAlsoAfterAClickSelectedItsWholeText)
+{
+    QLineEdit* field = controls(editor).find<QLineEdit>(GetParam().name);
+    controls(editor).tabEdit()->setCurrentIndex(GetParam().page);
+    const QString stored = field->text();
+    controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+    testing_support::clickAsADisplay(field, QPoint(30, 12));
+    QTest::keyClicks(field, "Zed");
+    ASSERT_EQ(field->text(), "Zed");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), stored);
+
+    // A paste that had to be cleaned is one step of its own, undone by the context menu.
+    field->selectAll();
+    QTest::keyClicks(field, "Gold");
+    testing_support::pasteInto(field, "\nCup");
+    ASSERT_EQ(field->text(), "Gold Cup");
+    fromContextMenu(field, "Undo");
+    EXPECT_EQ(field->text(), "Gold");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstFieldOfEachPage, EditorFocusUndo, testing::ValuesIn(firstFieldOfEachPage),
+    testing_support::CaseNames());
 
 TEST_F(EditorFocus, LimitsCountCharactersAndTheStoredTextIsWhatTheFieldShows)
 {
@@ -374,30 +371,41 @@ TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWas)
     EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
 }
 
-TEST_F(EditorFocus, TabGoesThroughThePageShownBeforeTheFrameButtons)
+namespace {
+// A page of the editor: its tab's index, and a name for the case.
+struct Page {
+    const char* name;
+    int index;
+};
+} // namespace
+
+class EditorFocusTab : public EditorFocus, public testing::WithParamInterface<Page> {};
+
+TEST_P(EditorFocusTab, TabGoesThroughThePageShownBeforeTheFrameButtons)
 {
     const QList<QWidget*> frame { controls(editor).cmdPublish(), controls(editor).cmdSave(),
         controls(editor).cmdExit() };
     QWidget* tabs = controls(editor).tabEdit()->focusProxy();
-    for (int page = 0; page < 4; ++page) {
-        SCOPED_TRACE(page);
-        controls(editor).tabEdit()->setCurrentIndex(page);
-        tabs->setFocus(Qt::TabFocusReason);
-        // Every stop from the tab panel round to it again.
-        QList<QWidget*> stops;
-        for (int i = 0; i < 60 && (stops.isEmpty() || QApplication::focusWidget() != tabs); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            stops << QApplication::focusWidget();
-        }
-        ASSERT_EQ(stops.last(), tabs);
-        stops.removeLast();
-        ASSERT_FALSE(stops.isEmpty());
-        EXPECT_FALSE(frame.contains(stops.first())) << stops.first()->objectName().toStdString();
-        // The page's own controls, then the frame buttons.
-        const auto firstFrame = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return frame.contains(w); });
-        for (auto stop = stops.begin(); stop != stops.end(); ++stop) {
-            const bool onPage = controls(editor).tabEdit()->currentWidget()->isAncestorOf(*stop);
-            EXPECT_EQ(onPage, stop < firstFrame) << (*stop)->objectName().toStdString();
-        }
+    controls(editor).tabEdit()->setCurrentIndex(GetParam().index);
+    tabs->setFocus(Qt::TabFocusReason);
+    // Every stop from the tab panel round to it again.
+    QList<QWidget*> stops;
+    for (int i = 0; i < 60 && (stops.isEmpty() || QApplication::focusWidget() != tabs); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    ASSERT_EQ(stops.last(), tabs);
+    stops.removeLast();
+    ASSERT_FALSE(stops.isEmpty());
+    EXPECT_FALSE(frame.contains(stops.first())) << stops.first()->objectName().toStdString();
+    // The page's own controls, then the frame buttons.
+    const auto firstFrame = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return frame.contains(w); });
+    for (auto stop = stops.begin(); stop != stops.end(); ++stop) {
+        const bool onPage = controls(editor).tabEdit()->currentWidget()->isAncestorOf(*stop);
+        EXPECT_EQ(onPage, stop < firstFrame) << (*stop)->objectName().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, EditorFocusTab,
+    testing::Values(Page { "Dataset", 0 }, Page { "Regions", 1 }, Page { "Countries", 2 }, Page { "Players", 3 }),
+    testing_support::CaseNames());

@@ -192,37 +192,48 @@ TEST_F(Picker, EveryPictureIsWholeAndTheChosenCellIsMarkedAroundItsPicture)
     });
 }
 
-TEST_F(Picker, OkStoresAndShowsTheChosenPicture)
+namespace {
+// A cell the user clicks (none when its row is -1), and the picture it holds.
+struct ChosenCell {
+    const char* name;
+    int row, column;
+    const char* picture;
+};
+} // namespace
+
+class PickerOk : public Picker, public testing::WithParamInterface<ChosenCell> {};
+
+TEST_P(PickerOk, OkStoresAndShowsTheChosenPicture)
 {
-    struct Case {
-        int row, column;
-        const char* name;
-    };
-    for (const Case& c : { Case { 4, 4, "player25.png" }, Case { 2, 3, "player14.png" }, Case { -1, -1, "player01.png" } }) {
-        withPicker([&](selectPictureWindow* picker) {
-            if (c.row >= 0)
-                clickCell(picker->lstPictures, c.row, c.column);
-            // Keys move nothing: the choice stays.
-            QTest::keyClick(picker->lstPictures, Qt::Key_Left);
-            QTest::keyClick(picker->lstPictures, Qt::Key_Return);
-            EXPECT_TRUE(picker->isVisible()) << "Return on the grid must not press a button";
-            // Tab past Cancel to OK; Return presses it.
-            ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
-            picker->lstPictures->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(picker->lstPictures, Qt::Key_Tab);
-            QTest::keyClick(picker->cmdCancel, Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), picker->cmdOK);
-            QTest::keyClick(picker->cmdOK, Qt::Key_Return);
-        });
-        EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), c.name);
-        EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
-        EXPECT_EQ(markedRows("tblPlayers"), 1);
-        EXPECT_EQ(shownPicture(), resourcePicture(c.name).toImage()) << c.name;
-        EXPECT_TRUE(session().isChanged);
-        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
-        EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
-    }
+    const ChosenCell& c = GetParam();
+    withPicker([&](selectPictureWindow* picker) {
+        if (c.row >= 0)
+            clickCell(picker->lstPictures, c.row, c.column);
+        // Keys move nothing: the choice stays.
+        QTest::keyClick(picker->lstPictures, Qt::Key_Left);
+        QTest::keyClick(picker->lstPictures, Qt::Key_Return);
+        EXPECT_TRUE(picker->isVisible()) << "Return on the grid must not press a button";
+        // Tab past Cancel to OK; Return presses it.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        picker->lstPictures->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker->lstPictures, Qt::Key_Tab);
+        QTest::keyClick(picker->cmdCancel, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), picker->cmdOK);
+        QTest::keyClick(picker->cmdOK, Qt::Key_Return);
+    });
+    EXPECT_EQ(value("tblPlayers", "picture", "ID", Kroos), c.picture);
+    EXPECT_EQ(changedMark("tblPlayers", "ID", Kroos), 1);
+    EXPECT_EQ(markedRows("tblPlayers"), 1);
+    EXPECT_EQ(shownPicture(), resourcePicture(c.picture).toImage()) << c.picture;
+    EXPECT_TRUE(session().isChanged);
+    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_FALSE(controls(editor).cmdPublish()->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cells, PickerOk,
+    testing::Values(ChosenCell { "last cell", 4, 4, "player25.png" }, ChosenCell { "a cell inside", 2, 3, "player14.png" },
+        ChosenCell { "no click, the first cell", -1, -1, "player01.png" }),
+    testing_support::CaseNames());
 
 TEST_F(Picker, CancelAndEscapeChangeNothing)
 {
