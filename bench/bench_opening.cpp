@@ -148,11 +148,11 @@ Opening pressOK(loadDatasetWindow* dialog)
 }
 
 // The openings by kind, for a profiler: valgrind --tool=callgrind --toggle-collect='*warmOpening*'.
-[[gnu::noipa]] Opening coldOpening(loadDatasetWindow* dialog)
+[[gnu::noinline]] Opening coldOpening(loadDatasetWindow* dialog)
 {
     return pressOK(dialog);
 }
-[[gnu::noipa]] Opening warmOpening(loadDatasetWindow* dialog)
+[[gnu::noinline]] Opening warmOpening(loadDatasetWindow* dialog)
 {
     return pressOK(dialog);
 }

@@ -86,10 +86,12 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
     if (reply.HasParseError() || !reply.IsObject())
         throw UnreadableReply("the publishing server's answer could not be read");
     // Any missing or mistyped part means no dataset; true or 7.5 is no ID, only a whole number is.
-    const auto datasets = reply.FindMember("datasets");
-    if (datasets == reply.MemberEnd() || !datasets->value.IsArray() || datasets->value.Empty())
+    if (!reply.HasMember("datasets"))
         return std::nullopt;
-    const rapidjson::Value& first = datasets->value[0];
+    const rapidjson::Value& datasets = reply["datasets"];
+    if (!datasets.IsArray() || datasets.Empty())
+        return std::nullopt;
+    const rapidjson::Value& first = datasets[0];
     if (!first.IsObject())
         return std::nullopt;
     const auto id = first.FindMember("ID");

@@ -386,8 +386,9 @@ TEST_P(HeldMail, EventLoopTurnsAndClosingEndsItAtOnce)
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
     std::cout << c.step << ": close " << closeMs << " ms, longest event-loop pause " << meter.worstMs() << " ms\n";
     // The connection really ends, and nothing is reported for it.
-    if (c.script == "smtp_peer.py")
+    if (c.script == "smtp_peer.py") {
         EXPECT_TRUE(peer.waitForFile("connections.log", "closed"));
+    }
     EXPECT_EQ(outcome.events(), 0);
 }
 

@@ -201,8 +201,9 @@ TEST_P(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
     EXPECT_GE(outcome.ms, c.expectedMs - 100);
     EXPECT_LT(outcome.ms, c.expectedMs + 2000);
     EXPECT_LT(outcome.worstPauseMs, testing_support::longestPauseMs);
-    if (c.heldStep)
+    if (c.heldStep) {
         EXPECT_TRUE(peer.readFile("held.log").contains(c.heldStep));
+    }
     std::cout << c.what << ": ended after " << outcome.ms << " ms, longest event-loop pause " << outcome.worstPauseMs
               << " ms\n";
 }
