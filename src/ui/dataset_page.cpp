@@ -194,6 +194,11 @@ void DatasetPage::storeText(int field, const QString& text)
         QStringLiteral("the editor database"));
 }
 
+void DatasetPage::keepAsCommitted()
+{
+    committedTexts = storedTexts;
+}
+
 void DatasetPage::txtDetails_GotFocus()
 {
     ui::selectWholeTextOnFocus(txtDetails);
@@ -225,11 +230,9 @@ void DatasetPage::showStoredValues()
 {
     if (!datasetShown || !session().editorDB)
         return;
-    SQLite::Database& editorDB = *session().editorDB;
-    if (!editorStore::inTransaction(editorDB))
-        storedTexts = committedTexts; // SQLite ended the transaction, and the writes in it with it
-    else if (!editorStore::holdsWrites(editorDB))
-        committedTexts = storedTexts; // committed since (Save, publishing), or nothing written
+    // SQLite ended the transaction, and the writes in it with it.
+    if (!editorStore::inTransaction(*session().editorDB))
+        storedTexts = committedTexts;
     showDatasetTexts(storedTexts[editorStore::DatasetName], storedTexts[editorStore::DatasetUserName],
         storedTexts[editorStore::DatasetUserEmail], storedTexts[editorStore::DatasetDescription]);
 }

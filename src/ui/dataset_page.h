@@ -32,6 +32,9 @@ public:
     // The name, description, user name and e-mail address as the fields show them (what publishing
     // sends), in a record that holds nothing else.
     datasetClass datasetTexts() const;
+    // The editor database's transaction is committed: what the page stored there is what a lost
+    // transaction later falls back to.
+    void keepAsCommitted();
     // Shows the moment of a successful publishing as the dataset's published date.
     void showPublished(const QDateTime& moment);
     // The captions (the page's open handlers).
@@ -68,7 +71,7 @@ private:
     bool datasetShown = false;
     // The row's texts by editorStore::DatasetField, known without reading the row (a program that
     // refuses a write refuses the read too): as this page last stored them inside the editor
-    // database's transaction, and as they were last committed.
+    // database's transaction, and as they were last committed (at the opening, keepAsCommitted).
     std::array<QString, 4> storedTexts;
     std::array<QString, 4> committedTexts;
     // Writes one text of the row and, once it is stored, remembers it.

@@ -69,6 +69,7 @@ void editContainer::commitEdits(bool beginAgain)
     appModule::Session& session = appModule::session();
     try {
         session.openTransactions().commit(session.intSelectedDataset, QDateTime::currentDateTime(), beginAgain);
+        dataset->keepAsCommitted();
     } catch (const editorStore::FileGone&) {
         // Nothing was stamped or committed, and nothing can be: the message says so.
         throw;

@@ -379,6 +379,32 @@ TEST_F(EditorFailures, AWriteTheEditorDatabaseRefusesShowsWhatTheEditorStoredThe
     EXPECT_EQ(committedEditor("datasetName").toString(), "Kept Name");
 }
 
+// SQLite ends the editor database's transaction after a Save: the page shows what that Save stored,
+// never a text from before it, and a later Save keeps it.
+TEST_F(EditorFailures, ADatasetEditLostAfterASaveShowsWhatThatSaveStored)
+{
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Saved Name", controls(editor).txtDetails());
+    save();
+    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Lost Name", controls(editor).txtDetails());
+    sqlite3_commit_hook(session().editorDB->getHandle(), [](void*) { return 1; }, nullptr);
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    sqlite3_commit_hook(session().editorDB->getHandle(), nullptr, nullptr);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].contains("lost")) << seen[1].toStdString();
+    EXPECT_EQ(committedEditor("datasetName").toString(), "Saved Name");
+    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Saved Name");
+
+    // The user goes on: leaving the field writes what it shows, and Save keeps that.
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
+    controls(editor).tabEdit()->setCurrentIndex(0);
+    typeAndLeave(controls(editor).txtDatabaseDetails(1), "Next User", controls(editor).txtDatabaseDetails(0));
+    controls(editor).txtDatabaseDetails(2)->setFocus(Qt::TabFocusReason);
+    save();
+    EXPECT_EQ(committedEditor("datasetName").toString(), "Saved Name");
+    EXPECT_EQ(committedEditor("datasetUserName").toString(), "Next User");
+}
+
 namespace {
 // The real message boxes, met as a user meets them: the mouse button held on the editor is let go
 // over the box, then OK is clicked. Counts the boxes and keeps their texts.
