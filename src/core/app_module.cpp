@@ -112,13 +112,19 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
         beginBoth(gameDB, editorDB);
 }
 
-void DatasetTransactions::requireFilesInPlace()
+std::optional<QString> DatasetTransactions::goneFile()
 {
     for (SQLite::Database* db : { &session.openGameDB(), &session.openEditorDB() })
         if (editorStore::fileGone(*db))
-            throw editorStore::FileGone(languageModule::fillIn(languageModule::localText_FileGone(),
-                { { "_FILE_", platform::shownPath(QString::fromStdString(db->getFilename())) } })
-                                            .toStdString());
+            return languageModule::fillIn(languageModule::localText_FileGone(),
+                { { "_FILE_", platform::shownPath(QString::fromStdString(db->getFilename())) } });
+    return std::nullopt;
+}
+
+void DatasetTransactions::requireFilesInPlace()
+{
+    if (const std::optional<QString> gone = goneFile())
+        throw editorStore::FileGone(gone->toStdString());
 }
 
 void DatasetTransactions::rollback()

@@ -73,8 +73,11 @@ public:
     // committed already is inside a new, empty one) and is rethrown.
     void commit(int64_t datasetID, const QDateTime& moment, bool beginAgain);
 
-    // Throws editorStore::FileGone when the game database's or the editor database's file is no longer
-    // the one open (editorStore::fileGone). commit() checks it before anything is stamped or committed.
+    // What Save says when the game database's or the editor database's file is no longer the one open
+    // (editorStore::fileGone), naming that file; nothing while both are in place.
+    std::optional<QString> goneFile();
+    // Throws editorStore::FileGone with goneFile's words. commit() checks it before anything is
+    // stamped or committed.
     void requireFilesInPlace();
 
     // Drop the edits: rolls back the editor database, then the game database. When the editor

@@ -318,7 +318,7 @@ void requireWritableDataset(SQLite::Database& game)
             { { "_FILE_", platform::shownPath(path) } }));
     // SQLite writes its journal beside the file.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!startup::isWritableFolder(folder))
+    if (!platform::isWritableFolder(folder))
         throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
             { { "_FILE_", platform::shownPath(folder) } }));
 }

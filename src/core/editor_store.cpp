@@ -1,7 +1,6 @@
 #include "editor_store.h"
 
 #include "core/platform.h"
-#include "core/startup.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
@@ -170,6 +169,12 @@ bool fileGone(SQLite::Database& db)
 }
 
 namespace {
+// The folder that holds a connection's database file.
+QString folderOf(SQLite::Database& db)
+{
+    return QFileInfo(QString::fromStdString(db.getFilename())).absolutePath();
+}
+
 // A file step's system error, in the kinds the user is told about.
 DatabaseTrouble troubleOfSystemError(int error)
 {
@@ -228,8 +233,7 @@ DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connect
             = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle())) : DatabaseTrouble::Other;
         if (system == DatabaseTrouble::DiskFull || system == DatabaseTrouble::FolderReadOnly)
             return system;
-        if (connection
-            && !startup::isWritableFolder(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
+        if (connection && !platform::isWritableFolder(folderOf(*connection)))
             return DatabaseTrouble::FolderReadOnly;
         return DatabaseTrouble::DiskError;
     }
@@ -252,8 +256,7 @@ QString failureReason(const std::exception& error, const QString& where, SQLite:
     case DatabaseTrouble::ReadOnly:
         return QStringLiteral("%1 file cannot be written").arg(where);
     case DatabaseTrouble::FolderReadOnly:
-        return connection ? QStringLiteral("the folder %1 is read-only")
-                                .arg(platform::shownPath(QFileInfo(QString::fromStdString(connection->getFilename())).absolutePath()))
+        return connection ? QStringLiteral("the folder %1 is read-only").arg(platform::shownPath(folderOf(*connection)))
                           : QStringLiteral("the editor folder is read-only");
     case DatabaseTrouble::DiskError:
         return QStringLiteral("the disk could not be read or written");

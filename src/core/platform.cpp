@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 #include <SQLiteCpp/Column.h>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace platform {
 
@@ -96,6 +99,12 @@ QString columnText(SQLite::Statement& statement, const char* column)
 QString columnText(SQLite::Statement& statement, int column)
 {
     return QString::fromStdString(statement.getColumn(column).getString());
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool isPlainFileName(const QString& name)

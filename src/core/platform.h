@@ -33,6 +33,10 @@ void bindText(SQLite::Statement& statement, int index, const QString& text);
 QString columnText(SQLite::Statement& statement, const char* column);
 QString columnText(SQLite::Statement& statement, int column);
 
+// True when this process may create and change files in the folder (checked as the effective user,
+// the one the files are written as).
+bool isWritableFolder(const QString& folder);
+
 // True when a name is a plain file name: no folder part, not "." or "..", no control characters.
 bool isPlainFileName(const QString& name);
 

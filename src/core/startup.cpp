@@ -152,7 +152,7 @@ std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
         throw editorFolderFailure(error, editorFolder, path);
     }
     // An existing lock file opens in a folder that may not be written; the databases need to write there.
-    if (!isWritableFolder(editorFolder))
+    if (!platform::isWritableFolder(editorFolder))
         throw editorFolderFailure(EACCES, editorFolder, path);
     // Earlier builds left this beside the lock file; it holds nothing.
     QFile::remove(path + QStringLiteral(".rmlock"));
@@ -199,12 +199,6 @@ FolderLock::~FolderLock()
 std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
 {
     return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
-}
-
-bool isWritableFolder(const QString& folder)
-{
-    const QByteArray native = QFile::encodeName(folder);
-    return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 QString lockFileName()

@@ -42,10 +42,6 @@ private:
 // fails; every connection of the editor is opened through it.
 std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags);
 
-// True when this process may create and change files in the folder (checked as the effective user,
-// the one the files are written as).
-bool isWritableFolder(const QString& folder);
-
 // The name of the lock file in the editor folder.
 QString lockFileName();
 // The name of the editor database in the editor folder.

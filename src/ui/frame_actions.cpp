@@ -112,19 +112,6 @@ void editContainer::cmdSave_Action()
     showChanged(false);
 }
 
-namespace {
-// What Save would say of a file of the open dataset that is gone, or empty while both are in place.
-QString goneFile(appModule::DatasetTransactions& transactions)
-{
-    try {
-        transactions.requireFilesInPlace();
-    } catch (const editorStore::FileGone& gone) {
-        return QString::fromUtf8(gone.what());
-    }
-    return QString();
-}
-} // namespace
-
 void editContainer::cmdExit_Action()
 {
     commitFocusedField();
@@ -133,10 +120,10 @@ void editContainer::cmdExit_Action()
     if (!session.isChanged) {
         // Only a verification code stored since the last commit can be pending here.
         transactions.rollbackEditor();
-    } else if (const QString gone = goneFile(transactions); !gone.isEmpty()) {
+    } else if (const std::optional<QString> gone = transactions.goneFile()) {
         // Nothing can be kept, so there is nothing to ask: the edits go, and the user is told.
         transactions.rollback();
-        ui::showMessage(gone);
+        ui::showMessage(*gone);
     } else {
         // Escape or closing the question means "wait": only No drops the edits.
         switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {

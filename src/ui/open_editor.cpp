@@ -11,9 +11,6 @@
 
 namespace datasets {
 
-// openEditor; a `newDataset` that fails to open is told as a failed creation, since it goes again.
-editContainer* openEditorOn(bool newDataset);
-
 namespace {
 
 // The editor is built once per run (by the start menu once it shows, or else at the first opening) and
@@ -56,11 +53,8 @@ void closeEditor(editContainer* container)
     host.setEmbeddedEditor(nullptr);
 }
 
-editContainer* openEditor()
-{
-    return openEditorOn(false);
-}
-
+namespace {
+// openEditor; a `newDataset` that fails to open is told as a failed creation, since it goes again.
 editContainer* openEditorOn(bool newDataset)
 {
     appModule::Session& session = appModule::session();
@@ -91,6 +85,12 @@ editContainer* openEditorOn(bool newDataset)
         abandonEditor(container);
         throw;
     }
+}
+} // namespace
+
+editContainer* openEditor()
+{
+    return openEditorOn(false);
 }
 
 void prepareEditor(QWidget* window)
