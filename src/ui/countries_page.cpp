@@ -97,7 +97,7 @@ void CountriesPage::makeControls()
     cmdPreviousCountry = place(new QPushButton(this), "cmdPreviousCountry", -1, 300, 490, 200, 30);
     cmdNextCountry = place(new QPushButton(this), "cmdNextCountry", -1, 560, 490, 200, 30);
     for (QPushButton* button : { butHomeColor, butAwayColor, cmdPreviousCountry, cmdNextCountry })
-        ui::pressOnReturn(button)->setAutoDefault(false);
+        ui::pressOnReturn(button);
 
     ColorPicker1 = new QColorDialog(this);
     ColorPicker1->setObjectName(QStringLiteral("ColorPicker1"));

@@ -82,7 +82,6 @@ QPushButton* button(QWidget* parent, int left, int top, int width, int height)
 {
     auto* result = ui::pressOnReturn(new QPushButton(parent));
     result->setGeometry(left, top, width, height);
-    result->setAutoDefault(false);
     return result;
 }
 

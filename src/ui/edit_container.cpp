@@ -73,7 +73,6 @@ editContainer::editContainer()
     cmdExit = new QPushButton(QStringLiteral("Exit"), this);
     cmdExit->setGeometry(660, 550, 120, 30);
     for (QPushButton* button : { cmdPublish, cmdSave, cmdExit }) {
-        button->setAutoDefault(false);
         button->setDefault(false);
         ui::pressOnReturn(button);
         // A click leaves the focus where it is; Tab reaches the buttons. Save and Exit first take

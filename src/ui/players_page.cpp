@@ -271,7 +271,7 @@ void PlayersPage::makeControls()
     cmdPreviousPlayer = place(new QPushButton(this), "cmdPreviousPlayer", -1, 352, 490, 200, 30);
     cmdNextPlayer = place(new QPushButton(this), "cmdNextPlayer", -1, 560, 490, 200, 30);
     for (QPushButton* button : { cmdChangePicture, cmdPreviousPlayer, cmdNextPlayer })
-        ui::pressOnReturn(button)->setAutoDefault(false);
+        ui::pressOnReturn(button);
 
     setTabOrder(cboRegion, cboCountries);
     setTabOrder(cboCountries, lstPlayers);

@@ -92,18 +92,16 @@ publishDatabaseWindow::publishDatabaseWindow()
     settings = publishing::loadSettings();
     network = new QNetworkAccessManager(this);
 
-    cmdCancel = new QPushButton(this);
+    cmdCancel = ui::pressOnReturn(new QPushButton(this));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(495, 450, 185, 30);
-    cmdCancel->setAutoDefault(false);
     cmdCancel->hide();
 
     MailSocket = new publishing::MailSocket(this);
 
-    cmdTryAgain = new QPushButton(this);
+    cmdTryAgain = ui::pressOnReturn(new QPushButton(this));
     cmdTryAgain->setObjectName(QStringLiteral("cmdTryAgain"));
     cmdTryAgain->setGeometry(20, 450, 185, 30);
-    cmdTryAgain->setAutoDefault(false);
     cmdTryAgain->hide();
     setTabOrder(cmdCancel, cmdTryAgain);
 

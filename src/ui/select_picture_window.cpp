@@ -54,7 +54,6 @@ selectPictureWindow::selectPictureWindow(QWidget* parent)
     // Neither button is the default: Return presses the button that has the focus and nothing
     // elsewhere; Escape cancels (QDialog::reject).
     for (QPushButton* button : { cmdCancel, cmdOK }) {
-        button->setAutoDefault(false);
         button->setDefault(false);
         ui::pressOnReturn(button);
     }

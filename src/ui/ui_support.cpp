@@ -541,12 +541,12 @@ private:
             // A key types one character: it goes in whole or not at all.
             return !typed.isEmpty() && fitted(typed) != typed;
         }
-        case QEvent::InputMethod:
-            fitInputMethodText(static_cast<QInputMethodEvent*>(event), control->text(),
-                control->hasSelectedText() ? control->selectionStart() : control->cursorPosition(),
-                static_cast<int>(control->selectedText().size()), maxCharacters,
-                [](const QString& text) { return blanksForControls(text); });
+        case QEvent::InputMethod: {
+            const Replaced at = replaced();
+            fitInputMethodText(static_cast<QInputMethodEvent*>(event), control->text(), at.start, at.length,
+                maxCharacters, [](const QString& text) { return blanksForControls(text); });
             return false;
+        }
         case QEvent::ContextMenu:
             if (control->contextMenuPolicy() != Qt::DefaultContextMenu)
                 return false;
@@ -568,12 +568,23 @@ private:
         }
     }
 
+    // What an insertion replaces: the selection, or nothing at the cursor.
+    struct Replaced {
+        int start;
+        int length;
+    };
+    Replaced replaced() const
+    {
+        if (control->hasSelectedText())
+            return { control->selectionStart(), static_cast<int>(control->selectedText().size()) };
+        return { control->cursorPosition(), 0 };
+    }
+
     // What of `inserted` fits in place of the selection (or at the cursor).
     QString fitted(const QString& inserted) const
     {
-        const bool selected = control->hasSelectedText();
-        return fit(control->text(), selected ? control->selectionStart() : control->cursorPosition(),
-            selected ? static_cast<int>(control->selectedText().size()) : 0, inserted);
+        const Replaced at = replaced();
+        return fit(control->text(), at.start, at.length, inserted);
     }
 
     // What of `inserted` fits in place of text[start, start + removed), without control characters.
@@ -720,6 +731,8 @@ void refuseTypingBeyond(QPlainTextEdit* area, int maxCharacters)
 
 QPushButton* pressOnReturn(QPushButton* button)
 {
+    // Return on the button is handled here; the dialog must not make the focused button its default.
+    button->setAutoDefault(false);
     new ReturnPresses(button);
     return button;
 }

@@ -180,7 +180,8 @@ constexpr int noCharacterLimit = 32767;
 QLineEdit* singleLine(QLineEdit* field, int maxCharacters = noCharacterLimit);
 
 // Return and Enter press a push button that has the focus, as Space does and as desktop dialogs do;
-// elsewhere in a dialog they still press its default button.
+// elsewhere in a dialog they still press its default button (the button is never made the default
+// by taking the focus: its autoDefault is off).
 QPushButton* pressOnReturn(QPushButton* button);
 
 // Maps a widget's platform events to handlers, before the widget acts on them.

@@ -316,14 +316,20 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
         }
         (void)QTest::qWaitFor([&] { return shown->enterCode; }, 30000);
         sawCodeEntry = shown->enterCode && shown->cmdCancel->isVisible();
-        shown->cmdCancel->click();
+        // Cancel from the keyboard: Return presses the button that has the focus.
+        shown->cmdCancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(shown->cmdCancel, Qt::Key_Return);
     });
     ASSERT_TRUE(controls(editor).cmdPublish()->isEnabled());
     controls(editor).cmdPublish()->click();
     EXPECT_TRUE(sawCodeEntry);
-    QTest::qWait(10);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<publishDatabaseWindow*>(widget), nullptr);
+    const auto dialogLeft = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<publishDatabaseWindow*>(widget))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(dialogLeft, 5000));
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
