@@ -65,8 +65,10 @@ private:
 // about 360 ms seen in a sanitizer build while other builds ran). A call that waits for a server takes
 // as long as the tests' shortest time-out, a second, or more.
 constexpr qint64 longestPauseMs = 500;
-// The longest that ending a transfer or connection may take on the user-interface thread.
-constexpr qint64 longestCloseMs = 100;
+// The longest that ending a transfer or connection may take on the user-interface thread. Ending one
+// takes microseconds; a wait for the server's answer would take the whole hold of a peer that never
+// answers (or libcurl's one-second poll at the least), so the margin is for a busy, slow machine.
+constexpr qint64 longestCloseMs = 500;
 
 // The decoded query of a recorded HTTP request as (key, value) pairs in order.
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request);
