@@ -2,8 +2,10 @@
 
 #include "app/main_window.h"
 #include "core/app_module.h"
+#include "core/language_module.h"
 #include "core/startup.h"
 #include "ui/editor_host.h"
+#include "ui/ui_support.h"
 
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -28,4 +30,20 @@ void App::Event_Open()
 {
     releaseEditorFolder();
     folderLock = startup::openEditorFolder(appModule::session());
+}
+
+std::optional<int> App::openOrSayWhy()
+{
+    try {
+        Event_Open();
+    } catch (const AlreadyRunning& running) {
+        // Not a failure: the copy that is running goes on; this one leaves without touching anything.
+        ui::showMessage(QString::fromUtf8(running.what()));
+        return 0;
+    } catch (const std::exception& error) {
+        ui::showMessage(languageModule::fillIn(languageModule::localText_CannotStart()) + QStringLiteral("\n\n")
+            + QString::fromUtf8(error.what()));
+        return 1;
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 namespace startup {
 class FolderLock;
@@ -18,6 +19,11 @@ public:
     // this running copy, the editor database and the language list. Throws AlreadyRunning, or a
     // UserError that says what is wrong with which file.
     void Event_Open();
+
+    // Start-up's open step for the program: when the program cannot go on, it says why through the
+    // message seam and returns the exit status to end with (0 when another copy runs, which is no
+    // failure); nothing when the program goes on.
+    std::optional<int> openOrSayWhy();
 
     // Lets go of the editor folder, so that another copy may take it.
     void releaseEditorFolder();

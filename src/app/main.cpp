@@ -1,10 +1,6 @@
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/language_module.h"
-#include "core/startup.h"
 
-#include <QMessageBox>
-#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,18 +28,8 @@ int main(int argc, char** argv)
     }
 
     App app(argc, argv);
-    try {
-        app.Event_Open();
-    } catch (const AlreadyRunning& running) {
-        // Not a failure: the copy that is running goes on; this one leaves without touching anything.
-        QMessageBox::information(nullptr, languageModule::localText_AppTitle(), Qt::convertFromPlainText(QString::fromUtf8(running.what())));
-        return 0;
-    } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, languageModule::localText_AppTitle(), Qt::convertFromPlainText(
-            languageModule::fillIn(languageModule::localText_CannotStart()) + QStringLiteral("\n\n")
-                + QString::fromUtf8(error.what())));
-        return 1;
-    }
+    if (const std::optional<int> status = app.openOrSayWhy())
+        return *status;
 
     windows::mainWindow()->show();
     return app.exec();

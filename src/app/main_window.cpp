@@ -44,6 +44,8 @@ namespace windows {
 
 mainWindow::mainWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+    , backdrop([] { return platform::resourcePath(QStringLiteral("image_background_startmenu.png")); })
+    , gameLogo([] { return platform::resourcePath(languageModule::localText_GameImage()); })
 {
     setFixedSize(800, 600);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -93,11 +95,16 @@ const QColor& mainWindow::colDarkGrey()
     return color;
 }
 
+const QPixmap& mainWindow::ResourcePicture::picture()
+{
+    if (read.isNull())
+        read = QPixmap(fileName());
+    return read;
+}
+
 const QPixmap& mainWindow::image_background_startmenu()
 {
-    // Read once: a missing picture is not looked for again at every paint.
-    static const QPixmap picture(platform::resourcePath(QStringLiteral("image_background_startmenu.png")));
-    return picture;
+    return backdrop.picture();
 }
 
 void mainWindow::showEvent(QShowEvent* event)
@@ -126,9 +133,12 @@ void mainWindow::closeEvent(QCloseEvent* event)
 void mainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPixmap& backdrop = image_background_startmenu();
-    if (!backdrop.isNull())
-        painter.drawPixmap(0, 0, backdrop);
+    const QPixmap& picture = image_background_startmenu();
+    if (!picture.isNull())
+        painter.drawPixmap(0, 0, picture);
+    // The logo's canvas is painted with the window: a logo not read yet is looked for again.
+    if (opened && canGameLogo->pixmap().isNull())
+        showGameLogo();
     // Once the start menu is on the screen, the editor is built in the idle time that follows, so
     // that opening the first dataset only fills it.
     if (!editorPrepared) {
@@ -145,8 +155,15 @@ void mainWindow::Event_Open()
 
 void mainWindow::canGameLogo_Open()
 {
-    QPixmap logo(platform::resourcePath(languageModule::localText_GameImage()));
-    canGameLogo->setPixmap(logo);
+    showGameLogo();
+}
+
+void mainWindow::showGameLogo()
+{
+    // Set only once there is a picture: setting none would repaint the canvas, and so read again.
+    const QPixmap& logo = gameLogo.picture();
+    if (!logo.isNull())
+        canGameLogo->setPixmap(logo);
 }
 
 void mainWindow::lblHeader_Open(int64_t index)

@@ -3,10 +3,13 @@
 
 #include "ui/editor_host.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class QLabel;
 class editContainer;
@@ -43,7 +46,7 @@ public:
     static const QColor& colWhite();
     static const QColor& colDarkGrey();
     // The backdrop picture, read once per run when the file yields a picture.
-    static const QPixmap& image_background_startmenu();
+    const QPixmap& image_background_startmenu();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +60,25 @@ private:
     void lblHeader_Open(int64_t index);
     void lblDescription_Open(int64_t index);
     void setEntryColor(int64_t index, const QColor& color);
+    void showGameLogo();
+
+    // A picture of the resources folder, read at its first use and kept once the file yields one. A
+    // read that yields none is made again at the next use, so that a file put in place later shows.
+    class ResourcePicture {
+    public:
+        explicit ResourcePicture(std::function<QString()> fileName)
+            : fileName(std::move(fileName))
+        {
+        }
+        const QPixmap& picture();
+
+    private:
+        std::function<QString()> fileName;
+        QPixmap read;
+    };
+    ResourcePicture backdrop;
+    // Named by a localised text: the logo is chosen by the user-interface language.
+    ResourcePicture gameLogo;
 
     bool opened = false;
     bool editorPrepared = false;

@@ -18,6 +18,13 @@ QString sendingText(const QString& emailField)
     return localText_SendingEmail().replace(QLatin1String("_EMAIL_"), emailField.toLower());
 }
 
+std::optional<QString> refusedRecipient(const QString& address)
+{
+    if (platform::isUsableMailAddress(address))
+        return std::nullopt;
+    return fillIn(localText_InvalidEmail(), { { "_EMAIL_", address } });
+}
+
 QString verificationSubject()
 {
     return localText_EmailSubject().replace(QLatin1String("_GAMETITLE_"), localText_GameTitle());

@@ -158,30 +158,12 @@ bool DatasetPage::txtDatabaseDetails_KeyDown(int64_t, QKeyEvent*)
     return false;
 }
 
-// The stored address itself is let through unchanged, usable or not, so that passing through the
-// field never nags about an address the user did not type.
-bool DatasetPage::refusedEmail(QLineEdit* field, const QString& typed)
-{
-    if (platform::isUsableMailAddress(typed))
-        return false;
-    const QString stored = storedTexts[editorStore::DatasetUserEmail];
-    if (typed == stored)
-        return false;
-    field->setText(stored);
-    ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), typed) + QLatin1Char(' ')
-        + languageModule::localText_EmailKept().replace(QStringLiteral("_EMAIL_"), stored));
-    return true;
-}
-
 void DatasetPage::txtDatabaseDetails_LostFocus(int64_t index)
 {
     if (!datasetShown || !session().isChanged || !session().editorDB)
         return;
-    QLineEdit* field = txtDatabaseDetails[static_cast<size_t>(index)];
-    const QString text = field->text().trimmed();
-    if (index == editorStore::DatasetUserEmail && refusedEmail(field, text))
-        return;
-    storeText(static_cast<int>(index), text);
+    // Any text is stored, trimmed, an empty one too: the address is tested only when a mail goes to it.
+    storeText(static_cast<int>(index), txtDatabaseDetails[static_cast<size_t>(index)]->text().trimmed());
 }
 
 void DatasetPage::storeText(int field, const QString& text)

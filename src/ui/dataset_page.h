@@ -59,9 +59,6 @@ protected:
     void showStoredValues() override;
 
 private:
-    // An address that can never be one is refused: the field shows the stored one again.
-    bool refusedEmail(QLineEdit* field, const QString& typed);
-
     std::array<QLabel*, 8> lblLabelDatabaseDetails {};
     std::array<QLineEdit*, 3> txtDatabaseDetails {};
     QPlainTextEdit* txtDetails = nullptr;

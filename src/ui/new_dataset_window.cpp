@@ -3,7 +3,6 @@
 #include "core/app_module.h"
 #include "core/dataset_store.h"
 #include "core/language_module.h"
-#include "core/platform.h"
 #include "ui/dialog_layout.h"
 #include "ui/editor_host.h"
 #include "ui/open_editor.h"
@@ -206,12 +205,6 @@ void newDatasetWindow::cmdCancel_Action()
 
 void newDatasetWindow::cmdOK_Action()
 {
-    // An address that can never be one is refused before anything is made; the input stays.
-    if (const QString email = txtEmail->text().trimmed(); !platform::isUsableMailAddress(email)) {
-        ui::showMessage(languageModule::localText_InvalidEmail().replace(QStringLiteral("_EMAIL_"), email), this);
-        txtEmail->setFocus();
-        return;
-    }
     datasets::NewDatasetInput input;
     input.name = txtDatabaseName->text();
     input.description = txtDescription->toPlainText();

@@ -247,8 +247,13 @@ void publishDatabaseWindow::showMailError(std::optional<int64_t> errorNumber, co
 {
     // A mail the program refused itself has no number worth showing.
     const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + errorMessage : errorMessage;
+    showMailProblem(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
+}
+
+void publishDatabaseWindow::showMailProblem(const QString& text)
+{
     if (sendingEmail)
-        sendingEmail->setMessageText(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
+        sendingEmail->setMessageText(text);
     cmdTryAgain->show();
     cmdCancel->show();
     setCursor(Qt::ArrowCursor);
@@ -330,6 +335,11 @@ void publishDatabaseWindow::sendEmail()
     try {
         const datasetClass shown = shownDataset();
         const QString recipient = shown.strEmail.trimmed();
+        // An address that can never be one is refused before a code is made or anything is sent.
+        if (const std::optional<QString> refused = publishing::refusedRecipient(recipient)) {
+            showMailProblem(*refused);
+            return;
+        }
         MailSocket->address = settings.smtpHost;
         MailSocket->port = settings.smtpPort;
         MailSocket->secure = true;
@@ -342,7 +352,7 @@ void publishDatabaseWindow::sendEmail()
         message.from = settings.smtpSender;
         message.to = recipient;
         message.subject = publishing::verificationSubject();
-        // Refuse an address that cannot be one before a code is made or anything is sent.
+        // What else the mail cannot carry is refused before the code, too.
         publishing::checkMailMessage(message);
         const QString code = getCode();
         message.body = publishing::verificationBody(shown.strUserName, code, QDateTime::currentDateTime());

@@ -87,6 +87,8 @@ private:
     void abortAll();
     // The mail error in the sending panel: the number (when there is one), " - " and the message.
     void showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage);
+    // A text in the sending panel, with Try Again and Cancel: the mail did not go out.
+    void showMailProblem(const QString& text);
     // The "could not be published" message with its detail, then the dialog closes.
     void failPublishing(const QString& detail);
     void newSendingPanel();

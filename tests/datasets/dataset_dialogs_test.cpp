@@ -185,7 +185,7 @@ TEST_F(DatasetDialogs, OKIsEnabledExactlyWhileNameEmailAndUserHoldThreeCharacter
              { "abc", "abc", "abc", true },
              { "abc", "ab", "abc", false },
              { "abc", "abc", "ab", false },
-             { "   ", "   ", "   ", true }, // blanks count; the address is checked only when OK is pressed
+             { "   ", "   ", "   ", true }, // blanks count, and the address is not tested for its form
              { "", "", "", false },
              // Characters as shown: two emoji are two, whatever their UTF-16 length; three flags are three.
              { "\U0001F600\U0001F600", "abc", "abc", false },
@@ -305,34 +305,24 @@ TEST_F(DatasetDialogs, LimitsCountCharactersAsShownAndTheDatasetStoresWhatTheFie
     EXPECT_EQ(datasetColumn(id, "datasetDescription"), cases[3].shown);
 }
 
-class RefusedAddress : public DatasetDialogs, public testing::WithParamInterface<const char*> {};
+class AnyAddress : public DatasetDialogs, public testing::WithParamInterface<const char*> {};
 
-TEST_P(RefusedAddress, AnAddressThatCanNeverBeOneIsRefusedAtCreationWithTheInputKept)
+TEST_P(AnyAddress, ThreeCharactersMakeAnAddressThatIsStoredTrimmedWhateverItsForm)
 {
     QPointer<QDialog> dialog = shownNewDataset();
     auto* window = static_cast<newDatasetWindow*>(dialog.data());
-    const char* address = GetParam();
+    const QString address = QString::fromUtf8(GetParam());
     fill(window, "League", "Ann", address);
-    const QStringList messages
-        = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
-    EXPECT_EQ(messages.value(0),
-        languageModule::localText_InvalidEmail().replace("_EMAIL_", QString(address).trimmed()));
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(window->txtEmail->text(), address);
-    EXPECT_TRUE(gameFiles().isEmpty());
-    EXPECT_EQ(datasetRows(), 0);
-    expectStartMenuAsBefore();
-
-    // Blanks around a usable address are trimmed, as every single-line text is.
-    fill(window, "League", "Ann", "  ann@example.org ");
-    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
-    EXPECT_TRUE(gone(dialog));
-    EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), "ann@example.org");
+    const QStringList messages = withReplies({}, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_TRUE(gone(dialog));
+    EXPECT_EQ(datasetColumn(session().intSelectedDataset, "datasetUserEmail"), address.trimmed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, RefusedAddress,
-    testing::Values("abc", "ann @example.org", "<ann@example.org>", "ann@exa>mple.org", "   "), testing_support::CaseNames());
+// Only the mail tests an address: none of these is refused here.
+INSTANTIATE_TEST_SUITE_P(Addresses, AnyAddress,
+    testing::Values("abc", "ann @example.org", "<ann@example.org>", "   ", "  ann@example.org "),
+    testing_support::CaseNames());
 
 namespace {
 // A way to leave New Dataset without creating anything.

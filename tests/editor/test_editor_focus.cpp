@@ -228,25 +228,25 @@ TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
 
 class EditorFocusEmail : public EditorFocus, public testing::WithParamInterface<const char*> {};
 
-TEST_P(EditorFocusEmail, TheEmailFieldRefusesWhatCanNeverBeAnAddressWhenLeft)
+TEST_P(EditorFocusEmail, TheEmailFieldStoresWhatItHoldsTrimmedWhateverItsForm)
 {
     QLineEdit* email = controls(editor).txtDatabaseDetails(2);
-    const char* typed = GetParam();
-    const QStringList seen
-        = withReplies({ Reply::Ok }, [&] { typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0)); });
+    const QString typed = QString::fromUtf8(GetParam());
+    const QStringList seen = withReplies({}, [&] {
+        // Tab selects the stored address, which Delete takes away.
+        email->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(email, Qt::Key_Delete);
+        typeAndLeave(email, typed, controls(editor).txtDatabaseDetails(0));
+    });
     testing_support::handlePendingEvents();
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen.first(),
-        languageModule::localText_InvalidEmail().replace("_EMAIL_", typed) + " "
-            + languageModule::localText_EmailKept().replace("_EMAIL_", "alex@example.org"));
-    EXPECT_EQ(datasetColumn("datasetUserEmail"), "alex@example.org");
-    EXPECT_EQ(email->text(), "alex@example.org");
-
-    typeAndLeave(email, " new@example.org ", controls(editor).txtDatabaseDetails(0));
-    EXPECT_EQ(datasetColumn("datasetUserEmail"), "new@example.org");
+    EXPECT_TRUE(seen.isEmpty()) << seen.join('|').toStdString();
+    EXPECT_EQ(datasetColumn("datasetUserEmail"), typed.trimmed());
+    EXPECT_EQ(email->text(), typed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, EditorFocusEmail, testing::Values("alex example.org", "alex@", "<alex@example.org>"),
+// An emptied field, and addresses that no mail can go to: only the mail tests an address.
+INSTANTIATE_TEST_SUITE_P(Addresses, EditorFocusEmail,
+    testing::Values("", "abc", "alex example.org", "<alex@example.org>", " new@example.org "),
     testing_support::CaseNames());
 
 class EditorFocusUndo : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};

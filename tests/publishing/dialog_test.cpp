@@ -1,6 +1,7 @@
 // The publishing dialog from the editor's Publish to the server, against real SMTP, SFTP and HTTP peers,
 // and what each way out leaves in the editor database.
 #include "peer_process.h"
+#include "support/cases.h"
 #include "support/editor_controls.h"
 #include "support/window_support.h"
 
@@ -165,6 +166,12 @@ protected:
     }
 
     QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files); }
+
+    QVariant storedCode() const
+    {
+        return testing_support::valueOn(*session().editorDB, "SELECT datasetPublishCode FROM tblDatasets WHERE ID = ?;",
+            { QVariant::fromValue(datasetID) });
+    }
 
     QString storedPublished() const
     {
@@ -417,6 +424,7 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
 {
     const MailFailure& c = GetParam();
     prepare({ c.smtpArguments, {}, {} });
+    const QVariant codeBefore = storedCode();
     if (c.adjust)
         c.adjust(*smtp, *editor);
     openDialog();
@@ -433,11 +441,54 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
     EXPECT_TRUE(mails().empty());
     if (!c.reachesServer) {
         EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+        EXPECT_EQ(storedCode(), codeBefore) << "a code was made for a mail that could not go out";
     }
     dialog->cmdCancel->click();
     ASSERT_TRUE(waitForClosed());
     EXPECT_TRUE(storedPublished().isEmpty());
 }
+
+// The dataset's fields take any text for the address; the mail alone refuses one it can never go to,
+// before a code is made or a server is reached, and says which address and where to change it.
+class RefusedRecipients : public PublishDialog, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(RefusedRecipients, StopAtTheMailStepWithTheAddressNamedAndNothingSent)
+{
+    prepare();
+    const QString address = QString::fromUtf8(GetParam());
+    QLineEdit* field = controls(editor).txtDatabaseDetails(2);
+    // The field turns control characters into blanks; the mail must refuse them on its own.
+    field->setValidator(nullptr);
+    field->setText(address);
+    const QString refusal = "The Email cannot be sent to \"" + address.trimmed()
+        + "\": an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\". Change Your "
+          "Email on the Dataset page, then publish again.";
+    const QVariant codeBefore = storedCode();
+    openDialog();
+    // Try Again meets the same address again.
+    for (const char* attempt : { "first", "again" }) {
+        SCOPED_TRACE(attempt);
+        if (QString(attempt) == "again")
+            dialog->cmdTryAgain->click();
+        ASSERT_TRUE(waitFor([&] { return dialog->cmdCancel->isVisible(); }));
+        EXPECT_TRUE(dialog->cmdTryAgain->isVisible());
+        EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
+        ASSERT_TRUE(dialog->sendingEmail);
+        // The panel shows the address's CR LF as one line break.
+        EXPECT_EQ(dialog->sendingEmail->messageText(), QString(refusal).replace("\r\n", "\n"));
+    }
+    dialog->cmdCancel->click();
+    ASSERT_TRUE(waitForClosed());
+    EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+    EXPECT_TRUE(mails().empty());
+    EXPECT_EQ(storedCode(), codeBefore);
+    EXPECT_TRUE(requests("/api/showDatasets").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedRecipients,
+    ::testing::Values("abc", "", "   ", "jo@example.org\r\nBcc: all@example.org", "jo@example.org> NOTIFY=NEVER"),
+    testing_support::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
     ::testing::Values(
@@ -455,22 +506,8 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
         // Shown with the server's own refusal, not with its answer to the QUIT that follows.
         MailFailure { "recipient refused", { "--refuse-rcpt", "550 mailbox unavailable" }, nullptr,
             "the Email: 550 - mailbox unavailable. Please try again." },
-        // Refused before anything is sent, and shown without a number that means nothing.
-        MailFailure { "line break in the address", {},
-            [](PeerProcess&, editContainer& editor) {
-                // The field turns control characters into blanks; the mail must refuse them on its own.
-                controls(&editor).txtDatabaseDetails(2)->setValidator(nullptr);
-                controls(&editor).txtDatabaseDetails(2)->setText("jo@example.org\r\nBcc: all@example.org");
-            },
-            "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
-            false },
-        MailFailure { "parameter after the address", {},
-            [](PeerProcess&, editContainer& editor) {
-                controls(&editor).txtDatabaseDetails(2)->setText("jo@example.org> NOTIFY=NEVER");
-            },
-            "the Email: The e-mail cannot be sent: the recipient address is not a usable e-mail address. Please",
-            false },
-        // The mail standard allows such an address only with SMTPUTF8: refused before anything is sent.
+        // The mail standard allows such an address only with SMTPUTF8: refused before anything is sent,
+        // and shown without a number that means nothing.
         MailFailure { "accented letters before the at sign", {},
             [](PeerProcess&, editContainer& editor) {
                 controls(&editor).txtDatabaseDetails(2)->setText(QString::fromUtf8("zoë.müller@example.com"));

@@ -35,13 +35,7 @@ void onRealBox(const QString& text, const QStringList& expectedCaptions,
     const std::function<void(QMessageBox*)>& answer, const std::function<void()>& ask)
 {
     bool reached = false;
-    whenModalShown([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box) {
-            ADD_FAILURE() << "the modal window is not a message box";
-            modal->close();
-            return;
-        }
+    whenMessageBoxShown([&](QMessageBox* box) {
         reached = true;
         EXPECT_EQ(box->windowTitle(), languageModule::localText_AppTitle());
         EXPECT_EQ(box->text(), text);

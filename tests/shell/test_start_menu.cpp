@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "core/platform.h"
 #include "support/editor_controls.h"
 #include "ui/edit_container.h"
 #include "ui/new_dataset_window.h"
@@ -15,12 +16,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 
 using namespace testing_support;
 
@@ -62,7 +66,7 @@ TEST_F(StartMenu, OpensWithTitlesInCapitalsOnTwoLinesAndYellowEntries)
     EXPECT_EQ(window->lblHeader[2]->text(), "EXIT\nEDITOR");
     EXPECT_EQ(window->lblDescription[2]->text(), "Exit the Quillory");
     EXPECT_FALSE(window->canGameLogo->pixmap().isNull());
-    EXPECT_FALSE(mainWindow::image_background_startmenu().isNull());
+    EXPECT_FALSE(window->image_background_startmenu().isNull());
     for (int i = 0; i < 3; ++i)
         expectEntryColor(i, mainWindow::colYellow());
     EXPECT_EQ(mainWindow::colYellow(), QColor(243, 188, 24));
@@ -269,4 +273,48 @@ TEST_F(StartMenu, OnceShownItBuildsTheEditorHiddenAndTheFirstOpeningOnlyFillsIt)
     controls(built).cmdExit()->click();
     EXPECT_FALSE(window->myContainer);
     EXPECT_FALSE(built->isVisible());
+}
+
+TEST(StartMenuPictures, APictureMissingAtFirstIsReadAtTheNextPaintAndOnceReadIsKept)
+{
+    // The editor is built in the start menu beforehand, so the window below builds none of its own.
+    datasets::prepareEditor(windows::mainWindow());
+    QTemporaryDir resources;
+    platform::setResourcesFolder(resources.path());
+    const std::shared_ptr<void> backToTheBuilt(
+        nullptr, [](void*) { platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR)); });
+    mainWindow window;
+    struct Picture {
+        const char* file;
+        QSize size;
+        QPoint shownAt; // a point of the window that shows the picture
+    };
+    const Picture pictures[] = {
+        { "image_background_startmenu.png", QSize(800, 600), QPoint(5, 5) },
+        { "Trelmark_Logo_EN.png", QSize(500, 200), QPoint(155, 25) },
+    };
+    const auto putPictures = [&](const QColor& color) {
+        for (const Picture& p : pictures) {
+            QImage picture(p.size, QImage::Format_RGB32);
+            picture.fill(color);
+            ASSERT_TRUE(picture.save(resources.filePath(p.file)));
+        }
+    };
+    const auto expectShown = [&](const QColor& color, bool shown) {
+        const QImage painted = window.grab().toImage();
+        for (const Picture& p : pictures)
+            EXPECT_EQ(painted.pixelColor(p.shownAt) == color, shown) << p.file;
+    };
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectShown(Qt::red, false);
+
+    // Put in place after the window showed without them: the next paint reads them.
+    putPictures(Qt::red);
+    expectShown(Qt::red, true);
+
+    // Once read, a picture is not read again.
+    putPictures(Qt::blue);
+    expectShown(Qt::red, true);
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -96,6 +97,21 @@ void whenModalShown(std::function<void(QWidget*)> act, int timeoutMs)
         }
     });
     timer->start();
+}
+
+void whenMessageBoxShown(std::function<void(QMessageBox*)> act, int timeoutMs)
+{
+    whenModalShown(
+        [act = std::move(act)](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                ADD_FAILURE() << "the modal window is not a message box";
+                modal->close();
+                return;
+            }
+            act(box);
+        },
+        timeoutMs);
 }
 
 void handlePendingEvents()

@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 class QListWidget;
+class QMessageBox;
 class QWidget;
 
 namespace testing_support {
@@ -69,6 +70,9 @@ public:
 // dialogs, the publishing dialog, or a real message box. Returns at once; `act` runs from a timer
 // while the window's own loop runs. Fails the test when none shows within `timeoutMs`.
 void whenModalShown(std::function<void(QWidget* dialog)> act, int timeoutMs = 5000);
+// The same for a real message box (RealMessageBoxes): a modal window of another kind fails the test
+// and is closed.
+void whenMessageBoxShown(std::function<void(QMessageBox* box)> act, int timeoutMs = 5000);
 
 // Handles every event already on its way, and those they cause in turn, until a round of the event
 // loop finds none: for a check that nothing more follows a step, made without a wait by the clock.
