@@ -273,7 +273,8 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" }, {} });
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
+        {} });
     Replies replies { Reply::No, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitFor([&] { return replies.seen().size() == 2; }));
@@ -288,11 +289,14 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" }, {} });
+    // The name as an earlier Publish made it from the address then typed.
+    const QString earlierName = "sv_dataset_jo@example.org.json";
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
+        {} });
     const Replies replies { Reply::Yes, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
-    EXPECT_EQ(uploads(), QStringList { "owned by me.json" });
+    EXPECT_EQ(uploads(), QStringList { earlierName });
     const auto registrations = requests("/api/publishDataset");
     ASSERT_EQ(registrations.size(), 1u);
     const auto query = queryPairs(registrations[0]);
@@ -557,6 +561,9 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The list comes over plain HTTP: a name that is not one of ours is never written.
         PublishFailure { "hidden file as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
+            "the publishing server named a file that is not a publish file", false },
+        PublishFailure { "another file of the folder as file name",
+            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"settings.json"}]})" }, {}, nullptr,
             "the publishing server named a file that is not a publish file", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
 
