@@ -5,25 +5,61 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
 namespace publishing {
 
-QString uploadUrl(const Settings& settings, const QString& fileName)
+namespace {
+
+QString serverUrl(const Settings& settings)
 {
     QString url = QStringLiteral("sftp://") + settings.serverHost;
     if (settings.sftpPort > 0)
         url += QLatin1Char(':') + QString::number(settings.sftpPort);
+    return url;
+}
+
+// A file's path on the server, as the URL names it once decoded.
+QString remotePath(const Settings& settings, const QString& fileName)
+{
     QString folder = settings.sftpFolder;
     if (!folder.startsWith(QLatin1Char('/')))
         folder.prepend(QLatin1Char('/'));
-    return url + QString::fromLatin1(QUrl::toPercentEncoding(folder, "/"))
-        + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+    return folder + fileName;
 }
 
-// One upload, with what its transfer's thread notes for the report.
+// A path as libcurl's SFTP commands take it: quoted, with '"' and '\' escaped. A URL path under "/~/"
+// lies in the login folder; a relative path does too.
+std::string commandPath(const QString& path)
+{
+    QString relative = path.startsWith(QLatin1String("/~/")) ? path.mid(3) : path;
+    std::string quoted = "\"";
+    for (const char c : relative.toStdString()) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// A name in the upload folder that no other upload picks and that is not of the publish-file form.
+QString newTemporaryName()
+{
+    return QStringLiteral(".upload-%1.part")
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString uploadUrl(const Settings& settings, const QString& fileName)
+{
+    return serverUrl(settings) + QString::fromLatin1(QUrl::toPercentEncoding(remotePath(settings, fileName), "/"));
+}
+
+// One transfer of the upload, with what its thread notes for the report.
 class UploadJob : public TransferJob {
 public:
     MemoryUpload data;
@@ -31,11 +67,49 @@ public:
     std::string collected;
     curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
     char errorBuffer[CURL_ERROR_SIZE] {};
+    curl_slist* commands = nullptr;
+    // Noted when the transfer has ended:
+    bool loggedIn = false;
 
     ~UploadJob() override
     {
         // Leave no copy of the password in freed memory.
         std::fill(password.begin(), password.end(), '\0');
+        curl_slist_free_all(commands);
+    }
+
+    // Sets what every transfer to the server needs: the account, the host-key check and the output.
+    void prepare(const Settings& settings)
+    {
+        CURL* easy = handle();
+        password = settings.sftpPassword.toStdString();
+        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &UploadJob::collectDebug);
+        curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
+        // The server must prove who it is: by the pinned fingerprint of its key when one is set,
+        // else by the known-hosts file, where an unknown or changed key is refused.
+        if (!settings.sftpHostKeySha256.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256,
+                settings.sftpHostKeySha256.toStdString().c_str());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS, settings.sftpKnownHosts.toStdString().c_str());
+            curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &UploadJob::checkHostKey);
+            curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, this);
+        }
+    }
+
+    // SFTP commands run after the transfer (CURLOPT_POSTQUOTE) or instead of one (CURLOPT_QUOTE with no body).
+    void setCommands(CURLoption option, std::initializer_list<std::string> lines)
+    {
+        curl_slist_free_all(commands);
+        commands = nullptr;
+        for (const std::string& line : lines)
+            commands = curl_slist_append(commands, line.c_str());
+        curl_easy_setopt(handle(), option, commands);
     }
 
     static int collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
@@ -58,11 +132,20 @@ public:
         // Only a key that the known-hosts file holds for this host passes; unknown or changed keys are refused.
         return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
     }
+
+protected:
+    void ended(CURLcode) override
+    {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(handle(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        loggedIn = pretransfer > 0;
+    }
 };
 
 uploadCURL::uploadCURL(QObject* parent)
     : QObject(parent)
     , job(std::make_shared<UploadJob>())
+    , cleanUp(std::make_shared<UploadJob>())
 {
     connect(&transfer, &BackgroundTransfer::finished, this, &uploadCURL::transferDone);
     watchdog.setInterval(100);
@@ -76,33 +159,29 @@ uploadCURL::~uploadCURL()
 
 void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
 {
-    CURL* handle = job->handle();
     job->data.reset(std::move(text));
-    job->password = settings.sftpPassword.toStdString();
-    const std::string url = uploadUrl(settings, fileName).toStdString();
+    job->data.attachTo(job->handle());
+    configureTransfer(settings, fileName);
+}
 
-    job->data.attachTo(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &UploadJob::collectDebug);
-    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, job.get());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, job->errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, job->password.c_str());
-    curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
-
-    // The server must prove who it is: by the pinned fingerprint of its key when one is set,
-    // else by the known-hosts file, where an unknown or changed key is refused.
+void uploadCURL::configureTransfer(const Settings& settings, const QString& fileName)
+{
     pinnedKey = !settings.sftpHostKeySha256.isEmpty();
-    if (pinnedKey) {
-        curl_easy_setopt(handle, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256,
-            settings.sftpHostKeySha256.toStdString().c_str());
-    } else {
-        curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, settings.sftpKnownHosts.toStdString().c_str());
-        curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, &UploadJob::checkHostKey);
-        curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, job.get());
-    }
+    temporaryFile = newTemporaryName();
+    temporaryPath = commandPath(remotePath(settings, temporaryFile));
+    finalPath = commandPath(remotePath(settings, fileName));
+
+    CURL* handle = job->handle();
+    job->prepare(settings);
+    curl_easy_setopt(handle, CURLOPT_URL, uploadUrl(settings, temporaryFile).toStdString().c_str());
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    // Run only once the file is whole and closed. The removal may fail: there may be no earlier file.
+    job->setCommands(CURLOPT_POSTQUOTE, { "*rm " + finalPath, "rename " + temporaryPath + " " + finalPath });
+
+    // The clean-up's commands name paths of their own; its URL only says where to log in.
+    cleanUp->prepare(settings);
+    curl_easy_setopt(cleanUp->handle(), CURLOPT_URL, (serverUrl(settings) + QLatin1Char('/')).toStdString().c_str());
+    curl_easy_setopt(cleanUp->handle(), CURLOPT_NOBODY, 1L);
 
     connectTimeoutMs = settings.sftpConnectTimeoutSeconds * 1000LL;
     lowSpeedLimit = settings.sftpLowSpeedLimitBytes;
@@ -113,6 +192,7 @@ void uploadCURL::configure(const Settings& settings, const QString& fileName, st
 
 void uploadCURL::start()
 {
+    cleaningUp = false;
     clock.start();
     lastSampleMs = 0;
     lastSampleBytes = 0;
@@ -135,18 +215,60 @@ std::string uploadCURL::debugText() const
 void uploadCURL::transferDone(int result)
 {
     watchdog.stop();
-    emit finished(result, result == CURLE_OK ? QString() : causeOf(result));
+    if (cleaningUp) {
+        report();
+        return;
+    }
+    uploadResult = result;
+    if (result == CURLE_OK || !startCleanUp(result))
+        report();
 }
 
 void uploadCURL::finish(int result)
 {
     abort();
-    emit finished(result, result == CURLE_OK ? QString() : causeOf(result));
+    // A clean-up that takes too long is given up; the upload's own failure is what the user hears of.
+    if (!cleaningUp)
+        uploadResult = result;
+    report();
+}
+
+void uploadCURL::report()
+{
+    emit finished(uploadResult, uploadResult == CURLE_OK ? QString() : causeOf(uploadResult));
+}
+
+bool uploadCURL::startCleanUp(int result)
+{
+    // Only a file that was opened needs it; a server that refused the open, or every step before it, left none.
+    if (!job->loggedIn || result == CURLE_REMOTE_FILE_NOT_FOUND || result == CURLE_REMOTE_ACCESS_DENIED
+        || result == CURLE_REMOTE_DISK_FULL)
+        return false;
+    if (result == CURLE_QUOTE_ERROR) {
+        // The file is whole; only putting it in place failed. Where its name is free by now (the earlier
+        // file removed, the rename lost with the connection), the whole file takes it rather than nothing.
+        cleanUp->setCommands(CURLOPT_QUOTE, { "*rename " + temporaryPath + " " + finalPath, "*rm " + temporaryPath });
+    } else {
+        // A cut file is never renamed.
+        cleanUp->setCommands(CURLOPT_QUOTE, { "*rm " + temporaryPath });
+    }
+    cleaningUp = true;
+    clock.restart();
+    watchdog.start();
+    transfer.start(cleanUp);
+    return true;
 }
 
 void uploadCURL::checkTimeOuts()
 {
     const qint64 now = clock.elapsed();
+    if (cleaningUp) {
+        // Reaching the server, logging in and two short commands: the connection's own limit bounds it all.
+        const qint64 limit = connectTimeoutMs > 0 ? connectTimeoutMs : timeoutMs;
+        if (limit > 0 && now >= limit)
+            finish(CURLE_OPERATION_TIMEDOUT);
+        return;
+    }
     // The upload's speed over the last second or so.
     if (now - lastSampleMs >= 1000) {
         const curl_off_t bytes = job->bytesSent();

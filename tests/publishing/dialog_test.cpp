@@ -164,7 +164,8 @@ protected:
         return found;
     }
 
-    QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files); }
+    // Every file of the upload folder, a temporary one too.
+    QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files | QDir::Hidden); }
 
     QString storedPublished() const
     {
@@ -293,10 +294,16 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
     const QString earlierName = "sv_dataset_jo@example.org.json";
     prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
         {} });
+    QFile earlier(sftp->file("root/upload/" + earlierName));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write(QByteArray(4096, ' ') + "{}");
+    earlier.close();
     const Replies replies { Reply::Yes, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
+    // Replaced whole by the new file.
     EXPECT_EQ(uploads(), QStringList { earlierName });
+    EXPECT_EQ(sftp->readFile("root/upload/" + earlierName).toStdString(), publishing::createPublishFile(*session().gameDB));
     const auto registrations = requests("/api/publishDataset");
     ASSERT_EQ(registrations.size(), 1u);
     const auto query = queryPairs(registrations[0]);
