@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 
 namespace publishing {
 
@@ -65,11 +66,15 @@ public:
     MemoryUpload data;
     std::string password;
     std::string collected;
+    std::string headers; // what the server's answers to the commands printed
     curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
     char errorBuffer[CURL_ERROR_SIZE] {};
     curl_slist* commands = nullptr;
     // Noted when the transfer has ended:
     bool loggedIn = false;
+    curl_off_t size = 0;
+    curl_off_t uploaded = 0;
+    PeerEnd end = PeerEnd::Open;
 
     ~UploadJob() override
     {
@@ -86,6 +91,8 @@ public:
         curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &UploadJob::collectDebug);
         curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UploadJob::collectHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
@@ -126,11 +133,31 @@ public:
         return 0;
     }
 
+    static size_t collectHeader(char* text, size_t size, size_t count, void* self)
+    {
+        auto* job = static_cast<UploadJob*>(self);
+        // A few lines at most; a server that sends more is not listened to.
+        if (!job->quiet() && job->headers.size() < 4096)
+            job->headers.append(text, size * count);
+        return size * count;
+    }
+
     static int checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* self)
     {
         static_cast<UploadJob*>(self)->hostKeyMatch = match;
         // Only a key that the known-hosts file holds for this host passes; unknown or changed keys are refused.
         return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+    }
+
+    // A number the server printed in answer to "statvfs", as "name: value"; -1 when it printed none.
+    long long printed(const char* name) const
+    {
+        const std::string lines = "\n" + headers;
+        const std::string key = std::string("\n") + name + ": ";
+        const size_t at = lines.find(key);
+        if (at == std::string::npos)
+            return -1;
+        return std::strtoll(lines.c_str() + at + key.size(), nullptr, 10);
     }
 
 protected:
@@ -139,6 +166,9 @@ protected:
         curl_off_t pretransfer = 0;
         curl_easy_getinfo(handle(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
         loggedIn = pretransfer > 0;
+        curl_easy_getinfo(handle(), CURLINFO_CONTENT_LENGTH_UPLOAD_T, &size);
+        curl_easy_getinfo(handle(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        end = connectionEnd();
     }
 };
 
@@ -193,6 +223,7 @@ void uploadCURL::configureTransfer(const Settings& settings, const QString& file
 void uploadCURL::start()
 {
     cleaningUp = false;
+    cleanUpDone = false;
     clock.start();
     lastSampleMs = 0;
     lastSampleBytes = 0;
@@ -216,6 +247,8 @@ void uploadCURL::transferDone(int result)
 {
     watchdog.stop();
     if (cleaningUp) {
+        // What the clean-up found can be read now.
+        cleanUpDone = true;
         report();
         return;
     }
@@ -249,8 +282,8 @@ bool uploadCURL::startCleanUp(int result)
         // file removed, the rename lost with the connection), the whole file takes it rather than nothing.
         cleanUp->setCommands(CURLOPT_QUOTE, { "*rename " + temporaryPath + " " + finalPath, "*rm " + temporaryPath });
     } else {
-        // A cut file is never renamed.
-        cleanUp->setCommands(CURLOPT_QUOTE, { "*rm " + temporaryPath });
+        // A cut file is never renamed. The free space is asked first, with the cut file still there.
+        cleanUp->setCommands(CURLOPT_QUOTE, { "*statvfs " + temporaryPath, "*rm " + temporaryPath });
     }
     cleaningUp = true;
     clock.restart();
@@ -284,6 +317,18 @@ void uploadCURL::checkTimeOuts()
         finish(CURLE_OPERATION_TIMEDOUT);
 }
 
+bool uploadCURL::diskFull() const
+{
+    if (!cleanUpDone)
+        return false;
+    const long long available = cleanUp->printed("f_bavail");
+    const long long blockSize = cleanUp->printed("f_frsize");
+    if (available < 0 || blockSize < 0)
+        return false;
+    // Less room than the rest of the file needed.
+    return available * blockSize < std::max<long long>(job->size - job->uploaded, 1);
+}
+
 QString uploadCURL::causeOf(int result) const
 {
     switch (result) {
@@ -304,8 +349,24 @@ QString uploadCURL::causeOf(int result) const
         return QStringLiteral("The server's upload folder does not exist");
     case CURLE_REMOTE_ACCESS_DENIED:
         return QStringLiteral("The server did not allow the file to be written");
+    case CURLE_REMOTE_DISK_FULL:
+        return QStringLiteral("The server's disk is full");
     default:
         break;
+    }
+    // libcurl says "Error in the SSH layer" for a write the server refused and for a connection it
+    // dropped alike: the server's free space and the socket tell them apart.
+    if (job->loggedIn) {
+        if (diskFull())
+            return QStringLiteral("The server's disk is full");
+        if (job->end == TransferJob::PeerEnd::Closed)
+            return QStringLiteral("The server closed the connection");
+        if (job->end == TransferJob::PeerEnd::Reset)
+            return QStringLiteral("The connection to the server was reset");
+        if (result == CURLE_QUOTE_ERROR)
+            return QStringLiteral("The server did not let the uploaded file take its name");
+        if (!job->errorBuffer[0] && (result == CURLE_SSH || result == CURLE_SEND_ERROR))
+            return QStringLiteral("The server could not write the file");
     }
     // libcurl's own words, which never hold the password.
     QString text = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));

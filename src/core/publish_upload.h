@@ -57,16 +57,18 @@ private:
     // Ends the transfer and reports `result`.
     void finish(int result);
     // After a broken upload: a second connection removes the temporary file (or, when only the rename
-    // failed, gives the whole file its name where that name is free).
+    // failed, gives the whole file its name where that name is free) and asks the server's free space.
     bool startCleanUp(int result);
     void report();
     void checkTimeOuts();
     QString causeOf(int result) const;
+    bool diskFull() const;
 
     BackgroundTransfer transfer;
     std::shared_ptr<UploadJob> job;
     std::shared_ptr<UploadJob> cleanUp;
     bool cleaningUp = false;
+    bool cleanUpDone = false;
     int uploadResult = 0;
     QString temporaryFile;
     std::string temporaryPath; // both as the quote commands take them

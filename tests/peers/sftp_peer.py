@@ -7,7 +7,7 @@ root/upload/ (the upload folder, seen by clients as /upload/).
 the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
 upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
 --disk-full-after BYTES: a write that would take a file past BYTES is refused as OpenSSH refuses a
-write to a full disk (a bare failure status).
+write to a full disk (a bare failure status), and the file system then reports no free block.
 --reset-after BYTES: such a write instead makes the server reset the connection (TCP RST).
 --refuse-remove NAME: removing a file of that name is refused (permission denied).
 A plain rename never replaces an existing file, as with OpenSSH; the "posix-rename@openssh.com"
@@ -82,6 +82,12 @@ def main():
                 note("write")
                 await asyncio.sleep(args.trickle)
             return super().write(file_obj, offset, data)
+
+        def statvfs(self, path):
+            if args.disk_full_after >= 0:
+                return asyncssh.SFTPVFSAttrs(bsize=4096, frsize=4096, blocks=25600, bfree=0, bavail=0,
+                                             files=1000, ffree=900, favail=900, namemax=255)
+            return super().statvfs(path)
 
         def rename(self, oldpath, newpath):
             # OpenSSH's sftp-server links the new name and fails on an existing one: SSH_FX_FAILURE.

@@ -571,7 +571,10 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
             "the publishing server named a file that is not a publish file", false },
         PublishFailure { "another file of the folder as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"settings.json"}]})" }, {}, nullptr,
-            "the publishing server named a file that is not a publish file", false }),
+            "the publishing server named a file that is not a publish file", false },
+        // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
+        PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
+            uploadFailed + "The server's disk is full.", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.

@@ -1,6 +1,6 @@
 // The publish-file upload against a real SFTP peer: the file arrives byte for byte and replaces an
-// earlier one whole; a broken upload leaves the earlier file as it was and takes its temporary file
-// away; a wrong password or an unknown or changed host key stops the transfer with its cause;
+// earlier one whole; a broken upload leaves the earlier file as it was, says why and takes its temporary
+// file away; a wrong password or an unknown or changed host key stops the transfer with its cause;
 // silent, stalling and trickling servers end at their time-outs while the event loop keeps turning; an
 // abort ends the upload at once.
 #include "peer_process.h"
@@ -102,11 +102,13 @@ TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
                             "sv_dataset_a b+c@example.org.json" }));
 }
 
-// How an upload breaks off: the peer's arguments and whether an earlier file of the name lies there.
+// How an upload breaks off: the peer's arguments, whether an earlier file of the name lies there, and
+// the cause the user is told.
 struct Broken {
     const char* what;
     QStringList arguments;
     bool earlierFile;
+    const char* cause;
 };
 
 void PrintTo(const Broken& c, std::ostream* out)
@@ -117,17 +119,18 @@ void PrintTo(const Broken& c, std::ostream* out)
 const char* const publishName = "sv_dataset_jo@example.org.json";
 
 const Broken brokenUploads[] = {
-    { "disk full over an earlier file", { "--disk-full-after", "65536" }, true },
-    { "disk full for a new file", { "--disk-full-after", "65536" }, false },
-    { "connection reset", { "--reset-after", "65536" }, true },
+    { "disk full over an earlier file", { "--disk-full-after", "65536" }, true, "The server's disk is full" },
+    { "disk full for a new file", { "--disk-full-after", "65536" }, false, "The server's disk is full" },
+    { "connection reset", { "--reset-after", "65536" }, true, "The connection to the server was reset" },
     // The earlier file stays, so the whole new one cannot take its name.
-    { "earlier file cannot be removed", { "--refuse-remove", publishName }, true },
+    { "earlier file cannot be removed", { "--refuse-remove", publishName }, true,
+        "The server did not let the uploaded file take its name" },
 };
 
 class BrokenUpload : public ::testing::TestWithParam<Broken> { };
 
-// The earlier file stays byte for byte (a new name gets no file at all), and the temporary file is
-// taken away again.
+// The earlier file stays byte for byte (a new name gets no file at all), the temporary file is taken
+// away again, and the cause is the server's, not "Error in the SSH layer".
 TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
 {
     const Broken& c = GetParam();
@@ -141,6 +144,7 @@ TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
     }
     const Outcome outcome = runUpload(peerSettings(peer), publishName, std::string(256 * 1024, 'n'));
     EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.cause.toStdString(), c.cause);
     EXPECT_EQ(uploadFolder(peer), c.earlierFile ? QStringList { publishName } : QStringList());
     if (c.earlierFile) {
         EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName).toStdString(), earlier.toStdString());
