@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <csignal>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -119,9 +121,28 @@ curl_socket_t TransferJob::openSocket(void* self, curlsocktype, curl_sockaddr* a
     return socket;
 }
 
+namespace {
+
+TransferJob::PeerEnd peerEndOf(curl_socket_t socket)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return TransferJob::PeerEnd::Open;
+    // The server's goodbye, not yet answered by ours; or the connection torn down without one.
+    if (info.tcpi_state == TCP_CLOSE_WAIT)
+        return TransferJob::PeerEnd::Closed;
+    if (info.tcpi_state == TCP_CLOSE)
+        return TransferJob::PeerEnd::Reset;
+    return TransferJob::PeerEnd::Open;
+}
+
+} // namespace
+
 int TransferJob::closeSocket(void* self, curl_socket_t socket)
 {
     auto* job = static_cast<TransferJob*>(self);
+    job->peerEnd = peerEndOf(socket);
     // Under the lock, so that dropConnections never shuts a number the system has given out again.
     std::lock_guard<std::mutex> guard(job->socketsLock);
     job->sockets.erase(socket);

@@ -66,6 +66,11 @@ public:
     curl_off_t bytesSent() const { return sent.load(); }
     bool pastConnecting() const { return connected.load(); }
 
+    // How the server had left the connection when libcurl last closed one: libcurl reports a connection
+    // the server dropped mid-way no better than a refusal by the server, so the socket itself is asked.
+    enum class PeerEnd { Open, Closed, Reset };
+    PeerEnd connectionEnd() const { return peerEnd.load(); }
+
 protected:
     // Runs on the transfer's thread when the transfer has ended, before the end is reported: the
     // place to read what the handle knows. Not run when the client stopped the transfer.
@@ -92,6 +97,7 @@ private:
     std::atomic<bool> reported { false };
     std::atomic<curl_off_t> sent { 0 };
     std::atomic<bool> connected { false };
+    std::atomic<PeerEnd> peerEnd { PeerEnd::Open };
 };
 
 // Runs one transfer at a time on a thread of its own; finished() reports its end on this object's

@@ -1,5 +1,11 @@
 // The publish-file upload: one SFTP transfer from memory into the server's upload folder, run on a
 // thread of its own (curl_support.h) so that the window never waits for the server.
+//
+// The file is written under a temporary name in the same folder and takes its own name only once it is
+// whole, so a broken upload never leaves an empty or cut file where players download the dataset. A
+// plain SFTP rename does not replace an existing file (OpenSSH refuses it), and libcurl's "rename" is
+// that plain rename, never the "posix-rename@openssh.com" extension: so the earlier file is removed just
+// before the rename.
 #pragma once
 
 #include "core/curl_support.h"
@@ -25,8 +31,9 @@ public:
     explicit uploadCURL(QObject* parent = nullptr);
     ~uploadCURL() override;
 
-    // Sets every option: the data, the URL (the file name percent-encoded, so it arrives as given),
-    // upload mode, verbose output into the collector, the account, the host-key check and time-outs.
+    // Sets every option: the data, the URL of the temporary file (percent-encoded, so the name arrives as
+    // given), upload mode, verbose output into the collector, the account, the host-key check, time-outs,
+    // and the commands that then put the file in place under `fileName`.
     void configure(const Settings& settings, const QString& fileName, std::string data);
     // Starts the transfer and returns at once; finished() reports its end.
     void start();
@@ -36,20 +43,36 @@ public:
     // What the transfer printed, with the password blanked out; for diagnosis only, once finished()
     // has reported.
     std::string debugText() const;
+    // The name the file is written under until it is whole: hidden, and never of the publish-file form.
+    QString temporaryName() const { return temporaryFile; }
 
 signals:
     // libcurl's result code, 0 meaning success, and otherwise what went wrong in a few words.
     void finished(int result, const QString& cause);
 
 private:
+    // Every option but the data.
+    void configureTransfer(const Settings& settings, const QString& fileName);
     void transferDone(int result);
     // Ends the transfer and reports `result`.
     void finish(int result);
+    // After a broken upload: a second connection removes the temporary file (or, when only the rename
+    // failed, gives the whole file its name where that name is free) and asks the server's free space.
+    bool startCleanUp(int result);
+    void report();
     void checkTimeOuts();
     QString causeOf(int result) const;
+    bool diskFull() const;
 
     BackgroundTransfer transfer;
     std::shared_ptr<UploadJob> job;
+    std::shared_ptr<UploadJob> cleanUp;
+    bool cleaningUp = false;
+    bool cleanUpDone = false;
+    int uploadResult = 0;
+    QString temporaryFile;
+    std::string temporaryPath; // both as the quote commands take them
+    std::string finalPath;
     // The time-outs are kept here, not by libcurl: libcurl ending a transfer by its own time-out says
     // goodbye to the server and waits for its answer before it reports, while ending it here drops the
     // connection and reports at once.

@@ -10,6 +10,9 @@ namespace publishing {
 
 namespace {
 
+const QLatin1String publishFilePrefix("sv_dataset_");
+const QLatin1String publishFileSuffix(".json");
+
 class QueryBuilder {
 public:
     QueryBuilder(const Settings& settings, const char* path)
@@ -40,12 +43,13 @@ QString prepareForUpload(const QString& text)
 
 QString generatedFileName(const QString& email)
 {
-    return QStringLiteral("sv_dataset_") + email + QStringLiteral(".json");
+    return publishFilePrefix + email + publishFileSuffix;
 }
 
 bool isPublishFileName(const QString& name)
 {
-    return platform::isPlainFileName(name) && name.endsWith(QLatin1String(".json")) && !name.startsWith(QLatin1Char('.'));
+    return platform::isPlainFileName(name) && name.startsWith(publishFilePrefix) && name.endsWith(publishFileSuffix)
+        && name.size() > publishFilePrefix.size() + publishFileSuffix.size();
 }
 
 QUrl showDatasetsUrl(const Settings& settings, const QString& email)

@@ -19,8 +19,9 @@ QString prepareForUpload(const QString& text);
 // The remote name of a new publish file: "sv_dataset_" + the e-mail as typed + ".json".
 QString generatedFileName(const QString& email);
 
-// True when a name from the server has the form of the program's own publish files: a plain file name
-// that ends in ".json" and does not start with ".".
+// True when a name from the server is one generatedFileName makes for some address, as it arrives on
+// the server: "sv_dataset_", an address, ".json", all of it a plain file name. Any other file of the
+// upload folder is not the program's to overwrite.
 bool isPublishFileName(const QString& name);
 
 // GET /api/showDatasets?datasetUserEMail=<e-mail>

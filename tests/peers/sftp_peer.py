@@ -6,10 +6,18 @@ root/upload/ (the upload folder, seen by clients as /upload/).
 --stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
 the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
 upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
+--disk-full-after BYTES: a write that would take a file past BYTES is refused as OpenSSH refuses a
+write to a full disk (a bare failure status), and the file system then reports no free block.
+--reset-after BYTES: such a write instead makes the server reset the connection (TCP RST).
+--refuse-remove NAME: removing a file of that name is refused (permission denied).
+A plain rename never replaces an existing file, as with OpenSSH; the "posix-rename@openssh.com"
+extension does.
 """
 import argparse
 import asyncio
 import os
+import socket
+import struct
 import warnings
 
 warnings.simplefilter("ignore")
@@ -24,6 +32,9 @@ def main():
     parser.add_argument("--stall-open", action="store_true")
     parser.add_argument("--trickle", type=float, default=0.0)
     parser.add_argument("--hold-close", action="store_true")
+    parser.add_argument("--disk-full-after", type=int, default=-1)
+    parser.add_argument("--reset-after", type=int, default=-1)
+    parser.add_argument("--refuse-remove", default=None)
     args = parser.parse_args()
 
     def note(step):
@@ -56,10 +67,38 @@ def main():
             return super().open(path, pflags, attrs)
 
         async def write(self, file_obj, offset, data):
+            if args.disk_full_after >= 0 and offset + len(data) > args.disk_full_after:
+                # OpenSSH's sftp-server answers ENOSPC with a bare SSH_FX_FAILURE.
+                raise asyncssh.SFTPFailure("Failure")
+            if args.reset_after >= 0 and offset + len(data) > args.reset_after:
+                note("reset")
+                connection = self.channel.get_connection()
+                # A zero linger time makes closing the socket send a reset instead of a goodbye.
+                connection.get_extra_info("socket").setsockopt(
+                    socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                connection.abort()
+                await asyncio.Event().wait()
             if args.trickle:
                 note("write")
                 await asyncio.sleep(args.trickle)
             return super().write(file_obj, offset, data)
+
+        def statvfs(self, path):
+            if args.disk_full_after >= 0:
+                return asyncssh.SFTPVFSAttrs(bsize=4096, frsize=4096, blocks=25600, bfree=0, bavail=0,
+                                             files=1000, ffree=900, favail=900, namemax=255)
+            return super().statvfs(path)
+
+        def rename(self, oldpath, newpath):
+            # OpenSSH's sftp-server links the new name and fails on an existing one: SSH_FX_FAILURE.
+            if os.path.lexists(self.map_path(newpath)):
+                raise asyncssh.SFTPFailure("Failure")
+            return super().rename(oldpath, newpath)
+
+        def remove(self, path):
+            if args.refuse_remove is not None and os.path.basename(self.map_path(path)) == os.fsencode(args.refuse_remove):
+                raise asyncssh.SFTPPermissionDenied("Permission denied")
+            return super().remove(path)
 
         async def close(self, file_obj):
             result = super().close(file_obj)

@@ -165,7 +165,8 @@ protected:
         return found;
     }
 
-    QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files); }
+    // Every file of the upload folder, a temporary one too.
+    QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files | QDir::Hidden); }
 
     QVariant storedCode() const
     {
@@ -280,7 +281,8 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned.json"}]})" }, {} });
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
+        {} });
     Replies replies { Reply::No, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitFor([&] { return replies.seen().size() == 2; }));
@@ -295,11 +297,20 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
 
 TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
 {
-    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"owned by me.json"}]})" }, {} });
+    // The name as an earlier Publish made it from the address then typed.
+    const QString earlierName = "sv_dataset_jo@example.org.json";
+    prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
+        {} });
+    QFile earlier(sftp->file("root/upload/" + earlierName));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write(QByteArray(4096, ' ') + "{}");
+    earlier.close();
     const Replies replies { Reply::Yes, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
-    EXPECT_EQ(uploads(), QStringList { "owned by me.json" });
+    // Replaced whole by the new file.
+    EXPECT_EQ(uploads(), QStringList { earlierName });
+    EXPECT_EQ(sftp->readFile("root/upload/" + earlierName).toStdString(), publishing::createPublishFile(*session().gameDB));
     const auto registrations = requests("/api/publishDataset");
     ASSERT_EQ(registrations.size(), 1u);
     const auto query = queryPairs(registrations[0]);
@@ -594,7 +605,13 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The list comes over plain HTTP: a name that is not one of ours is never written.
         PublishFailure { "hidden file as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
-            "the publishing server named a file that is not a publish file", false }),
+            "the publishing server named a file that is not a publish file", false },
+        PublishFailure { "another file of the folder as file name",
+            { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"settings.json"}]})" }, {}, nullptr,
+            "the publishing server named a file that is not a publish file", false },
+        // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
+        PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
+            uploadFailed + "The server's disk is full.", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.

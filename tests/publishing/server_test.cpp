@@ -54,10 +54,15 @@ TEST(DatasetListReply, OnlyACompleteFirstDatasetCounts)
 
 TEST(PublishFileName, OnlyTheProgramsOwnFormIsAccepted)
 {
-    for (const char* name : { "sv_dataset_jo@example.org.json", "owned by me.json", "a.b.json" })
-        EXPECT_TRUE(publishing::isPublishFileName(name)) << name;
-    for (const char* name : { ".htaccess", ".json", ".hidden.json", "index.php", "data.JSON", "x.json.php", "a/b.json",
-             "..", "", "x.json\n" })
+    // What the program names a publish file for an address, as typed: blanks, capitals, any letters.
+    for (const QString& address : { QString("jo@example.org"), QString(" Jo.Tester@Example.org "), QString("abc"),
+             QString::fromUtf8("zoë@例え.jp"), QString("a.json") })
+        EXPECT_TRUE(publishing::isPublishFileName(publishing::generatedFileName(address))) << address.toStdString();
+    // Any other file of the upload folder, and our form where it is no plain name or has no address.
+    for (const char* name : { "settings.json", "owned by me.json", "index.php", ".htaccess", ".json", "sv_dataset_.json",
+             "sv_dataset_jo@example.org.JSON", "SV_DATASET_jo@example.org.json", "sv_dataset_jo@example.org.json.php",
+             "x_sv_dataset_jo@example.org.json", ".sv_dataset_jo@example.org.json", "sv_dataset_../x.json",
+             "sv_dataset_a\\b.json", "sv_dataset_jo@example.org.json\n", "sv_dataset_jo\r@example.org.json", "" })
         EXPECT_FALSE(publishing::isPublishFileName(name)) << name;
 }
 

@@ -1,11 +1,14 @@
-// The publish-file upload against a real SFTP peer: the file arrives byte for byte; a wrong password or
-// an unknown or changed host key stops the transfer with its cause; silent, stalling and trickling
-// servers end at their time-outs while the event loop keeps turning; an abort ends the upload at once.
+// The publish-file upload against a real SFTP peer: the file arrives byte for byte and replaces an
+// earlier one whole; a broken upload leaves the earlier file as it was, says why and takes its temporary
+// file away; a wrong password or an unknown or changed host key stops the transfer with its cause;
+// silent, stalling and trickling servers end at their time-outs while the event loop keeps turning; an
+// abort ends the upload at once.
 #include "peer_process.h"
 
 #include "core/publish_upload.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
@@ -63,6 +66,12 @@ publishing::Settings peerSettings(const PeerProcess& peer)
 
 const QStringList account { "--user", "kestrow", "--password", "Harbor-pass!472" };
 
+// Every file of the peer's upload folder, hidden ones too.
+QStringList uploadFolder(const PeerProcess& peer)
+{
+    return QDir(peer.file("root/upload")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 class Upload : public ::testing::Test {
 protected:
     void SetUp() override { settings = peerSettings(peer); }
@@ -85,10 +94,65 @@ TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
     EXPECT_TRUE(second.cause.isEmpty());
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), "{}");
 
-    // A name with percent signs arrives as written, not decoded.
+    // A name with percent signs arrives as written, not decoded; quotes and blanks likewise.
     ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").result, 0);
-    EXPECT_TRUE(QFile::exists(peer.file("root/upload/dataset%41.json")));
+    ASSERT_EQ(runUpload(settings, "sv_dataset_\"jo x\"@example.org.json", "{}").result, 0);
+    // Nothing but the files themselves is left: no temporary file of the uploads.
+    EXPECT_EQ(uploadFolder(peer), QStringList({ "dataset%41.json", "sv_dataset_\"jo x\"@example.org.json",
+                            "sv_dataset_a b+c@example.org.json" }));
 }
+
+// How an upload breaks off: the peer's arguments, whether an earlier file of the name lies there, and
+// the cause the user is told.
+struct Broken {
+    const char* what;
+    QStringList arguments;
+    bool earlierFile;
+    const char* cause;
+};
+
+void PrintTo(const Broken& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const char* const publishName = "sv_dataset_jo@example.org.json";
+
+const Broken brokenUploads[] = {
+    { "disk full over an earlier file", { "--disk-full-after", "65536" }, true, "The server's disk is full" },
+    { "disk full for a new file", { "--disk-full-after", "65536" }, false, "The server's disk is full" },
+    { "connection reset", { "--reset-after", "65536" }, true, "The connection to the server was reset" },
+    // The earlier file stays, so the whole new one cannot take its name.
+    { "earlier file cannot be removed", { "--refuse-remove", publishName }, true,
+        "The server did not let the uploaded file take its name" },
+};
+
+class BrokenUpload : public ::testing::TestWithParam<Broken> { };
+
+// The earlier file stays byte for byte (a new name gets no file at all), the temporary file is taken
+// away again, and the cause is the server's, not "Error in the SSH layer".
+TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
+{
+    const Broken& c = GetParam();
+    PeerProcess peer("sftp_peer.py", account + c.arguments);
+    const QString earlierPath = peer.file(QString("root/upload/") + publishName);
+    const QByteArray earlier = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
+    if (c.earlierFile) {
+        QFile file(earlierPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const Outcome outcome = runUpload(peerSettings(peer), publishName, std::string(256 * 1024, 'n'));
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.cause.toStdString(), c.cause);
+    EXPECT_EQ(uploadFolder(peer), c.earlierFile ? QStringList { publishName } : QStringList());
+    if (c.earlierFile) {
+        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName).toStdString(), earlier.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BrokenUpload, ::testing::ValuesIn(brokenUploads),
+    [](const ::testing::TestParamInfo<Broken>& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
 
 TEST_F(Upload, PinnedFingerprintIsEnough)
 {
