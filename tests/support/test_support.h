@@ -2,6 +2,7 @@
 // session, outside locks, an ordinary user, and values read from a database.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -93,6 +94,20 @@ public:
 private:
     bool ok = true;
     bool switched = false;
+};
+
+// Runs in the time zone `zone` (a tz database name such as "Europe/Berlin") while it lives; the zone
+// in effect before comes back when it ends.
+class InTimeZone {
+public:
+    explicit InTimeZone(const char* zone);
+    ~InTimeZone();
+    InTimeZone(const InTimeZone&) = delete;
+    InTimeZone& operator=(const InTimeZone&) = delete;
+
+private:
+    bool hadZone;
+    QByteArray previous;
 };
 
 // Lets every user search the folders from `path` up to the temporary home (whose folders are private).
