@@ -63,6 +63,16 @@ QString sqlDateTime(const QDateTime& moment)
     return QLocale::c().toString(moment, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QDate firstStorableDate()
+{
+    return QDate(1, 1, 1);
+}
+
+QDate lastStorableDate()
+{
+    return QDate(9999, 12, 31);
+}
+
 namespace {
 // The wall-clock fields of stored text; false when it is no stored date or date-time.
 bool readWallClock(const QString& text, QDate& date, QTime& time)

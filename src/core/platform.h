@@ -22,6 +22,9 @@ QString documentsFolder();
 // SQL date and date-time text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", C locale.
 QString sqlDate(const QDate& date);
 QString sqlDateTime(const QDateTime& moment);
+// The dates whose SQL date text reads back as the same date: a four-digit year, 1 to 9999.
+QDate firstStorableDate();
+QDate lastStorableDate();
 // Stored date and date-time text ("yyyy-MM-dd", optionally followed by a blank or "T" and "HH:mm:ss",
 // "HH:mm" or SQLite's "HH:mm:ss.SSS") read back as the wall clock it was written as, whatever the time
 // zone now in effect: a local time the zone skips (a daylight-saving gap, or a zone other than the one

@@ -1,4 +1,5 @@
-// Stored dates and date-times read back as they were written, whatever the time zone now in effect.
+// Stored dates and date-times read back as they were written, whatever the time zone now in effect,
+// and the dates the program can store are the ones that read back.
 #include "support/cases.h"
 #include "support/test_support.h"
 
@@ -73,3 +74,21 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnreadableStoredDate,
     testing::Values("", "soon", "2024-02-30 10:00:00", "2024-03-05 24:00:00", "2024-03-05 14:07:09 CET",
         "2024-03-05x", "-0001-12-01", "10000-01-01"),
     testing_support::CaseNames());
+
+TEST(StorableDates, ExactlyTheDatesWhoseStoredTextReadsBack)
+{
+    const struct {
+        QDate date;
+        bool readsBack;
+    } cases[] = {
+        { platform::firstStorableDate(), true },
+        { platform::lastStorableDate(), true },
+        { QDate(2000, 2, 29), true },
+        { platform::firstStorableDate().addDays(-1), false }, // 31 December of the year before 1
+        { platform::lastStorableDate().addDays(1), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::sqlDate(c.date).toStdString());
+        EXPECT_EQ(platform::parseSqlDate(platform::sqlDate(c.date)) == c.date, c.readsBack);
+    }
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -19,6 +20,11 @@
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QDate& date, std::ostream* out)
+{
+    *out << date.toString(Qt::ISODate).toStdString();
 }
 
 namespace testing_support {
