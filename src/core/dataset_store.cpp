@@ -520,8 +520,6 @@ DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID
     details.description = platform::columnText(query, "datasetDescription");
     details.languageCode = platform::columnText(query, "datasetLanguageCode");
     details.updated = platform::parseSqlDateTime(platform::columnText(query, "datasetUpdated"));
-    if (!details.updated.isValid())
-        throw error(QStringLiteral("The dataset's change date cannot be read."));
     return details;
 }
 

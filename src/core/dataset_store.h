@@ -31,7 +31,7 @@ struct DatasetDetails {
     QString name;
     QString description;
     QString languageCode;
-    QDateTime updated;
+    QDateTime updated; // invalid when the stored value is no date-time
 };
 
 // The fifteen game tables that receive the change mark, in the order the columns are added.
@@ -78,7 +78,7 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.
 std::vector<DatasetEntry> listDatasets(appModule::Session& session);
-// One dataset's details; throws when there is no such row or its change date cannot be read.
+// One dataset's details; throws when there is no such row.
 DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID);
 
 // "YYYYMMDD_HHMMSS" of a moment, taken from its SQL date-time text.

@@ -21,18 +21,6 @@ std::runtime_error failure(const QString& message)
     return std::runtime_error(message.toStdString());
 }
 
-// A date-time column that must hold one; the message names the column for the user.
-QDateTime requiredMoment(SQLite::Statement& row, const char* column)
-{
-    const QDateTime moment = row.getColumn(column).isNull()
-        ? QDateTime()
-        : platform::parseSqlDateTime(platform::columnText(row, column));
-    if (!moment.isValid())
-        throw failure(QStringLiteral("The dataset cannot be opened: its %1 holds no date and time.")
-                          .arg(QString::fromLatin1(column)));
-    return moment;
-}
-
 // The only text ever joined into a statement: a column chosen by a fixed index.
 const char* datasetColumn(int field)
 {
@@ -67,8 +55,8 @@ DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
     row.email = platform::columnText(query, "datasetUserEmail");
     row.description = platform::columnText(query, "datasetDescription");
     row.languageCode = platform::columnText(query, "datasetLanguageCode");
-    row.created = requiredMoment(query, "datasetCreated");
-    row.updated = requiredMoment(query, "datasetUpdated");
+    row.created = platform::parseSqlDateTime(platform::columnText(query, "datasetCreated"));
+    row.updated = platform::parseSqlDateTime(platform::columnText(query, "datasetUpdated"));
     if (!query.getColumn("datasetPublished").isNull())
         row.published = platform::parseSqlDateTime(platform::columnText(query, "datasetPublished"));
     return row;

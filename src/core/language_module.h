@@ -87,6 +87,7 @@ QString localText_ChangesSaved(const QString& languageCode = QString());
 QString localText_Language(const QString& languageCode = QString());
 QString localText_Regions(const QString& languageCode = QString());
 QString localText_NotYetPublished(const QString& languageCode = QString());
+QString localText_UnreadableDate(const QString& languageCode = QString());
 QString localText_RegionName(const QString& languageCode = QString());
 QString localText_AssociationName(const QString& languageCode = QString());
 QString localText_TournamentName(const QString& languageCode = QString());

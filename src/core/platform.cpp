@@ -1,10 +1,13 @@
 #include "platform.h"
 
+#include "core/language_module.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <SQLiteCpp/Column.h>
 #include <fcntl.h>
 #include <stdexcept>
@@ -60,22 +63,60 @@ QString sqlDateTime(const QDateTime& moment)
     return QLocale::c().toString(moment, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QDateTime parseSqlDateTime(const QString& text)
+QDate firstStorableDate()
+{
+    return QDate(1, 1, 1);
+}
+
+QDate lastStorableDate()
+{
+    return QDate(9999, 12, 31);
+}
+
+namespace {
+// The wall-clock fields of stored text; false when it is no stored date or date-time.
+bool readWallClock(const QString& text, QDate& date, QTime& time)
 {
     const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        QDateTime moment = QLocale::c().toDateTime(t, QString::fromLatin1(format));
-        if (moment.isValid())
-            return moment;
+    date = QLocale::c().toDate(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return false;
+    const QString rest = t.mid(10);
+    if (rest.isEmpty()) {
+        time = QTime(0, 0);
+        return true;
     }
-    return QDateTime();
+    if (rest.front() != QLatin1Char(' ') && rest.front() != QLatin1Char('T'))
+        return false;
+    for (const char* format : { "HH:mm:ss", "HH:mm", "HH:mm:ss.zzz" }) {
+        time = QLocale::c().toTime(rest.mid(1), QString::fromLatin1(format));
+        if (time.isValid())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QDateTime parseSqlDateTime(const QString& text)
+{
+    QDate date;
+    QTime time;
+    if (!readWallClock(text, date, time))
+        return QDateTime();
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid() && local.date() == date && local.time() == time)
+        return local;
+    // The local zone skips this wall-clock time. What was written is still the time to show: keep it,
+    // at the offset the zone had a day before (no skip lasts longer).
+    const int offsetBefore = QDateTime(date, time, Qt::UTC).addDays(-1).toLocalTime().offsetFromUtc();
+    return QDateTime(date, time, QTimeZone(offsetBefore));
 }
 
 QDate parseSqlDate(const QString& text)
 {
-    const QString t = text.trimmed();
-    QDate date = QLocale::c().toDate(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    return date;
+    QDate date;
+    QTime time;
+    return readWallClock(text, date, time) ? date : QDate();
 }
 
 QString localeDateTime(const QDateTime& moment)
@@ -84,6 +125,11 @@ QString localeDateTime(const QDateTime& moment)
     const QLocale locale = QLocale::system();
     return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(moment.time(), QLocale::ShortFormat);
+}
+
+QString shownStoredDateTime(const QDateTime& read)
+{
+    return read.isValid() ? localeDateTime(read) : languageModule::localText_UnreadableDate();
 }
 
 void bindText(SQLite::Statement& statement, int index, const QString& text)

@@ -22,11 +22,22 @@ QString documentsFolder();
 // SQL date and date-time text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", C locale.
 QString sqlDate(const QDate& date);
 QString sqlDateTime(const QDateTime& moment);
-// Reads SQL date-time text (also "yyyy-MM-ddTHH:mm:ss" and a bare date); invalid when it is none.
+// The dates whose SQL date text reads back as the same date: a four-digit year, 1 to 9999.
+QDate firstStorableDate();
+QDate lastStorableDate();
+// Stored date and date-time text ("yyyy-MM-dd", optionally followed by a blank or "T" and "HH:mm:ss",
+// "HH:mm" or SQLite's "HH:mm:ss.SSS") read back as the wall clock it was written as, whatever the time
+// zone now in effect: a local time the zone skips (a daylight-saving gap, or a zone other than the one
+// it was written in) keeps its fields, at the offset in effect just before the skip. Invalid only when
+// the text is none of these forms or names no real date or time.
 QDateTime parseSqlDateTime(const QString& text);
+// The date of the same text (its time of day, if any, is left out).
 QDate parseSqlDate(const QString& text);
 // The one form in which the program shows a date-time to the user.
 QString localeDateTime(const QDateTime& moment);
+// A stored date-time as read by parseSqlDateTime, shown: its locale form, or words saying that the
+// stored value is no readable date.
+QString shownStoredDateTime(const QDateTime& read);
 
 // Binding and reading text through SQLiteCpp in UTF-8.
 void bindText(SQLite::Statement& statement, int index, const QString& text);

@@ -84,10 +84,10 @@ void DatasetPage::makeControls()
 void DatasetPage::showDataset(const editorStore::DatasetRow& row)
 {
     showDatasetTexts(row.name, row.userName, row.email, row.description);
-    lblDatabaseDetails[1]->setText(platform::localeDateTime(row.created));
-    lblDatabaseDetails[2]->setText(platform::localeDateTime(row.updated));
-    lblDatabaseDetails[3]->setText(row.published.isValid() ? platform::localeDateTime(row.published)
-                                                           : languageModule::localText_NotYetPublished());
+    lblDatabaseDetails[1]->setText(platform::shownStoredDateTime(row.created));
+    lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(row.updated));
+    lblDatabaseDetails[3]->setText(row.published ? platform::shownStoredDateTime(*row.published)
+                                                 : languageModule::localText_NotYetPublished());
     lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
     storedTexts = { row.name, row.userName, row.email, row.description };
     committedTexts = storedTexts;

@@ -231,7 +231,7 @@ void loadDatasetWindow::lstDatasets_Change()
         lblDetails[0]->setText(details.name);
         lblDetails[1]->setText(details.description);
         lblDetails[2]->setText(languageModule::getLanguageName(details.languageCode));
-        lblDetails[3]->setText(platform::localeDateTime(details.updated));
+        lblDetails[3]->setText(platform::shownStoredDateTime(details.updated));
         cmdDelete->setEnabled(true);
         for (QLabel* value : lblDetails)
             value->show();

@@ -239,6 +239,9 @@ void PlayersPage::makeControls()
     DateTimePicker1 = new QCalendarWidget(this);
     DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     DateTimePicker1->setGridVisible(false);
+    // Only dates whose stored text reads back: Qt's calendar goes on into years before 1, stored with a
+    // minus sign that no reader takes for a date.
+    DateTimePicker1->setDateRange(platform::firstStorableDate(), platform::lastStorableDate());
     // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
     DateTimePicker1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     DateTimePicker1->setFont(ui::designFont(11));

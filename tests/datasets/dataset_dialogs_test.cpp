@@ -1,6 +1,7 @@
 // The new-dataset and load-dataset dialogs, driven offscreen from the start menu.
 #include "dataset_window_fixture.h"
 #include "support/cases.h"
+#include "support/editor_controls.h"
 
 #include "app/main_window.h"
 #include "core/app_module.h"
@@ -594,12 +595,14 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_EQ(dialog->lblDetails[2]->text(), "");
         EXPECT_TRUE(dialog->cmdOK->isEnabled());
 
-        // A row that cannot be read shows no dataset.
+        // A change date that cannot be read is said so; the dataset can still be opened or deleted.
         session().editorDB->exec("UPDATE tblDatasets SET datasetUpdated = 'soon' WHERE datasetName = 'Zeta';");
         dialog->lstDatasets->setCurrentRow(2);
-        EXPECT_FALSE(dialog->cmdOK->isEnabled());
-        EXPECT_FALSE(dialog->cmdDelete->isEnabled());
-        EXPECT_FALSE(detailsShown(dialog));
+        EXPECT_EQ(dialog->lblDetails[0]->text(), "Zeta");
+        EXPECT_EQ(dialog->lblDetails[3]->text(), "Not a readable date");
+        EXPECT_TRUE(detailsShown(dialog));
+        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+        EXPECT_TRUE(dialog->cmdDelete->isEnabled());
 
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
     });
@@ -641,6 +644,66 @@ TEST_F(DatasetDialogs, LoadOpensTheSelectedDatasetInTheEditor)
     });
     EXPECT_TRUE(gone(seen));
     expectEditorOpenOn(id);
+}
+
+// The wall clock of 29 March 2026, 02:mm, as the user is shown it: a time that Berlin's clocks skip.
+QString shownBerlinGap(int minute)
+{
+    return platform::localeDateTime(QDateTime(QDate(2026, 3, 29), QTime(2, minute), Qt::UTC));
+}
+
+TEST_F(DatasetDialogs, DatesThatTheZoneNowInEffectSkipsAreShownAsStoredAndTheDatasetOpens)
+{
+    const testing_support::InTimeZone berlin("Europe/Berlin");
+    const int64_t id = datasets::createDataset(session(), { "Spring", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    session().editorDB->exec("UPDATE tblDatasets SET datasetCreated = '2026-03-29 02:05:00', "
+                             "datasetUpdated = '2026-03-29 02:30:00', datasetPublished = '2026-03-29 02:55:00';");
+
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        dialog->lstDatasets->setCurrentRow(0);
+        EXPECT_EQ(dialog->lblDetails[3]->text(), shownBerlinGap(30));
+        EXPECT_TRUE(dialog->lblDetails[3]->text().contains("2:30")) << dialog->lblDetails[3]->text().toStdString();
+        EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    });
+    expectEditorOpenOn(id);
+    const auto page = testing_support::controls(windows::mainWindow()->myContainer);
+    EXPECT_EQ(page.lblDatabaseDetails(1)->text(), shownBerlinGap(5));
+    EXPECT_EQ(page.lblDatabaseDetails(2)->text(), shownBerlinGap(30));
+    EXPECT_EQ(page.lblDatabaseDetails(3)->text(), shownBerlinGap(55));
+}
+
+TEST_F(DatasetDialogs, ADatasetWhoseDatesCannotBeReadOpensSayingSoAndCanBeDeleted)
+{
+    const int64_t id = datasets::createDataset(session(), { "Blurred", "", "Ann", "ann@example.org", 0 });
+    session().gameDB.reset();
+    session().editorDB->exec("UPDATE tblDatasets SET datasetCreated = NULL, datasetUpdated = '2026-02-30 10:00:00', "
+                             "datasetPublished = 'soon';");
+    const QString file = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+
+    const QStringList messages = withReplies({}, [&] {
+        throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+            dialog->lstDatasets->setCurrentRow(0);
+            EXPECT_EQ(dialog->lblDetails[3]->text(), "Not a readable date");
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    expectEditorOpenOn(id);
+    const auto page = testing_support::controls(windows::mainWindow()->myContainer);
+    for (int label = 1; label <= 3; ++label)
+        EXPECT_EQ(page.lblDatabaseDetails(label)->text(), "Not a readable date") << "label " << label;
+    EXPECT_TRUE(withReplies({}, [&] { QTest::mouseClick(page.cmdExit(), Qt::LeftButton); }).isEmpty());
+
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        dialog->lstDatasets->setCurrentRow(0);
+        ASSERT_TRUE(dialog->cmdDelete->isEnabled());
+        withReplies({ Reply::Yes }, [&] { QTest::mouseClick(dialog->cmdDelete, Qt::LeftButton); });
+        EXPECT_TRUE(rows(dialog->lstDatasets).isEmpty());
+    });
+    EXPECT_EQ(datasetRows(), 0);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 class LoadFailure : public DatasetDialogs, public testing::WithParamInterface<const char*> {};

@@ -74,7 +74,7 @@ int refuseCommit(void*)
 
 } // namespace
 
-TEST_F(StoreTest, ReadsTheDatasetRowWholeAndRefusesRowsWithoutDates)
+TEST_F(StoreTest, ReadsTheDatasetRowWholeWithDatesThatCannotBeReadAsInvalid)
 {
     const editorStore::DatasetRow row = editorStore::readDataset(*editor, 1);
     EXPECT_EQ(row.name, " Padded ");
@@ -82,14 +82,20 @@ TEST_F(StoreTest, ReadsTheDatasetRowWholeAndRefusesRowsWithoutDates)
     EXPECT_EQ(row.languageCode, "de");
     EXPECT_EQ(row.created, QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
     EXPECT_EQ(row.updated, QDateTime(QDate(2024, 3, 2), QTime(11, 30)));
-    EXPECT_FALSE(row.published.isValid());
+    EXPECT_FALSE(row.published);
 
     editor->exec("UPDATE tblDatasets SET datasetPublished = '2024-04-01 09:15:00'");
-    EXPECT_EQ(editorStore::readDataset(*editor, 1).published, QDateTime(QDate(2024, 4, 1), QTime(9, 15)));
+    EXPECT_EQ(editorStore::readDataset(*editor, 1).published.value(), QDateTime(QDate(2024, 4, 1), QTime(9, 15)));
 
     EXPECT_THROW(editorStore::readDataset(*editor, 99), std::exception);
-    editor->exec("UPDATE tblDatasets SET datasetCreated = NULL");
-    EXPECT_THROW(editorStore::readDataset(*editor, 1), std::exception);
+    // Missing or unreadable dates are read as such, and the rest of the row with them.
+    editor->exec("UPDATE tblDatasets SET datasetCreated = NULL, datasetUpdated = 'soon', datasetPublished = ''");
+    const editorStore::DatasetRow unreadable = editorStore::readDataset(*editor, 1);
+    EXPECT_FALSE(unreadable.created.isValid());
+    EXPECT_FALSE(unreadable.updated.isValid());
+    ASSERT_TRUE(unreadable.published);
+    EXPECT_FALSE(unreadable.published->isValid());
+    EXPECT_EQ(unreadable.name, " Padded ");
 }
 
 TEST(StoreLanguages, FindsTheLastMatchingCodeIgnoringCase)

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "core/app_module.h"
+#include "core/platform.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -326,6 +327,50 @@ TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClic
     EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), QDate(today.year(), today.month(), 15).toString(Qt::ISODate));
     EXPECT_TRUE(marksADay(controls(editor).DateTimePicker1()));
     EXPECT_TRUE(session().isChanged);
+}
+
+TEST_F(PlayersPage, TheCalendarsKeysStopAtTheFirstAndLastDatesWhoseStoredFormReadsBack)
+{
+    showActive(3);
+    QCalendarWidget* calendar = controls(editor).DateTimePicker1();
+    const auto showKroosBornOn = [&](const char* birthday) {
+        SQLite::Statement update(*session().gameDB, "UPDATE tblPlayers SET birthday = ? WHERE ID = ?");
+        update.bind(1, birthday);
+        update.bind(2, Kroos);
+        update.exec();
+        selectRow(0);
+        selectRow(2);
+        calendar->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), calendarDays(calendar));
+    };
+    // Each key as the user presses it on the calendar; what is stored reads back as the day shown.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(platform::parseSqlDate(value("tblPlayers", "birthday", "ID", Kroos)), calendar->selectedDate())
+            << value("tblPlayers", "birthday", "ID", Kroos).toStdString();
+    };
+
+    showKroosBornOn("0001-03-15");
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_PageUp);
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "0001-01-01");
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "0001-01-31");
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "0001-01-01");
+
+    showKroosBornOn("9999-11-20");
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_PageDown);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Kroos), "9999-12-31");
+
+    // The player shows the birthday stored.
+    selectRow(0);
+    selectRow(2);
+    EXPECT_EQ(calendar->selectedDate(), QDate(9999, 12, 31));
+    EXPECT_TRUE(marksADay(calendar));
 }
 
 TEST_F(PlayersPage, EveryLoadedSkillAndPotentialIsShownAsStoredAndAPotentialChangeStoresWhatIsShown)

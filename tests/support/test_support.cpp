@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <condition_variable>
 #include <future>
+#include <ctime>
 #include <mutex>
 #include <unistd.h>
 
@@ -205,6 +206,23 @@ AsOrdinaryUser::~AsOrdinaryUser()
         seteuid(0);
         setegid(0);
     }
+}
+
+InTimeZone::InTimeZone(const char* zone)
+    : hadZone(qEnvironmentVariableIsSet("TZ"))
+    , previous(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+InTimeZone::~InTimeZone()
+{
+    if (hadZone)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 void makeReachable(const QString& path, const QString& upTo)

@@ -2,6 +2,8 @@
 // session, outside locks, an ordinary user, and values read from a database.
 #pragma once
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -18,6 +20,11 @@
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QDate& date, std::ostream* out)
+{
+    *out << date.toString(Qt::ISODate).toStdString();
 }
 
 namespace testing_support {
@@ -93,6 +100,20 @@ public:
 private:
     bool ok = true;
     bool switched = false;
+};
+
+// Runs in the time zone `zone` (a tz database name such as "Europe/Berlin") while it lives; the zone
+// in effect before comes back when it ends.
+class InTimeZone {
+public:
+    explicit InTimeZone(const char* zone);
+    ~InTimeZone();
+    InTimeZone(const InTimeZone&) = delete;
+    InTimeZone& operator=(const InTimeZone&) = delete;
+
+private:
+    bool hadZone;
+    QByteArray previous;
 };
 
 // Lets every user search the folders from `path` up to the temporary home (whose folders are private).
