@@ -21,6 +21,17 @@ std::runtime_error failure(const QString& message)
     return std::runtime_error(message.toStdString());
 }
 
+// A date-time column the dataset must hold to be opened; the message says which in the user's words.
+QDateTime requiredMoment(SQLite::Statement& row, const char* column, const QString& what)
+{
+    const QDateTime moment = platform::parseSqlDateTime(platform::columnText(row, column));
+    if (!moment.isValid())
+        throw failure(QStringLiteral("The dataset cannot be opened: the list of datasets holds no readable date and "
+                                     "time of its %1. It can still be deleted.")
+                          .arg(what));
+    return moment;
+}
+
 // The only text ever joined into a statement: a column chosen by a fixed index.
 const char* datasetColumn(int field)
 {
@@ -55,8 +66,8 @@ DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
     row.email = platform::columnText(query, "datasetUserEmail");
     row.description = platform::columnText(query, "datasetDescription");
     row.languageCode = platform::columnText(query, "datasetLanguageCode");
-    row.created = platform::parseSqlDateTime(platform::columnText(query, "datasetCreated"));
-    row.updated = platform::parseSqlDateTime(platform::columnText(query, "datasetUpdated"));
+    row.created = requiredMoment(query, "datasetCreated", QStringLiteral("creation"));
+    row.updated = requiredMoment(query, "datasetUpdated", QStringLiteral("last change"));
     if (!query.getColumn("datasetPublished").isNull())
         row.published = platform::parseSqlDateTime(platform::columnText(query, "datasetPublished"));
     return row;

@@ -24,14 +24,13 @@ struct DatasetRow {
     QString userName;
     QString email;
     QString languageCode;
-    // Read by platform::parseSqlDateTime: invalid when the stored value is missing or no date-time.
     QDateTime created;
     QDateTime updated;
     std::optional<QDateTime> published; // none while never published
 };
 
-// Reads the dataset's row. Throws when there is no row. A date that cannot be read is only shown so:
-// nothing else depends on it, and it must not keep the user from the dataset.
+// Reads the dataset's row. Throws when there is no row, or when its created or updated moment is missing
+// or no date-time; a published moment that cannot be read is read as invalid.
 DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID);
 
 // The index of a language code in a list (app_module.h), found as getLanguageName finds it.

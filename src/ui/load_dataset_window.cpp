@@ -235,7 +235,8 @@ void loadDatasetWindow::lstDatasets_Change()
         cmdDelete->setEnabled(true);
         for (QLabel* value : lblDetails)
             value->show();
-        cmdOK->setEnabled(true);
+        // A dataset without a readable change date is not opened (opening says why), but it can be deleted.
+        cmdOK->setEnabled(details.updated.isValid());
     } catch (const std::exception&) {
         showNoDataset();
     }

@@ -595,13 +595,13 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_EQ(dialog->lblDetails[2]->text(), "");
         EXPECT_TRUE(dialog->cmdOK->isEnabled());
 
-        // A change date that cannot be read is said so; the dataset can still be opened or deleted.
+        // A change date that cannot be read is said so; the dataset is not opened but can be deleted.
         session().editorDB->exec("UPDATE tblDatasets SET datasetUpdated = 'soon' WHERE datasetName = 'Zeta';");
         dialog->lstDatasets->setCurrentRow(2);
         EXPECT_EQ(dialog->lblDetails[0]->text(), "Zeta");
         EXPECT_EQ(dialog->lblDetails[3]->text(), "Not a readable date");
         EXPECT_TRUE(detailsShown(dialog));
-        EXPECT_TRUE(dialog->cmdOK->isEnabled());
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_TRUE(dialog->cmdDelete->isEnabled());
 
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
@@ -674,27 +674,39 @@ TEST_F(DatasetDialogs, DatesThatTheZoneNowInEffectSkipsAreShownAsStoredAndTheDat
     EXPECT_EQ(page.lblDatabaseDetails(3)->text(), shownBerlinGap(55));
 }
 
-TEST_F(DatasetDialogs, ADatasetWhoseDatesCannotBeReadOpensSayingSoAndCanBeDeleted)
+TEST_F(DatasetDialogs, ADatasetWhoseDatesCannotBeReadIsShownSoIsNotOpenedAndCanBeDeleted)
 {
     const int64_t id = datasets::createDataset(session(), { "Blurred", "", "Ann", "ann@example.org", 0 });
     session().gameDB.reset();
-    session().editorDB->exec("UPDATE tblDatasets SET datasetCreated = NULL, datasetUpdated = '2026-02-30 10:00:00', "
-                             "datasetPublished = 'soon';");
     const QString file = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
 
-    const QStringList messages = withReplies({}, [&] {
+    // An unreadable change date: the details say so, OK stays off, Delete is offered.
+    session().editorDB->exec("UPDATE tblDatasets SET datasetUpdated = '2026-02-30 10:00:00';");
+    throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
+        dialog->lstDatasets->setCurrentRow(0);
+        EXPECT_TRUE(dialog->lblDetails[3]->isVisible());
+        EXPECT_EQ(dialog->lblDetails[3]->text(), "Not a readable date");
+        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+        EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+        dialog->reject();
+    });
+
+    // A missing creation date: OK is offered, and opening says why it cannot, in the user's words.
+    session().editorDB->exec("UPDATE tblDatasets SET datasetCreated = NULL, datasetUpdated = '2026-02-28 10:00:00';");
+    const QStringList messages = withReplies({ Reply::Ok }, [&] {
         throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
             dialog->lstDatasets->setCurrentRow(0);
-            EXPECT_EQ(dialog->lblDetails[3]->text(), "Not a readable date");
+            ASSERT_TRUE(dialog->cmdOK->isEnabled());
             QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->reject();
         });
     });
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
-    expectEditorOpenOn(id);
-    const auto page = testing_support::controls(windows::mainWindow()->myContainer);
-    for (int label = 1; label <= 3; ++label)
-        EXPECT_EQ(page.lblDatabaseDetails(label)->text(), "Not a readable date") << "label " << label;
-    EXPECT_TRUE(withReplies({}, [&] { QTest::mouseClick(page.cmdExit(), Qt::LeftButton); }).isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("no readable date and time of its creation")) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains("dataset" "Created")) << messages[0].toStdString();
+    EXPECT_FALSE(windows::mainWindow()->myContainer);
+    EXPECT_FALSE(session().gameDB);
 
     throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
         dialog->lstDatasets->setCurrentRow(0);

@@ -74,7 +74,7 @@ int refuseCommit(void*)
 
 } // namespace
 
-TEST_F(StoreTest, ReadsTheDatasetRowWholeWithDatesThatCannotBeReadAsInvalid)
+TEST_F(StoreTest, ReadsTheDatasetRowWholeAndRefusesRowsWithoutReadableDatesInTheUsersWords)
 {
     const editorStore::DatasetRow row = editorStore::readDataset(*editor, 1);
     EXPECT_EQ(row.name, " Padded ");
@@ -86,16 +86,32 @@ TEST_F(StoreTest, ReadsTheDatasetRowWholeWithDatesThatCannotBeReadAsInvalid)
 
     editor->exec("UPDATE tblDatasets SET datasetPublished = '2024-04-01 09:15:00'");
     EXPECT_EQ(editorStore::readDataset(*editor, 1).published.value(), QDateTime(QDate(2024, 4, 1), QTime(9, 15)));
+    // A published moment that cannot be read is shown as such; it keeps nobody from the dataset.
+    editor->exec("UPDATE tblDatasets SET datasetPublished = 'soon'");
+    ASSERT_TRUE(editorStore::readDataset(*editor, 1).published);
+    EXPECT_FALSE(editorStore::readDataset(*editor, 1).published->isValid());
 
     EXPECT_THROW(editorStore::readDataset(*editor, 99), std::exception);
-    // Missing or unreadable dates are read as such, and the rest of the row with them.
-    editor->exec("UPDATE tblDatasets SET datasetCreated = NULL, datasetUpdated = 'soon', datasetPublished = ''");
-    const editorStore::DatasetRow unreadable = editorStore::readDataset(*editor, 1);
-    EXPECT_FALSE(unreadable.created.isValid());
-    EXPECT_FALSE(unreadable.updated.isValid());
-    ASSERT_TRUE(unreadable.published);
-    EXPECT_FALSE(unreadable.published->isValid());
-    EXPECT_EQ(unreadable.name, " Padded ");
+    const struct {
+        const char* change;
+        const char* saying;
+    } refused[] = {
+        { "UPDATE tblDatasets SET datasetCreated = NULL", "of its creation" },
+        { "UPDATE tblDatasets SET datasetCreated = '2024-03-01 10:00:00', datasetUpdated = '2024-02-30 10:00:00'",
+            "of its last change" },
+    };
+    for (const auto& c : refused) {
+        editor->exec(c.change);
+        try {
+            editorStore::readDataset(*editor, 1);
+            ADD_FAILURE() << c.change << " was read";
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.saying), std::string::npos) << message;
+            EXPECT_EQ(message.find("dataset" "Created"), std::string::npos) << message;
+            EXPECT_EQ(message.find("dataset" "Updated"), std::string::npos) << message;
+        }
+    }
 }
 
 TEST(StoreLanguages, FindsTheLastMatchingCodeIgnoringCase)
