@@ -291,6 +291,13 @@ void publishDatabaseWindow::connectEmail_Error(int64_t errorNumber, const QStrin
 void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QString& errorMessage)
 {
     closePanel(waitingScreen);
+    if (connectPublish->requestMayHaveArrived()) {
+        // Sent, and then no answer: the server may have registered the dataset or not. The request
+        // is not sent again, and the user is not told either outcome as if it were known.
+        ui::showMessage(localText_RegistrationUnknown().replace(QLatin1String("_ERRORMSG_"), errorMessage), this);
+        closeDialog();
+        return;
+    }
     failPublishing(withStatus(errorNumber, errorMessage));
 }
 
@@ -488,7 +495,7 @@ void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool 
                 return;
             }
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,
-                publishing::HttpConnection::Reply::StatusOnly);
+                publishing::HttpConnection::Request::Change);
         }));
     upload->start();
 }

@@ -1,12 +1,13 @@
 """Publishing-server peer for tests: /api/showDatasets and /api/publishDataset.
 
 Prints "ready <port>" once it listens on 127.0.0.1. Each request is appended to --folder/requests.jsonl
-as {"path", "raw_query", "query": [[key, value], ...]} (values decoded), and the request's path to
---folder/answered.log once its whole reply is written. Per path (list, publish): --X-status and
---X-reason set the status line, --X-delay waits before the reply, --X-padding adds that many blanks
-to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time with
-SECONDS between them (the status line and headers at once), and --X-trickle-head SECONDS the whole
-reply so, status line first.
+as {"path", "raw_query", "query": [[key, value], ...] (values decoded), "headers": {name: value}}, and
+the request's path to --folder/answered.log once its whole reply is written. Per path (list, publish):
+--X-status and --X-reason set the status line, --X-delay waits before the reply, --X-padding adds that
+many blanks to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time
+with SECONDS between them (the status line and headers at once), --X-trickle-head SECONDS the whole
+reply so, status line first, and --X-close closes the connection without a byte of reply once the
+request is recorded.
 """
 import argparse
 import json
@@ -28,6 +29,7 @@ def main():
         parser.add_argument(f"--{name}-padding", type=int, default=0)
         parser.add_argument(f"--{name}-trickle", type=float, default=0.0)
         parser.add_argument(f"--{name}-trickle-head", type=float, default=0.0)
+        parser.add_argument(f"--{name}-close", action="store_true")
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
@@ -40,13 +42,17 @@ def main():
             parts = urlsplit(self.path)
             with open(log, "a", encoding="utf-8") as f:
                 f.write(json.dumps({"path": parts.path, "raw_query": parts.query,
-                                    "query": parse_qsl(parts.query, keep_blank_values=True)}) + "\n")
+                                    "query": parse_qsl(parts.query, keep_blank_values=True),
+                                    "headers": dict(self.headers.items())}) + "\n")
             name = {"/api/showDatasets": "list", "/api/publishDataset": "publish"}.get(parts.path)
             if name:
                 option = lambda key: getattr(args, f"{name}_{key}")
                 status, body = option("status"), option("body") + " " * option("padding")
                 reason, delay = option("reason"), option("delay")
                 trickle, trickle_head = option("trickle"), option("trickle_head")
+                if option("close"):
+                    self.close_connection = True
+                    return
             else:
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
             time.sleep(delay)

@@ -539,9 +539,6 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "list trickles past its time-out", { "--list-trickle", "0.25" }, {},
             [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
             "published: the publishing server did not answer within 1 second.", false },
-        PublishFailure { "registration status line trickles past its time-out", { "--publish-trickle-head", "0.25" }, {},
-            [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
-            "published: the publishing server did not answer within 1 second.", true },
         // The status once, with its number.
         PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
             "published: the publishing server answered with an error: Internal Server Error (500).", false },
@@ -559,6 +556,47 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
             "the publishing server named a file that is not a publish file", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
+
+struct Unanswered {
+    const char* what;
+    QStringList httpArguments;
+    const char* cause;
+};
+
+void PrintTo(const Unanswered& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class UnansweredRegistration : public PublishDialog, public ::testing::WithParamInterface<Unanswered> { };
+
+// Sent and then not answered, the registration may or may not have been done: it is not sent again, and
+// the user is told just that, neither "published" nor "could not be published".
+TEST_P(UnansweredRegistration, GoesOutOnceAndIsCalledUnknown)
+{
+    const Unanswered& c = GetParam();
+    prepare({ {}, c.httpArguments, {} }, "[server]\nhttpTimeoutSeconds=1\n");
+    const Replies replies { Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0],
+        QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether the "
+                       "publishing server registered the dataset. Please publish it again to make sure.")
+            .arg(c.cause));
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_EQ(requests("/api/publishDataset").size(), 1u);
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, UnansweredRegistration,
+    ::testing::Values(Unanswered { "connection_closed", { "--publish-close" },
+                          "the publishing server closed the connection before it answered" },
+        // A byte every quarter second: never silent for long, and still bounded in total.
+        Unanswered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
+            "the publishing server did not answer within 1 second" }),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.
 TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
