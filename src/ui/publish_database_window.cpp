@@ -245,8 +245,12 @@ void publishDatabaseWindow::MailSocket_MailSent()
 
 void publishDatabaseWindow::showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage)
 {
+    // The localised text ends the message with its own full stop.
+    QString message = errorMessage.trimmed();
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
     // A mail the program refused itself has no number worth showing.
-    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + errorMessage : errorMessage;
+    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + message : message;
     if (sendingEmail)
         sendingEmail->setMessageText(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
     cmdTryAgain->show();

@@ -443,10 +443,12 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
     ::testing::Values(
         MailFailure { "refused login", {},
             [](PeerProcess&, editContainer&) { appendSettings("[smtp]\npassword=not-the-password\n"); }, "535 - " },
+        // The localised frame's own full stop ends the client's message: one, not two.
         MailFailure { "no STARTTLS", { "--no-starttls" }, nullptr,
-            // The localised frame adds its own full stop after the client's message.
-            "An error occured while trying to send the Email: -1 - A secure connection could not be established.. "
+            "An error occured while trying to send the Email: -1 - A secure connection could not be established. "
             "Please try again." },
+        MailFailure { "STARTTLS refused", { "--refuse-starttls", "454 4.7.0 TLS not available." }, nullptr,
+            "An error occured while trying to send the Email: 454 - 4.7.0 TLS not available. Please try again." },
         MailFailure { "untrusted certificate", {},
             [](PeerProcess& smtp, editContainer&) {
                 appendSettings("[smtp]\ncaFile=" + smtp.file("other_ca.pem") + "\n");
