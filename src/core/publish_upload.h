@@ -28,6 +28,9 @@ public:
     // Sets every option: the data, the URL (the file name percent-encoded, so it arrives as given),
     // upload mode, verbose output into the collector, the account, the host-key check and time-outs.
     void configure(const Settings& settings, const QString& fileName, std::string data);
+    // The same, with the data read from the file at `localFile`, which is opened here: the caller may
+    // remove the file once this returns. Throws when it cannot be opened.
+    void configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile);
     // Starts the transfer and returns at once; finished() reports its end.
     void start();
     // Ends the transfer at once, whatever the server does; nothing is reported.

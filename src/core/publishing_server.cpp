@@ -221,8 +221,9 @@ void HttpConnection::fail(const QString& message)
 
 void HttpConnection::timedOut()
 {
-    fail(timeoutSeconds == 1 ? QStringLiteral("the publishing server did not answer within 1 second")
-                             : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
+    fail(timeoutSeconds == 1
+            ? QStringLiteral("the publishing server did not answer within 1 second")
+            : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
 }
 
 bool HttpConnection::refused(int status, const QString& reason)

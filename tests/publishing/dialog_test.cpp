@@ -58,6 +58,7 @@ protected:
     void SetUp() override
     {
         StartedEditor::SetUp();
+        temporary = std::make_unique<testing_support::OwnTemporaryFolder>();
         if (!QFile::exists(platform::resourcePath("input_database_editor.db")))
             GTEST_SKIP() << "the template database is not built";
     }
@@ -70,6 +71,7 @@ protected:
         smtp.reset();
         sftp.reset();
         http.reset();
+        temporary.reset();
         StartedEditor::TearDown();
     }
 
@@ -106,11 +108,21 @@ protected:
         input.email = "Jo.Tester@Example.org";
         input.languageIndex = session().intSelectedLanguage;
         datasetID = datasets::createDataset(session(), input);
-        editor = datasets::openEditor();
-        ASSERT_NE(editor, nullptr);
+        // Edits saved before: Publish is offered only with nothing unsaved.
         session().gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
                                 "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
         session().gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
+        if (manyMarkedPlayers > 0) {
+            // Of no country, so that no page lists them.
+            SQLite::Statement many(*session().gameDB,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO tblPlayers (firstName, lastName, countryID, picture, skill, talent, birthday, position, "
+                "isChanged) SELECT 'Many', 'Players', -1, 'player01.png', 9, 4, '1990-01-01', 2, 1 FROM n;");
+            many.bind(1, manyMarkedPlayers);
+            many.exec();
+        }
+        editor = datasets::openEditor();
+        ASSERT_NE(editor, nullptr);
         // The address as the user typed it on the Dataset page: blanks and capitals.
         controls(editor).txtDatabaseDetails(2)->setText(" Jo.Tester@Example.org ");
     }
@@ -185,6 +197,10 @@ protected:
     std::unique_ptr<PeerProcess> smtp;
     std::unique_ptr<PeerProcess> sftp;
     std::unique_ptr<PeerProcess> http;
+    // Where the publish file is built: nothing of it may stay there.
+    std::unique_ptr<testing_support::OwnTemporaryFolder> temporary;
+    // Players marked besides the few that prepare() marks, all saved before the editor opens.
+    int64_t manyMarkedPlayers = 0;
     QPointer<publishDatabaseWindow> dialog;
     editContainer* editor = nullptr;
     int64_t datasetID = 0;
@@ -241,6 +257,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
     EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*session().gameDB));
     EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
 
     // ADD with the Part's keys.
     const auto registrations = requests("/api/publishDataset");
@@ -518,6 +535,7 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
     // A registration is sent only after a successful upload.
     EXPECT_EQ(!requests("/api/publishDataset").empty(), c.uploaded);
     EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
 }
 
 // The localised text whole, then the cause.
@@ -553,6 +571,15 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "path as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"../../etc/x.json"}]})" }, {}, nullptr,
             "the publishing server named a file that is not a publish file", false },
+        // The file is read anew for the publish file: another in its place is never published.
+        PublishFailure { "dataset file replaced", {}, {},
+            [](PeerProcess&) {
+                const QString file = QString::fromStdString(session().gameDB->getFilename());
+                ASSERT_TRUE(QFile::copy(file, file + ".copy"));
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::rename(file + ".copy", file));
+            },
+            "was removed or replaced while the dataset was open", false },
         // The list comes over plain HTTP: a name that is not one of ours is never written.
         PublishFailure { "hidden file as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
@@ -623,6 +650,46 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].endsWith("The server did not answer in time.")) << texts[0].toStdString();
+}
+
+// The publish file is built beside the window: while a large one is built the event loop keeps turning,
+// and the window manager's close ends the build at once, with nothing uploaded and no file left. The
+// test follows the build's rows, not the clock.
+TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
+{
+    manyMarkedPlayers = 1000000;
+    prepare();
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    LoopGapMeter meter;
+    typeCode(codeOfMail(0));
+    const auto building = [&] {
+        const publishing::PublishFileBuild* build = dialog ? dialog->publishFileBuild() : nullptr;
+        return build && build->rowsWritten() > 0;
+    };
+    ASSERT_TRUE(waitFor(building)) << "no build under way";
+    const publishing::PublishFileBuild* build = dialog->publishFileBuild();
+    const QString file = build->filePath();
+    EXPECT_LT(build->rowsWritten(), manyMarkedPlayers) << "the build ended before the dialog was closed";
+    EXPECT_TRUE(publishingShown());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    testing_support::closeFromWindowManager(dialog);
+    EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
+    EXPECT_TRUE(!dialog || dialog->isClosed());
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(sftp->readFile("held.log").isEmpty());
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 }
 
 TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
