@@ -6,8 +6,8 @@ the request's path to --folder/answered.log once its whole reply is written. Per
 --X-status and --X-reason set the status line, --X-delay waits before the reply, --X-padding adds that
 many blanks to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time
 with SECONDS between them (the status line and headers at once), --X-trickle-head SECONDS the whole
-reply so, status line first, and --X-close closes the connection without a byte of reply once the
-request is recorded.
+reply so, status line first, --X-interim sends an interim "102 Processing" answer before the reply,
+and --X-close closes the connection without a byte of reply once the request is recorded.
 """
 import argparse
 import json
@@ -30,6 +30,7 @@ def main():
         parser.add_argument(f"--{name}-trickle", type=float, default=0.0)
         parser.add_argument(f"--{name}-trickle-head", type=float, default=0.0)
         parser.add_argument(f"--{name}-close", action="store_true")
+        parser.add_argument(f"--{name}-interim", action="store_true")
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
@@ -53,16 +54,18 @@ def main():
                 if option("close"):
                     self.close_connection = True
                     return
+                interim = b"HTTP/1.1 102 Processing\r\n\r\n" if option("interim") else b""
             else:
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
+                interim = b""
             time.sleep(delay)
             data = body.encode()
             try:
                 if reason is None:
                     reason = self.responses.get(status, ("",))[0]
-                head = (f"HTTP/1.1 {status} {reason}\r\n"
-                        f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
-                        "Connection: close\r\n\r\n").encode()
+                head = interim + (f"HTTP/1.1 {status} {reason}\r\n"
+                                  f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
+                                  "Connection: close\r\n\r\n").encode()
                 at_once, slowly, pause = (b"", head + data, trickle_head) if trickle_head else (head, data, trickle)
                 self.wfile.write(at_once)
                 self.wfile.flush()

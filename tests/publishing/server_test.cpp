@@ -223,6 +223,11 @@ TEST_F(ServerRequests, RegistrationIsAnsweredByItsStatusWhateverItsBody)
     const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
     EXPECT_TRUE(refused.error);
     EXPECT_EQ(refused.number, 503);
+
+    // An interim answer is not the answer.
+    start({ "--publish-interim" });
+    const Result afterInterim = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    EXPECT_TRUE(afterInterim.content) << afterInterim.message.toStdString();
 }
 
 // A registration goes out at most once: a connection closed before any byte of the answer leaves its
