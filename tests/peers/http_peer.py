@@ -2,7 +2,7 @@
 
 Prints "ready <port>" once it listens on 127.0.0.1. Each request is appended to --folder/requests.jsonl
 as {"path", "raw_query", "query": [[key, value], ...] (values decoded), "headers": {name: value}}, and
-the request's path to --folder/answered.log once its whole reply is written. Per path (list, publish):
+the request's path to --folder/answering.log as its reply starts and to answered.log once it is written. Per path (list, publish):
 --X-status and --X-reason set the status line, --X-delay waits before the reply, --X-padding adds that
 many blanks to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time
 with SECONDS between them (the status line and headers at once), --X-trickle-head SECONDS the whole
@@ -34,6 +34,7 @@ def main():
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
+    answering = os.path.join(args.folder, "answering.log")
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *unused):
@@ -59,6 +60,8 @@ def main():
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
                 interim = b""
             time.sleep(delay)
+            with open(answering, "a") as f:
+                f.write(parts.path + "\n")
             data = body.encode()
             try:
                 if reason is None:

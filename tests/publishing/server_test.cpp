@@ -258,6 +258,25 @@ TEST_F(ServerRequests, RegistrationGoesOutOnceAndSaysWhetherItMayHaveArrived)
     EXPECT_FALSE(missing.mayHaveArrived);
 }
 
+// Dropped once the server has it (the dialog closed), the registration reports nothing, also not the
+// answer the server sends afterwards.
+TEST_F(ServerRequests, DroppedRegistrationReportsNothing)
+{
+    start({ "--publish-delay", "0.5" });
+    publishing::HttpConnection connection(&network);
+    int events = 0;
+    QObject::connect(&connection, &publishing::HttpConnection::contentReceived, [&] { ++events; });
+    QObject::connect(&connection, &publishing::HttpConnection::error, [&] { ++events; });
+    connection.send(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->records("requests.jsonl").size() == 1; }, 30000));
+    ASSERT_EQ(events, 0);
+    connection.abort();
+    ASSERT_TRUE(peer->waitForFile("answering.log", "/api/publishDataset"));
+    testing_support::LoopGapMeter meter;
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_EQ(events, 0);
+}
+
 // The registration as the peer reads it off the wire: the same path and query as the URL, and no
 // header beyond the host and the connection's end.
 TEST_F(ServerRequests, RegistrationTravelsAsItsUrlSays)
