@@ -1,163 +1,144 @@
-// Building the publish file for 50,000 marked players of the large template, in memory, against the
-// same SELECTs producing the same JSON inside SQLite (json_object / json_group_array).
-// Prints the time per marked row of both and their ratio, measured in the same run.
+// Building the publish file once, as the program does it when the user publishes (a new connection, the
+// rows streamed into a new temporary file on the build's own thread, the end reported through the event
+// loop), for every player of the large template marked, against the sqlite3 shell running the same five
+// SELECTs with -json into a file. Runs both several times, alternating, and prints the median of each
+// and whether the build takes at most what the shell needs.
 #include "core/publish_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
-#include <limits>
-#include <map>
-#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int64_t markedPlayers = 50000;
-std::unique_ptr<SQLite::Database> gameDB;
+constexpr int runs = 9;
 
-// The table's marked rows as one JSON array made by SQLite, with the publish file's members and types
-// (a number read as an integer, a text as text, NULL as 0 or "").
-std::string sqliteArrayQuery(const publishing::PublishedTable& table)
-{
-    std::string members;
-    for (const publishing::PublishedMember& member : table.members) {
-        if (!members.empty())
-            members += ", ";
-        members += std::string("'") + member.name + "', "
-            + (member.isNumber ? std::string("ifnull(CAST(") + member.name + " AS INTEGER), 0)"
-                               : std::string("ifnull(CAST(") + member.name + " AS TEXT), '')");
-    }
-    std::string query = table.query;
-    query.pop_back(); // the ";"
-    return "SELECT count(*), json_group_array(json_object(" + members + ")) FROM (" + query + ");";
-}
-
-std::string sqliteJson(SQLite::Database& db)
-{
-    std::string out = "{";
-    for (const publishing::PublishedTable& table : publishing::publishedTables()) {
-        SQLite::Statement query(db, sqliteArrayQuery(table));
-        query.executeStep();
-        if (query.getColumn(0).getInt64() == 0)
-            continue;
-        if (out.size() > 1)
-            out += ',';
-        out += std::string("\"") + table.name + "\":" + query.getColumn(1).getString();
-    }
-    return out + "}";
-}
-
-void report(benchmark::State& state, size_t bytes)
-{
-    state.counters["rows"] = static_cast<double>(markedPlayers);
-    state.counters["bytes"] = static_cast<double>(bytes);
-    // Seconds per marked row.
-    state.counters["time_per_row"] = benchmark::Counter(static_cast<double>(markedPlayers),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_CreatePublishFile(benchmark::State& state)
-{
-    size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = publishing::createPublishFile(*gameDB);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    report(state, bytes);
-}
-BENCHMARK(BM_CreatePublishFile)->Unit(benchmark::kMillisecond);
-
-void BM_SqliteJson(benchmark::State& state)
-{
-    size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = sqliteJson(*gameDB);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    report(state, bytes);
-}
-BENCHMARK(BM_SqliteJson)->Unit(benchmark::kMillisecond);
-
-// Keeps the fastest repetition of each benchmark, for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [at, added] = fastest.emplace(run.run_name.function_name, seconds);
-            if (!added && seconds < at->second)
-                at->second = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> fastest;
-};
-
-// A copy of the large template with the change marks added and exactly 50,000 players marked
-// (players are copied under new IDs when the template has fewer).
-bool prepareDatabase(const QString& folder)
+// A copy of the large template with the change marks added and every player marked.
+bool prepareDatabase(const QString& copy, int64_t& markedPlayers)
 {
     const QString source = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
-    const QString copy = QDir(folder).filePath(QStringLiteral("game_database_bench.db"));
     if (!QFile::copy(source, copy)) {
         std::fprintf(stderr, "The large template is missing: %s (build target quillory_large_template)\n",
             source.toUtf8().constData());
         return false;
     }
-    gameDB = std::make_unique<SQLite::Database>(copy.toStdString(), SQLite::OPEN_READWRITE);
-    for (const char* table : { "tblCountries", "tblLanguageCountries", "tblLanguageRegions", "tblPlayers", "tblRegions" })
-        gameDB->exec(std::string("ALTER TABLE ") + table + " ADD isChanged INTEGER;");
-    SQLite::Transaction transaction(*gameDB);
-    int64_t players = gameDB->execAndGet("SELECT count(*) FROM tblPlayers;").getInt64();
-    while (players < markedPlayers) {
-        SQLite::Statement more(*gameDB,
-            "INSERT INTO tblPlayers (ID, firstName, lastName, countryID, picture, skill, talent, birthday, position) "
-            "SELECT ID + (SELECT max(ID) FROM tblPlayers), firstName, lastName, countryID, picture, skill, talent, "
-            "birthday, position FROM tblPlayers ORDER BY ID LIMIT ?;");
-        more.bind(1, markedPlayers - players);
-        players += more.exec();
-    }
-    SQLite::Statement mark(*gameDB, "UPDATE tblPlayers SET isChanged = 1 WHERE ID IN "
-                                    "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT ?);");
-    mark.bind(1, markedPlayers);
-    mark.exec();
+    SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    for (const publishing::PublishedTable& table : publishing::publishedTables())
+        db.exec(std::string("ALTER TABLE ") + table.name + " ADD isChanged INTEGER;");
+    markedPlayers = db.exec("UPDATE tblPlayers SET isChanged = 1;");
     transaction.commit();
     return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One build from start to the report of its end; the bytes it wrote, or -1 when it failed.
+double buildOnce(const QString& database, QByteArray* written)
+{
+    publishing::PublishFileBuild build;
+    QEventLoop loop;
+    QString failure;
+    QObject::connect(&build, &publishing::PublishFileBuild::finished, &loop, [&](const QString& reported) {
+        failure = reported;
+        loop.quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    build.start(database);
+    loop.exec();
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "the build failed: %s\n", failure.toUtf8().constData());
+        return -1;
+    }
+    if (written) {
+        QFile file(build.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            *written = file.readAll();
+    }
+    return ms;
+}
+
+// The shell as a process of its own, from its start to its end, writing its JSON into a file.
+double shellOnce(const QString& shell, const QString& database, const QString& output)
+{
+    std::string statements;
+    for (const publishing::PublishedTable& table : publishing::publishedTables())
+        statements += table.query;
+    QProcess process;
+    process.setStandardOutputFile(output);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(shell, { QStringLiteral("-json"), database, QString::fromStdString(statements) });
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the sqlite3 shell failed: %s\n", process.readAllStandardError().constData());
+        return -1;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid() || !prepareDatabase(folder.path()))
+    const QString database = QDir(folder.path()).filePath(QStringLiteral("game_database_bench.db"));
+    int64_t players = 0;
+    if (!folder.isValid() || !prepareDatabase(database, players))
         return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        std::fprintf(stderr, "The sqlite3 shell is not installed.\n");
         return 1;
-    const bool same = publishing::createPublishFile(*gameDB) == sqliteJson(*gameDB);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto writer = reporter.fastest.find("BM_CreatePublishFile");
-    const auto sqlite = reporter.fastest.find("BM_SqliteJson");
-    if (writer != reporter.fastest.end() && sqlite != reporter.fastest.end()) {
-        std::printf("publish file: %.3f us per row; SQLite json_object/json_group_array: %.3f us per row; "
-                    "ratio %.2fx; same text: %s\n",
-            writer->second * 1e6 / markedPlayers, sqlite->second * 1e6 / markedPlayers,
-            writer->second / sqlite->second, same ? "yes" : "no");
     }
-    benchmark::Shutdown();
-    gameDB.reset();
-    return same ? 0 : 1;
+
+    // The file holds exactly what the build in memory gives.
+    QByteArray written;
+    if (buildOnce(database, &written) < 0)
+        return 1;
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        if (written.toStdString() != publishing::createPublishFile(db)) {
+            std::fprintf(stderr, "the built file differs from the publish file built in memory\n");
+            return 1;
+        }
+    }
+
+    std::vector<double> built;
+    std::vector<double> shelled;
+    const QString shellOutput = QDir(folder.path()).filePath(QStringLiteral("shell.json"));
+    for (int run = 0; run < runs; ++run) {
+        const double shellMs = shellOnce(shell, database, shellOutput);
+        const double buildMs = buildOnce(database, nullptr);
+        if (shellMs < 0 || buildMs < 0)
+            return 1;
+        shelled.push_back(shellMs);
+        built.push_back(buildMs);
+    }
+    const double build = median(built);
+    const double sqlite = median(shelled);
+    std::printf("%lld marked players, publish file %lld bytes (the shell's JSON %lld bytes)\n",
+        static_cast<long long>(players), static_cast<long long>(written.size()),
+        static_cast<long long>(QFileInfo(shellOutput).size()));
+    std::printf("one-shot build of the publish file: %.1f ms; sqlite3 -json for the same five SELECTs: %.1f ms "
+                "(medians of %d runs each); ratio %.2fx\n",
+        build, sqlite, runs, build / sqlite);
+    std::printf("goal, the build taking at most what the shell needs: %s\n", build <= sqlite ? "met" : "NOT met");
+    return 0;
 }

@@ -150,6 +150,7 @@ LOCAL_TEXT(Publishing, "Publishing dataset")
 LOCAL_TEXT(DatasetPublishSuccessful, "The dataset was published successfully. You can now start the game on your mobile device and start a career with your dataset.")
 LOCAL_TEXT(DatasetNotPublished, "The dataset could not be published: _ERRORMSG_.")
 LOCAL_TEXT(PleaseTryAgain, "The dataset’s file could not be uploaded. Please try again.")
+LOCAL_TEXT(RegistrationUnknown, "The dataset may not be published: its file was uploaded, but _ERRORMSG_, so it is not known whether the publishing server registered the dataset. Please publish it again to make sure.")
 
 #undef LOCAL_TEXT
 

@@ -316,10 +316,12 @@ void MailSocket::finishTransfer(int result)
     // A failed attempt leaves nothing queued: the next attempt starts afresh with a new message and a
     // new code.
     queue.clear();
-    if (result == CURLE_USE_SSL_FAILED)
-        emit serverError(-1, QStringLiteral("A secure connection could not be established."));
-    else if (job->refusalCode >= 400)
+    // A refusal ends the connection at once (collectDebug), so the last one is what ended the mail: also
+    // a refused STARTTLS, which the server explains better than the missing secure connection does.
+    if (job->refusalCode >= 400)
         emit serverError(job->refusalCode, job->refusalText.isEmpty() ? curlMessage : job->refusalText);
+    else if (result == CURLE_USE_SSL_FAILED)
+        emit serverError(-1, QStringLiteral("A secure connection could not be established."));
     else if (job->responseCode >= 400)
         emit serverError(job->responseCode, curlMessage);
     else

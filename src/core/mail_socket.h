@@ -70,7 +70,8 @@ public:
 
 signals:
     void mailSent();
-    // The server refused a command: the code and text of its refusal (-1 when it offers no STARTTLS).
+    // The server refused a command, STARTTLS included: the code and text of its refusal (-1 when it
+    // offers no STARTTLS).
     void serverError(int64_t code, const QString& message);
     // The connection failed: libcurl's error number and message.
     void error(int64_t number, const QString& message);

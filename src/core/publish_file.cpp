@@ -1,13 +1,24 @@
 #include "publish_file.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QTemporaryFile>
 #include <SQLiteCpp/Exception.h>
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
 namespace publishing {
 
@@ -100,9 +111,10 @@ bool replaceInvalidUtf8(const char* text, size_t length, std::string& out)
 // RapidJSON's writer, with texts written as the publish file has always had them: ill-formed UTF-8
 // replaced by U+FFFD (the writer would pass it through) and control characters without a short escape
 // as \u00xx in lower case (the writer uses upper case).
-class PublishWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+template <class Output>
+class PublishWriter : public rapidjson::Writer<Output> {
 public:
-    using Writer::Writer;
+    using rapidjson::Writer<Output>::Writer;
 
     bool Text(const char* text, size_t length)
     {
@@ -121,7 +133,7 @@ public:
             length = replaced.size();
         }
         if (!longEscape)
-            return String(text, static_cast<rapidjson::SizeType>(length));
+            return this->String(text, static_cast<rapidjson::SizeType>(length));
 
         rapidjson::StringBuffer escaped;
         rapidjson::Writer<rapidjson::StringBuffer> side(escaped);
@@ -135,19 +147,19 @@ public:
                     json[digit] = static_cast<char>(std::tolower(static_cast<unsigned char>(json[digit])));
             ++i; // the escaped character
         }
-        return RawValue(json.data(), json.size(), rapidjson::kStringType);
+        return this->RawValue(json.data(), json.size(), rapidjson::kStringType);
     }
 };
 
 using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-StatementHandle prepare(SQLite::Database& db, const char* sql)
+StatementHandle prepare(sqlite3* db, const char* sql)
 {
     sqlite3_stmt* statement = nullptr;
-    const int result = sqlite3_prepare_v2(db.getHandle(), sql, -1, &statement, nullptr);
+    const int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     StatementHandle handle(statement, &sqlite3_finalize);
     if (result != SQLITE_OK)
-        throw SQLite::Exception(db.getHandle(), result);
+        throw SQLite::Exception(db, result);
     return handle;
 }
 
@@ -160,25 +172,35 @@ int columnIndex(sqlite3_stmt* statement, const char* name)
     throw SQLite::Exception(std::string("Unknown column name: ") + name);
 }
 
-} // namespace
+// Where a build stands: asked to stop, and how far it got. Shared by the build's thread and the window.
+struct BuildControl {
+    std::atomic<bool> stopped { false };
+    std::atomic<int64_t> rows { 0 };
+};
 
-std::string createPublishFile(SQLite::Database& gameDB)
+// Stopping a build ends it here, between two rows.
+struct BuildStopped { };
+
+// The document written row by row straight to `out`: no tree of it, and no copy of it, is ever built.
+// `control`, when given, counts the rows and stops the build when asked.
+template <class Output>
+void writeDocument(sqlite3* db, Output& out, BuildControl* control)
 {
-    // Written straight from the rows: no tree of the document is ever built.
-    rapidjson::StringBuffer buffer;
-    PublishWriter writer(buffer);
+    PublishWriter<Output> writer(out);
     writer.StartObject();
     for (const PublishedTable& table : publishedTables()) {
-        const StatementHandle query = prepare(gameDB, table.query);
+        const StatementHandle query = prepare(db, table.query);
         sqlite3_stmt* statement = query.get();
         // Column positions are looked up once per table; a missing column throws here.
         std::vector<int> columns;
         for (;;) {
             const int step = sqlite3_step(statement);
+            if (control && control->stopped.load(std::memory_order_relaxed))
+                throw BuildStopped();
             if (step == SQLITE_DONE)
                 break;
             if (step != SQLITE_ROW)
-                throw SQLite::Exception(gameDB.getHandle(), step);
+                throw SQLite::Exception(db, step);
             if (columns.empty()) {
                 for (const PublishedMember& member : table.members)
                     columns.push_back(columnIndex(statement, member.name));
@@ -198,12 +220,220 @@ std::string createPublishFile(SQLite::Database& gameDB)
                 }
             }
             writer.EndObject();
+            if (control)
+                control->rows.fetch_add(1, std::memory_order_relaxed);
         }
         if (!columns.empty())
             writer.EndArray();
     }
     writer.EndObject();
+}
+
+// The document's bytes going to a file through a buffer of its own, in large writes.
+class FileOutput {
+public:
+    using Ch = char;
+
+    explicit FileOutput(int descriptor)
+        : descriptor(descriptor)
+        , buffer(256 * 1024)
+    {
+    }
+
+    void Put(char c)
+    {
+        if (at == buffer.size())
+            Flush();
+        buffer[at++] = c;
+    }
+    // Room for `count` more bytes without a check each; the buffer grows for a text longer than it.
+    void Reserve(size_t count)
+    {
+        if (buffer.size() - at >= count)
+            return;
+        Flush();
+        if (buffer.size() < count)
+            buffer.resize(count);
+    }
+    void PutUnsafe(char c) { buffer[at++] = c; }
+
+    void Flush()
+    {
+        size_t written = 0;
+        while (written < at) {
+            const ssize_t result = ::write(descriptor, buffer.data() + written, at - written);
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result <= 0)
+                throw std::runtime_error(std::string("the publish file could not be written: ")
+                    + (result < 0 ? std::strerror(errno) : "nothing was written"));
+            written += static_cast<size_t>(result);
+        }
+        at = 0;
+    }
+
+private:
+    int descriptor;
+    std::vector<char> buffer;
+    size_t at = 0;
+};
+
+} // namespace
+
+} // namespace publishing
+
+namespace rapidjson {
+template <>
+inline void PutReserve(publishing::FileOutput& stream, size_t count)
+{
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(publishing::FileOutput& stream, char c)
+{
+    stream.PutUnsafe(c);
+}
+} // namespace rapidjson
+
+namespace publishing {
+
+std::string createPublishFile(SQLite::Database& gameDB)
+{
+    rapidjson::StringBuffer buffer;
+    writeDocument(gameDB.getHandle(), buffer, nullptr);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// One build, shared by its thread and the window's object, so that neither waits for the other.
+class BuildJob {
+public:
+    QString databasePath;
+    int descriptor = -1; // the temporary file, the thread's to write and close
+    BuildControl control;
+    std::atomic<bool> running { false };
+
+    // Guards `listener`, which the window's object clears when it lets the build go.
+    std::mutex lock;
+    PublishFileBuild* listener = nullptr;
+
+    static void run(std::shared_ptr<BuildJob> job);
+
+private:
+    void build();
+};
+
+void BuildJob::build()
+{
+    // A connection of the build's own, used on this thread alone.
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+    sqlite3* handle = db.getHandle();
+    // Stopping also ends a step that scans many unmarked rows before it finds a marked one.
+    sqlite3_progress_handler(
+        handle, 1000, [](void* self) { return static_cast<BuildJob*>(self)->control.stopped.load() ? 1 : 0; }, this);
+    // Another program writing the file holds the build up for a while, never past a stop.
+    sqlite3_busy_handler(
+        handle,
+        [](void* self, int count) {
+            if (static_cast<BuildJob*>(self)->control.stopped.load() || count >= 500)
+                return 0;
+            sqlite3_sleep(10);
+            return 1;
+        },
+        this);
+    // The five tables as of one moment, whatever another program commits meanwhile.
+    db.exec("BEGIN");
+    FileOutput out(descriptor);
+    writeDocument(handle, out, &control);
+}
+
+void BuildJob::run(std::shared_ptr<BuildJob> job)
+{
+    QString failure;
+    try {
+        job->build();
+    } catch (const BuildStopped&) {
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("the publish file could not be built");
+    }
+    ::close(job->descriptor);
+    job->descriptor = -1;
+    std::lock_guard<std::mutex> guard(job->lock);
+    job->running = false;
+    if (PublishFileBuild* listener = job->listener)
+        QMetaObject::invokeMethod(
+            listener, [listener, failure] { listener->deliver(failure); }, Qt::QueuedConnection);
+}
+
+PublishFileBuild::PublishFileBuild(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PublishFileBuild::~PublishFileBuild()
+{
+    cancel();
+}
+
+void PublishFileBuild::start(const QString& databasePath)
+{
+    if (job)
+        throw std::logic_error("a publish file build is started once");
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("quillory-publish-XXXXXX.json")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw std::runtime_error(
+            "no temporary file could be made for the publish file: " + file.errorString().toStdString());
+    path = file.fileName();
+    auto made = std::make_shared<BuildJob>();
+    made->databasePath = databasePath;
+    made->descriptor = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (made->descriptor < 0) {
+        QFile::remove(path);
+        throw std::runtime_error(
+            std::string("no temporary file could be made for the publish file: ") + std::strerror(errno));
+    }
+    made->listener = this;
+    made->running = true;
+    job = made;
+    try {
+        std::thread(&BuildJob::run, made).detach();
+    } catch (...) {
+        ::close(made->descriptor);
+        made->running = false;
+        cancel();
+        throw;
+    }
+}
+
+void PublishFileBuild::cancel()
+{
+    if (job) {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->listener = nullptr;
+        job->control.stopped = true;
+    }
+    // The thread may still write a moment longer, into a file no name leads to.
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+int64_t PublishFileBuild::rowsWritten() const
+{
+    return job ? job->control.rows.load() : 0;
+}
+
+bool PublishFileBuild::running() const
+{
+    return job && job->running.load();
+}
+
+void PublishFileBuild::deliver(const QString& failure)
+{
+    // A report that was on its way when the build was cancelled is dropped.
+    if (job && !job->control.stopped.load())
+        emit finished(failure);
 }
 
 } // namespace publishing

@@ -1,8 +1,12 @@
 // The publish file: the marked rows (isChanged = 1) of the five tables the editor changes, as compact JSON.
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <SQLiteCpp/Database.h>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +29,48 @@ const std::array<PublishedTable, 5>& publishedTables();
 // Builds the document in memory. Throws what the database throws (a missing table or column of a
 // table with marked rows); then no text is returned.
 std::string createPublishFile(SQLite::Database& gameDB);
+
+class BuildJob;
+
+// The publish file built beside the window: on a thread of its own, through a read-only connection of
+// its own to the dataset's file, and streamed into a temporary file as the rows are read, so that
+// neither the window nor the memory waits on the number of rows. Its bytes are those of
+// createPublishFile.
+//
+// The build reads what is committed in the file. The editor offers Publish only when nothing is
+// unsaved, so that is what the editor shows; and its own connection, which the window goes on using,
+// is never touched from the build's thread, nor interrupted by stopping the build.
+class PublishFileBuild : public QObject {
+    Q_OBJECT
+public:
+    explicit PublishFileBuild(QObject* parent = nullptr);
+    // Stops the build, as cancel() does.
+    ~PublishFileBuild() override;
+
+    // Starts building from the database file at `databasePath`; once only. Throws when no temporary
+    // file can be made.
+    void start(const QString& databasePath);
+    // Ends the build at once and removes its file; nothing is reported. The thread stops by itself
+    // within a row or a few thousand of SQLite's steps.
+    void cancel();
+
+    // The temporary file: complete once finished() has reported success, and removed with this object.
+    QString filePath() const { return path; }
+    // The marked rows written so far.
+    int64_t rowsWritten() const;
+    // True from start() until the build's thread has let go of the database and the file.
+    bool running() const;
+
+signals:
+    // The build ended: `failure` is empty when the file is complete, else what went wrong.
+    void finished(const QString& failure);
+
+private:
+    friend class BuildJob;
+    void deliver(const QString& failure);
+
+    std::shared_ptr<BuildJob> job;
+    QString path;
+};
 
 } // namespace publishing

@@ -10,6 +10,11 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace publishing {
 
@@ -75,6 +80,16 @@ public:
     curl_off_t size = 0;
     curl_off_t uploaded = 0;
     PeerEnd end = PeerEnd::Open;
+    // The data's file, when it comes from one (configureFromFile).
+    std::unique_ptr<FILE, int (*)(FILE*)> file { nullptr, &std::fclose };
+
+    static size_t readFile(char* buffer, size_t size, size_t count, void* source)
+    {
+        auto* file = static_cast<FILE*>(source);
+        const size_t read = std::fread(buffer, size, count, file);
+        // A file that cannot be read ends the transfer; it does not pass for a shorter one.
+        return read == 0 && std::ferror(file) ? CURL_READFUNC_ABORT : read;
+    }
 
     ~UploadJob() override
     {
@@ -218,6 +233,19 @@ void uploadCURL::configureTransfer(const Settings& settings, const QString& file
     lowSpeedTimeMs = settings.sftpLowSpeedTimeSeconds * 1000LL;
     // A server that keeps trickling passes the low-speed check; the whole upload has its limit too.
     timeoutMs = settings.sftpTimeoutSeconds * 1000LL;
+}
+
+void uploadCURL::configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile)
+{
+    configure(settings, fileName, std::string());
+    job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
+    struct stat status {};
+    if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
+        throw std::runtime_error(std::string("the publish file cannot be read: ") + std::strerror(errno));
+    CURL* handle = job->handle();
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &UploadJob::readFile);
+    curl_easy_setopt(handle, CURLOPT_READDATA, job->file.get());
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
 }
 
 void uploadCURL::start()

@@ -35,6 +35,9 @@ public:
     // given), upload mode, verbose output into the collector, the account, the host-key check, time-outs,
     // and the commands that then put the file in place under `fileName`.
     void configure(const Settings& settings, const QString& fileName, std::string data);
+    // The same, with the data read from the file at `localFile`, which is opened here: the caller may
+    // remove the file once this returns. Throws when it cannot be opened.
+    void configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile);
     // Starts the transfer and returns at once; finished() reports its end.
     void start();
     // Ends the transfer at once, whatever the server does; nothing is reported.

@@ -52,6 +52,7 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content);
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTcpSocket;
 
 namespace publishing {
 
@@ -60,17 +61,25 @@ namespace publishing {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    // What the caller wants of the reply: its body (the dataset list, read up to a size no list comes
-    // near, larger is an error), or only its status (the registration, whose body nobody reads).
-    enum class Reply { Body, StatusOnly };
+    // What the request is. A query (the dataset list) only asks: its body is read, up to a size no list
+    // comes near (larger is an error), and Qt's network layer may send it again when a connection closes
+    // before the answer. A change (the registration) alters the server's catalogue, so it goes out at
+    // most once: spoken on a connection of its own that closes after it, never resent, and answered by
+    // its status alone, whose body nobody reads.
+    enum class Request { Query, Change };
 
     explicit HttpConnection(QNetworkAccessManager* manager, QObject* parent = nullptr);
     ~HttpConnection() override;
 
-    // Sends the request; from sending it to the reply's last byte it may take `timeoutSeconds` in all.
-    void send(const QUrl& url, int timeoutSeconds, Reply wanted = Reply::Body);
+    // Sends the request; from sending it to the reply's last byte (for a change, to its status) it may
+    // take `timeoutSeconds` in all.
+    void send(const QUrl& url, int timeoutSeconds, Request kind = Request::Query);
     // Drops the request under way; no event follows.
     void abort();
+
+    // After error(): whether the request may have reached the server, which then may have acted on it.
+    // False when no byte of it left, or when the server refused it with a status.
+    bool requestMayHaveArrived() const { return mayHaveArrived; }
 
 signals:
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
@@ -80,18 +89,29 @@ signals:
 
 private:
     void finished();
-    void headersReceived();
     void timedOut();
     // Reports a refusal status and true, or false for a 2xx (or no) status.
-    bool refused(QNetworkReply* done, int status);
+    bool refused(int status, const QString& reason);
     // Takes the reply under way out of service; it is deleted later.
     QNetworkReply* release();
 
+    // The change's own connection.
+    void sendOnce(const QUrl& url);
+    void changeAnswerArriving();
+    void changeConnectionFailed();
+    // Reports the change's status line (skipping interim 1xx answers); false while it is incomplete.
+    bool answerChange(bool connectionEnded);
+    void releaseSocket();
+    void fail(const QString& message);
+
     QNetworkAccessManager* manager;
     QPointer<QNetworkReply> reply;
+    QPointer<QTcpSocket> socket;
+    QUrl changeUrl;
+    QByteArray answer;
     QTimer deadline;
-    Reply wanted = Reply::Body;
     int timeoutSeconds = 60;
+    bool mayHaveArrived = false;
 };
 
 } // namespace publishing

@@ -180,6 +180,7 @@ void publishDatabaseWindow::abortAll()
         connectEmail->abort();
     if (connectPublish)
         connectPublish->abort();
+    dropBuild();
     if (upload) {
         upload->abort();
         upload->deleteLater();
@@ -245,8 +246,12 @@ void publishDatabaseWindow::MailSocket_MailSent()
 
 void publishDatabaseWindow::showMailError(std::optional<int64_t> errorNumber, const QString& errorMessage)
 {
+    // The localised text ends the message with its own full stop.
+    QString message = errorMessage.trimmed();
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
     // A mail the program refused itself has no number worth showing.
-    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + errorMessage : errorMessage;
+    const QString text = errorNumber ? QString::number(*errorNumber) + QStringLiteral(" - ") + message : message;
     showMailProblem(localText_ErrorSendingMail().replace(QLatin1String("_ERRORTEXT_"), text));
 }
 
@@ -296,6 +301,13 @@ void publishDatabaseWindow::connectEmail_Error(int64_t errorNumber, const QStrin
 void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QString& errorMessage)
 {
     closePanel(waitingScreen);
+    if (connectPublish->requestMayHaveArrived()) {
+        // Sent, and then no answer: the server may have registered the dataset or not. The request
+        // is not sent again, and the user is not told either outcome as if it were known.
+        ui::showMessage(localText_RegistrationUnknown().replace(QLatin1String("_ERRORMSG_"), errorMessage), this);
+        closeDialog();
+        return;
+    }
     failPublishing(withStatus(errorNumber, errorMessage));
 }
 
@@ -453,37 +465,48 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     dataset.datPublished = publishMoment();
     datePublishDate = dataset.datPublished;
 
-    // The file is built from the event loop, after the panel shows what is happening.
-    const bool update = found.has_value();
-    QTimer::singleShot(1, this, [this, dataset, update] {
-        ui::runGuarded([&] {
-            if (!closed)
-                uploadAndRegister(dataset, update);
-        });
-    });
+    uploadAndRegister(dataset, found.has_value());
 }
 
 void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool update)
 {
-    std::string publishFile;
     try {
-        publishFile = createPublishFile();
+        createPublishFile();
     } catch (const std::exception& error) {
+        dropBuild();
         failPublishing(QString::fromUtf8(error.what()));
         return;
     }
+    // The window goes on while the file is built; closing the dialog ends the build at once.
+    connect(build, &publishing::PublishFileBuild::finished, this,
+        ui::guarded([this, dataset, update](const QString& failure) {
+            if (closed)
+                return;
+            if (!failure.isEmpty()) {
+                dropBuild();
+                failPublishing(failure);
+                return;
+            }
+            uploadPublishFile(dataset, update);
+        }));
+}
 
+void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool update)
+{
     // The upload runs on the event loop; closing the dialog ends it at once.
     try {
         upload = new publishing::uploadCURL(this);
-        upload->configure(settings, dataset.strFileNameUpload, std::move(publishFile));
+        upload->configureFromFile(settings, dataset.strFileNameUpload, build->filePath());
     } catch (const std::exception& error) {
         if (upload)
             upload->deleteLater();
         upload = nullptr;
+        dropBuild();
         failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
+    // The upload holds the file open: its name goes now, whatever happens to the upload.
+    dropBuild();
     connect(upload, &publishing::uploadCURL::finished, this,
         ui::guarded([this, dataset, update](int result, const QString& cause) {
             if (upload) {
@@ -498,14 +521,37 @@ void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool 
                 return;
             }
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,
-                publishing::HttpConnection::Reply::StatusOnly);
+                publishing::HttpConnection::Request::Change);
         }));
     upload->start();
 }
 
-std::string publishDatabaseWindow::createPublishFile()
+void publishDatabaseWindow::createPublishFile()
 {
-    return publishing::createPublishFile(session().openGameDB());
+    SQLite::Database& gameDB = session().openGameDB();
+    // The build reads the file anew: it must still be the one the editor has open.
+    if (editorStore::fileGone(gameDB))
+        throw std::runtime_error(
+            QStringLiteral("the dataset's file %1 was removed or replaced while the dataset was open")
+                .arg(platform::shownPath(QString::fromStdString(gameDB.getFilename())))
+                .toStdString());
+    build = new publishing::PublishFileBuild(this);
+    build->start(QString::fromStdString(gameDB.getFilename()));
+}
+
+const publishing::PublishFileBuild* publishDatabaseWindow::publishFileBuild() const
+{
+    return build;
+}
+
+void publishDatabaseWindow::dropBuild()
+{
+    if (!build)
+        return;
+    build->cancel();
+    // Perhaps inside its own report: deleted once that is over.
+    build->deleteLater();
+    build = nullptr;
 }
 
 namespace windows {

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 class QNetworkAccessManager;
 class QPushButton;
@@ -22,6 +21,7 @@ class enterCodeContainer;
 namespace publishing {
 class MailSocket;
 class HttpConnection;
+class PublishFileBuild;
 class uploadCURL;
 } // namespace publishing
 
@@ -67,9 +67,13 @@ public:
     QString getCode();
     void publishNow_step1(const QString& code);
     void publishNow_step2(const QByteArray& content);
-    // Builds the publish file, uploads it and then registers the dataset.
+    // Builds the publish file beside the window, uploads it and then registers the dataset.
     void uploadAndRegister(const datasetClass& dataset, bool update);
-    std::string createPublishFile();
+    // Starts building the publish file of the open dataset; the build reports its end. Throws when it
+    // cannot start.
+    void createPublishFile();
+    // The publish file's build while it runs, until its upload has the file; none before or after.
+    const publishing::PublishFileBuild* publishFileBuild() const;
 
     // True once the dialog has closed: nothing more runs on it.
     bool isClosed() const { return closed; }
@@ -95,7 +99,13 @@ private:
     // Embeds the sending panel, shows the wait cursor and starts sendEmail through a 1 ms timer.
     void embedSendingPanelAndSend();
 
-    // The upload under way, if any; it reports on the event loop.
+    // The built file's upload, then the registration.
+    void uploadPublishFile(const datasetClass& dataset, bool update);
+    // Ends the build, if any, and removes its file.
+    void dropBuild();
+
+    // The publish file's build and then its upload, if any; each reports on the event loop.
+    QPointer<publishing::PublishFileBuild> build;
     QPointer<publishing::uploadCURL> upload;
     QNetworkAccessManager* network = nullptr;
     bool opened = false;

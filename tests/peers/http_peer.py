@@ -1,12 +1,13 @@
 """Publishing-server peer for tests: /api/showDatasets and /api/publishDataset.
 
 Prints "ready <port>" once it listens on 127.0.0.1. Each request is appended to --folder/requests.jsonl
-as {"path", "raw_query", "query": [[key, value], ...]} (values decoded), and the request's path to
---folder/answered.log once its whole reply is written. Per path (list, publish): --X-status and
---X-reason set the status line, --X-delay waits before the reply, --X-padding adds that many blanks
-to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time with
-SECONDS between them (the status line and headers at once), and --X-trickle-head SECONDS the whole
-reply so, status line first.
+as {"path", "raw_query", "query": [[key, value], ...] (values decoded), "headers": {name: value}}, and
+the request's path to --folder/answering.log as its reply starts and to answered.log once it is written. Per path (list, publish):
+--X-status and --X-reason set the status line, --X-delay waits before the reply, --X-padding adds that
+many blanks to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time
+with SECONDS between them (the status line and headers at once), --X-trickle-head SECONDS the whole
+reply so, status line first, --X-interim sends an interim "102 Processing" answer before the reply,
+and --X-close closes the connection without a byte of reply once the request is recorded.
 """
 import argparse
 import json
@@ -28,9 +29,12 @@ def main():
         parser.add_argument(f"--{name}-padding", type=int, default=0)
         parser.add_argument(f"--{name}-trickle", type=float, default=0.0)
         parser.add_argument(f"--{name}-trickle-head", type=float, default=0.0)
+        parser.add_argument(f"--{name}-close", action="store_true")
+        parser.add_argument(f"--{name}-interim", action="store_true")
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
+    answering = os.path.join(args.folder, "answering.log")
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *unused):
@@ -40,23 +44,31 @@ def main():
             parts = urlsplit(self.path)
             with open(log, "a", encoding="utf-8") as f:
                 f.write(json.dumps({"path": parts.path, "raw_query": parts.query,
-                                    "query": parse_qsl(parts.query, keep_blank_values=True)}) + "\n")
+                                    "query": parse_qsl(parts.query, keep_blank_values=True),
+                                    "headers": dict(self.headers.items())}) + "\n")
             name = {"/api/showDatasets": "list", "/api/publishDataset": "publish"}.get(parts.path)
             if name:
                 option = lambda key: getattr(args, f"{name}_{key}")
                 status, body = option("status"), option("body") + " " * option("padding")
                 reason, delay = option("reason"), option("delay")
                 trickle, trickle_head = option("trickle"), option("trickle_head")
+                if option("close"):
+                    self.close_connection = True
+                    return
+                interim = b"HTTP/1.1 102 Processing\r\n\r\n" if option("interim") else b""
             else:
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
+                interim = b""
             time.sleep(delay)
+            with open(answering, "a") as f:
+                f.write(parts.path + "\n")
             data = body.encode()
             try:
                 if reason is None:
                     reason = self.responses.get(status, ("",))[0]
-                head = (f"HTTP/1.1 {status} {reason}\r\n"
-                        f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
-                        "Connection: close\r\n\r\n").encode()
+                head = interim + (f"HTTP/1.1 {status} {reason}\r\n"
+                                  f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
+                                  "Connection: close\r\n\r\n").encode()
                 at_once, slowly, pause = (b"", head + data, trickle_head) if trickle_head else (head, data, trickle)
                 self.wfile.write(at_once)
                 self.wfile.flush()

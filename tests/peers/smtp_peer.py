@@ -3,7 +3,8 @@
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: ca.pem (trust this),
 other_ca.pem (an unrelated CA), mails.jsonl (one JSON object per received mail), connections.log
 ("connected" and "closed" lines, one each per connection).
---refuse-mail/--refuse-rcpt/--refuse-data REPLY answer that command with REPLY ("550 ..."), and
+--refuse-mail/--refuse-rcpt/--refuse-data REPLY answer that command with REPLY ("550 ..."),
+--refuse-starttls REPLY announces STARTTLS and answers it with REPLY ("454 ..."), and
 --hold STEP never answers that step (nor what follows on the connection), writing "STEP" to held.log
 once it holds: ehlo, starttls, ehlo-tls (the greeting over TLS), auth, mail, rcpt, data (the command),
 end-of-data (the message has arrived and is recorded; its acceptance is held) or quit.
@@ -33,6 +34,7 @@ def main():
     parser.add_argument("--refuse-mail")
     parser.add_argument("--refuse-rcpt")
     parser.add_argument("--refuse-data")
+    parser.add_argument("--refuse-starttls")
     parser.add_argument("--hold", choices=["ehlo", "starttls", "ehlo-tls", "auth", "mail", "rcpt", "data",
                                            "end-of-data", "quit"])
     args = parser.parse_args()
@@ -120,6 +122,11 @@ def main():
 
     for verb in ("EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"):
         setattr(Smtp, "smtp_" + verb, held_first(verb))
+
+    if args.refuse_starttls:
+        async def refuse_starttls(self, arg):
+            await self.push(args.refuse_starttls)
+        Smtp.smtp_STARTTLS = refuse_starttls
 
     def factory():
         return Smtp(Handler(), hostname="peer.test", tls_context=tls_context,

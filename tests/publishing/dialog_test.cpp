@@ -59,6 +59,7 @@ protected:
     void SetUp() override
     {
         StartedEditor::SetUp();
+        temporary = std::make_unique<testing_support::OwnTemporaryFolder>();
         if (!QFile::exists(platform::resourcePath("input_database_editor.db")))
             GTEST_SKIP() << "the template database is not built";
     }
@@ -71,6 +72,7 @@ protected:
         smtp.reset();
         sftp.reset();
         http.reset();
+        temporary.reset();
         StartedEditor::TearDown();
     }
 
@@ -107,11 +109,21 @@ protected:
         input.email = "Jo.Tester@Example.org";
         input.languageIndex = session().intSelectedLanguage;
         datasetID = datasets::createDataset(session(), input);
-        editor = datasets::openEditor();
-        ASSERT_NE(editor, nullptr);
+        // Edits saved before: Publish is offered only with nothing unsaved.
         session().gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
                                 "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
         session().gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
+        if (manyMarkedPlayers > 0) {
+            // Of no country, so that no page lists them.
+            SQLite::Statement many(*session().gameDB,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO tblPlayers (firstName, lastName, countryID, picture, skill, talent, birthday, position, "
+                "isChanged) SELECT 'Many', 'Players', -1, 'player01.png', 9, 4, '1990-01-01', 2, 1 FROM n;");
+            many.bind(1, manyMarkedPlayers);
+            many.exec();
+        }
+        editor = datasets::openEditor();
+        ASSERT_NE(editor, nullptr);
         // The address as the user typed it on the Dataset page: blanks and capitals.
         controls(editor).txtDatabaseDetails(2)->setText(" Jo.Tester@Example.org ");
     }
@@ -193,6 +205,10 @@ protected:
     std::unique_ptr<PeerProcess> smtp;
     std::unique_ptr<PeerProcess> sftp;
     std::unique_ptr<PeerProcess> http;
+    // Where the publish file is built: nothing of it may stay there.
+    std::unique_ptr<testing_support::OwnTemporaryFolder> temporary;
+    // Players marked besides the few that prepare() marks, all saved before the editor opens.
+    int64_t manyMarkedPlayers = 0;
     QPointer<publishDatabaseWindow> dialog;
     editContainer* editor = nullptr;
     int64_t datasetID = 0;
@@ -249,6 +265,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
     EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*session().gameDB));
     EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
 
     // ADD with the Part's keys.
     const auto registrations = requests("/api/publishDataset");
@@ -505,10 +522,12 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
     ::testing::Values(
         MailFailure { "refused login", {},
             [](PeerProcess&, editContainer&) { appendSettings("[smtp]\npassword=not-the-password\n"); }, "535 - " },
+        // The localised frame's own full stop ends the client's message: one, not two.
         MailFailure { "no STARTTLS", { "--no-starttls" }, nullptr,
-            // The localised frame adds its own full stop after the client's message.
-            "An error occured while trying to send the Email: -1 - A secure connection could not be established.. "
+            "An error occured while trying to send the Email: -1 - A secure connection could not be established. "
             "Please try again." },
+        MailFailure { "STARTTLS refused", { "--refuse-starttls", "454 4.7.0 TLS not available." }, nullptr,
+            "An error occured while trying to send the Email: 454 - 4.7.0 TLS not available. Please try again." },
         MailFailure { "untrusted certificate", {},
             [](PeerProcess& smtp, editContainer&) {
                 appendSettings("[smtp]\ncaFile=" + smtp.file("other_ca.pem") + "\n");
@@ -564,6 +583,7 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
     // A registration is sent only after a successful upload.
     EXPECT_EQ(!requests("/api/publishDataset").empty(), c.uploaded);
     EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
 }
 
 // The localised text whole, then the cause.
@@ -587,9 +607,6 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "list trickles past its time-out", { "--list-trickle", "0.25" }, {},
             [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
             "published: the publishing server did not answer within 1 second.", false },
-        PublishFailure { "registration status line trickles past its time-out", { "--publish-trickle-head", "0.25" }, {},
-            [](PeerProcess&) { appendSettings("[server]\nhttpTimeoutSeconds=1\n"); },
-            "published: the publishing server did not answer within 1 second.", true },
         // The status once, with its number.
         PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
             "published: the publishing server answered with an error: Internal Server Error (500).", false },
@@ -602,6 +619,15 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "path as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":"../../etc/x.json"}]})" }, {}, nullptr,
             "the publishing server named a file that is not a publish file", false },
+        // The file is read anew for the publish file: another in its place is never published.
+        PublishFailure { "dataset file replaced", {}, {},
+            [](PeerProcess&) {
+                const QString file = QString::fromStdString(session().gameDB->getFilename());
+                ASSERT_TRUE(QFile::copy(file, file + ".copy"));
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::rename(file + ".copy", file));
+            },
+            "was removed or replaced while the dataset was open", false },
         // The list comes over plain HTTP: a name that is not one of ours is never written.
         PublishFailure { "hidden file as file name",
             { "--list-body", R"({"datasets":[{"ID":3,"datasetFileName":".htaccess"}]})" }, {}, nullptr,
@@ -613,6 +639,47 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
             uploadFailed + "The server's disk is full.", false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
+
+struct Unanswered {
+    const char* what;
+    QStringList httpArguments;
+    const char* cause;
+};
+
+void PrintTo(const Unanswered& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class UnansweredRegistration : public PublishDialog, public ::testing::WithParamInterface<Unanswered> { };
+
+// Sent and then not answered, the registration may or may not have been done: it is not sent again, and
+// the user is told just that, neither "published" nor "could not be published".
+TEST_P(UnansweredRegistration, GoesOutOnceAndIsCalledUnknown)
+{
+    const Unanswered& c = GetParam();
+    prepare({ {}, c.httpArguments, {} }, "[server]\nhttpTimeoutSeconds=1\n");
+    const Replies replies { Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0],
+        QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether the "
+                       "publishing server registered the dataset. Please publish it again to make sure.")
+            .arg(c.cause));
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_EQ(requests("/api/publishDataset").size(), 1u);
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, UnansweredRegistration,
+    ::testing::Values(Unanswered { "connection_closed", { "--publish-close" },
+                          "the publishing server closed the connection before it answered" },
+        // A byte every quarter second: never silent for long, and still bounded in total.
+        Unanswered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
+            "the publishing server did not answer within 1 second" }),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.
 TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
@@ -637,6 +704,46 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].endsWith("The server did not answer in time.")) << texts[0].toStdString();
+}
+
+// The publish file is built beside the window: while a large one is built the event loop keeps turning,
+// and the window manager's close ends the build at once, with nothing uploaded and no file left. The
+// test follows the build's rows, not the clock.
+TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
+{
+    manyMarkedPlayers = 1000000;
+    prepare();
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    LoopGapMeter meter;
+    typeCode(codeOfMail(0));
+    const auto building = [&] {
+        const publishing::PublishFileBuild* build = dialog ? dialog->publishFileBuild() : nullptr;
+        return build && build->rowsWritten() > 0;
+    };
+    ASSERT_TRUE(waitFor(building)) << "no build under way";
+    const publishing::PublishFileBuild* build = dialog->publishFileBuild();
+    const QString file = build->filePath();
+    EXPECT_LT(build->rowsWritten(), manyMarkedPlayers) << "the build ended before the dialog was closed";
+    EXPECT_TRUE(publishingShown());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    testing_support::closeFromWindowManager(dialog);
+    EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
+    EXPECT_TRUE(!dialog || dialog->isClosed());
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(sftp->readFile("held.log").isEmpty());
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
+    EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 }
 
 TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)

@@ -322,6 +322,9 @@ TEST(MailSocket, RefusedCommandIsReportedWithTheRefusal)
         { "--refuse-mail", "550 5.7.1 Sender rejected", 550, "5.7.1 Sender rejected" },
         { "--refuse-rcpt", "550 mailbox unavailable", 550, "mailbox unavailable" },
         { "--refuse-data", "554 5.6.0 Message refused", 554, "5.6.0 Message refused" },
+        // Announced, then refused: the server's reason, not only that no secure connection came about.
+        { "--refuse-starttls", "454 4.7.0 TLS not available due to temporary reason", 454,
+            "4.7.0 TLS not available due to temporary reason" },
     };
     for (const Case& c : cases) {
         PeerProcess peer("smtp_peer.py", peerAccount + QStringList { c.option, c.reply });

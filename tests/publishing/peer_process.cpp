@@ -1,6 +1,7 @@
 #include "peer_process.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -82,6 +83,26 @@ bool LoopGapMeter::letTurn(int count)
 {
     const int until = ticks + count;
     return QTest::qWaitFor([&] { return ticks >= until; }, 30000);
+}
+
+OwnTemporaryFolder::OwnTemporaryFolder()
+    : before(qgetenv("TMPDIR"))
+    , wasSet(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+}
+
+OwnTemporaryFolder::~OwnTemporaryFolder()
+{
+    if (wasSet)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QStringList OwnTemporaryFolder::files() const
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request)

@@ -70,6 +70,23 @@ constexpr qint64 longestPauseMs = 500;
 // answers (or libcurl's one-second poll at the least), so the margin is for a busy, slow machine.
 constexpr qint64 longestCloseMs = 500;
 
+// The system's temporary folder (TMPDIR) pointed at a new, empty folder while this lives, so that a test
+// sees every temporary file the program makes there and leaves behind.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder();
+    ~OwnTemporaryFolder();
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+    // The names of the files in it now.
+    QStringList files() const;
+
+private:
+    QTemporaryDir dir;
+    QByteArray before;
+    bool wasSet = false;
+};
+
 // The decoded query of a recorded HTTP request as (key, value) pairs in order.
 std::vector<std::pair<QString, QString>> queryPairs(const QJsonObject& request);
 

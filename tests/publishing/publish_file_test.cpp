@@ -1,9 +1,16 @@
-// The publish file built from a small game database holding the five published tables.
+// The publish file built from a small game database holding the five published tables, in memory and
+// by the build beside the window, which streams it into a temporary file.
+#include "peer_process.h"
+
 #include "core/publish_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -34,6 +41,31 @@ protected:
     {
         db->exec(std::string("INSERT INTO tblPlayers VALUES (") + std::to_string(id) + ", '" + first
             + "', 'Lastname', 7, 'player03.png', 9, 4, '1999-04-02', 2, " + isChanged + ");");
+    }
+
+    // Every kind of value in marked rows of every table, written as the publish file has always had them.
+    void addOddValues();
+
+    // What a build of the test's database reports: its failure, empty when the file is complete.
+    struct Built {
+        bool reported = false;
+        QString failure;
+        QByteArray bytes;
+    };
+    Built build()
+    {
+        publishing::PublishFileBuild build;
+        Built built;
+        QObject::connect(&build, &publishing::PublishFileBuild::finished, [&](const QString& failure) {
+            built.reported = true;
+            built.failure = failure;
+        });
+        build.start(dir.filePath("game.db"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return built.reported; }, 30000));
+        QFile file(build.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            built.bytes = file.readAll();
+        return built;
     }
 
     QTemporaryDir dir;
@@ -89,9 +121,7 @@ TEST_F(PublishFile, TextsAreEscapedEmptyAndNullValuesStayTyped)
     EXPECT_STREQ(parsed.MemberBegin()->name.GetString(), "tblLanguageCountries");
 }
 
-// Every kind of stored value a marked row can hold, written byte for byte as the publish file has
-// always written it: escapes, invalid UTF-8 replaced, numbers read from texts, reals and NULLs.
-TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
+void PublishFile::addOddValues()
 {
     SQLite::Statement region(*db, "INSERT INTO tblLanguageRegions VALUES (?, ?, ?, ?, ?, ?, ?, 1);");
     const auto addRegion = [&](int64_t id, int64_t regionID, const std::string& code, const std::string& name,
@@ -124,7 +154,13 @@ TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
              "'1901.6', '', '0;0;0', '255;255;255', '  99  ', 'NaN', 1);");
     db->exec("INSERT INTO tblRegions VALUES (1, 0, '', '', '', '');");
     addPlayer(5, "O''Brien", "1");
+}
 
+// Every kind of stored value a marked row can hold, written byte for byte as the publish file has
+// always written it: escapes, invalid UTF-8 replaced, numbers read from texts, reals and NULLs.
+TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
+{
+    addOddValues();
     const std::string text = publishing::createPublishFile(*db);
     QFile expected(QStringLiteral(QUILLORY_SOURCE_DIR "/tests/publishing/data/odd_values.json"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
@@ -136,6 +172,21 @@ TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
             actual.write(text.data(), static_cast<qint64>(text.size()));
         ADD_FAILURE() << "the publish file differs; written to " << actual.fileName().toStdString();
     }
+}
+
+// The build beside the window writes the very bytes of the build in memory into its file, also for
+// texts longer than the pieces in which it writes, in plain and in escaped characters.
+TEST_F(PublishFile, BuildBesideTheWindowWritesTheSameBytes)
+{
+    addOddValues();
+    SQLite::Statement longTexts(*db, "INSERT INTO tblPlayers VALUES (9, ?, ?, 7, 'p.png', 9, 4, '1999-04-02', 2, 1);");
+    longTexts.bind(1, std::string(700 * 1024, 'a'));
+    longTexts.bind(2, std::string(300 * 1024, '\x01'));
+    longTexts.exec();
+    const Built built = build();
+    EXPECT_TRUE(built.failure.isEmpty()) << built.failure.toStdString();
+    EXPECT_TRUE(built.bytes.toStdString() == publishing::createPublishFile(*db)) << "the files differ";
+    EXPECT_GT(built.bytes.size(), 2 * 1024 * 1024);
 }
 
 TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
@@ -150,6 +201,43 @@ TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
 
     db->exec("DROP TABLE tblPlayers;");
     EXPECT_THROW(publishing::createPublishFile(*db), SQLite::Exception);
+}
+
+// A build that fails says why, and its file goes with it.
+TEST_F(PublishFile, FailedBuildReportsTheCauseAndLeavesNoFile)
+{
+    const testing_support::OwnTemporaryFolder temporary;
+    db->exec("DROP TABLE tblRegions;");
+    const Built built = build();
+    EXPECT_EQ(built.failure, "no such table: tblRegions");
+    EXPECT_TRUE(temporary.files().isEmpty()) << temporary.files().join(", ").toStdString();
+}
+
+// Cancelled while it runs, a build stops within a row: no report, no file, and the rows after it are
+// never written. It follows the build's progress, not the clock.
+TEST_F(PublishFile, CancelledBuildStopsAtOnceAndLeavesNoFile)
+{
+    constexpr int64_t players = 1000000;
+    SQLite::Statement many(*db,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO tblPlayers SELECT i, 'Many', 'Players', 7, 'player01.png', 9, 4, '1990-01-01', 2, 1 FROM n;");
+    many.bind(1, players);
+    many.exec();
+
+    publishing::PublishFileBuild build;
+    QSignalSpy finished(&build, &publishing::PublishFileBuild::finished);
+    build.start(dir.filePath("game.db"));
+    EXPECT_TRUE(build.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return build.rowsWritten() > 0 || !build.running(); }, 30000));
+    build.cancel();
+    const int64_t writtenBefore = build.rowsWritten();
+    EXPECT_FALSE(QFile::exists(build.filePath()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !build.running(); }, 30000));
+    EXPECT_LT(writtenBefore, players) << "the build ended before it was cancelled";
+    // Within a row of the stop: nothing of the rest.
+    EXPECT_LE(build.rowsWritten(), writtenBefore + 1);
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 0);
 }
 
 } // namespace

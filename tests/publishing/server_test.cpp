@@ -68,6 +68,8 @@ TEST(PublishFileName, OnlyTheProgramsOwnFormIsAccepted)
 
 class ServerRequests : public ::testing::Test {
 protected:
+    using Request = publishing::HttpConnection::Request;
+
     void start(const QStringList& arguments = {})
     {
         peer = std::make_unique<PeerProcess>("http_peer.py", arguments);
@@ -81,10 +83,11 @@ protected:
         int64_t number = 0;
         QString message;
         QByteArray body;
+        bool mayHaveArrived = false;
     };
 
     Result get(const QUrl& url, int timeoutSeconds = 10,
-        publishing::HttpConnection::Reply wanted = publishing::HttpConnection::Reply::Body)
+        publishing::HttpConnection::Request wanted = publishing::HttpConnection::Request::Query)
     {
         publishing::HttpConnection connection(&network);
         Result result;
@@ -98,6 +101,7 @@ protected:
             result.error = done = true;
             result.number = number;
             result.message = message;
+            result.mayHaveArrived = connection.requestMayHaveArrived();
         });
         connection.send(url, timeoutSeconds, wanted);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
@@ -207,31 +211,96 @@ TEST_F(ServerRequests, SilentServerTimesOutAndMissingServerFails)
 // body takes; a refusal stays an error.
 TEST_F(ServerRequests, RegistrationIsAnsweredByItsStatusWhateverItsBody)
 {
-    using Reply = publishing::HttpConnection::Reply;
     const QUrl url = [&] {
         start({ "--publish-padding", "100000" });
         return publishing::registrationUrl(settings, sampleDataset(), false);
     }();
-    const Result large = get(url, 10, Reply::StatusOnly);
+    const Result large = get(url, 10, Request::Change);
     EXPECT_TRUE(large.content) << large.message.toStdString();
 
     // A body that would take a quarter of an hour.
     start({ "--publish-padding", "100000", "--publish-trickle", "0.01" });
-    const Result endless = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Reply::StatusOnly);
+    const Result endless = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
     EXPECT_TRUE(endless.content) << endless.message.toStdString();
     EXPECT_FALSE(peer->readFile("answered.log").contains("/api/publishDataset"));
 
     start({ "--publish-status", "503", "--publish-padding", "100000" });
-    const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Reply::StatusOnly);
+    const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
     EXPECT_TRUE(refused.error);
     EXPECT_EQ(refused.number, 503);
+
+    // An interim answer is not the answer.
+    start({ "--publish-interim" });
+    const Result afterInterim = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    EXPECT_TRUE(afterInterim.content) << afterInterim.message.toStdString();
+}
+
+// A registration goes out at most once: a connection closed before any byte of the answer leaves its
+// outcome unknown, and it is reported so, never sent again. One that never left, or that the server
+// refused with a status, is known not to have been done.
+TEST_F(ServerRequests, RegistrationGoesOutOnceAndSaysWhetherItMayHaveArrived)
+{
+    start({ "--publish-close" });
+    const QUrl url = publishing::registrationUrl(settings, sampleDataset(), false);
+    const Result closed = get(url, 10, Request::Change);
+    EXPECT_TRUE(closed.error);
+    EXPECT_EQ(closed.message, "the publishing server closed the connection before it answered");
+    EXPECT_EQ(closed.number, 0);
+    EXPECT_TRUE(closed.mayHaveArrived);
+    EXPECT_EQ(peer->records("requests.jsonl").size(), 1u);
+
+    start({ "--publish-status", "503" });
+    const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    EXPECT_EQ(refused.number, 503);
+    EXPECT_FALSE(refused.mayHaveArrived);
+
+    const int port = peer->port();
+    peer.reset();
+    settings.httpPort = port;
+    const Result missing = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    EXPECT_TRUE(missing.error);
+    EXPECT_FALSE(missing.message.isEmpty());
+    EXPECT_FALSE(missing.mayHaveArrived);
+}
+
+// Dropped once the server has it (the dialog closed), the registration reports nothing, also not the
+// answer the server sends afterwards.
+TEST_F(ServerRequests, DroppedRegistrationReportsNothing)
+{
+    start({ "--publish-delay", "0.5" });
+    publishing::HttpConnection connection(&network);
+    int events = 0;
+    QObject::connect(&connection, &publishing::HttpConnection::contentReceived, [&] { ++events; });
+    QObject::connect(&connection, &publishing::HttpConnection::error, [&] { ++events; });
+    connection.send(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->records("requests.jsonl").size() == 1; }, 30000));
+    ASSERT_EQ(events, 0);
+    connection.abort();
+    ASSERT_TRUE(peer->waitForFile("answering.log", "/api/publishDataset"));
+    testing_support::LoopGapMeter meter;
+    ASSERT_TRUE(meter.letTurn());
+    EXPECT_EQ(events, 0);
+}
+
+// The registration as the peer reads it off the wire: the same path and query as the URL, and no
+// header beyond the host and the connection's end.
+TEST_F(ServerRequests, RegistrationTravelsAsItsUrlSays)
+{
+    start();
+    const QUrl url = publishing::registrationUrl(settings, sampleDataset(), true);
+    ASSERT_TRUE(get(url, 10, Request::Change).content);
+    const auto requests = peer->records("requests.jsonl");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["raw_query"].toString().toLatin1(), url.query(QUrl::FullyEncoded).toLatin1());
+    EXPECT_EQ(requests[0]["headers"].toObject().keys(), (QStringList { "Connection", "Host" }));
+    EXPECT_EQ(requests[0]["headers"].toObject()["Host"].toString(), QStringLiteral("127.0.0.1:%1").arg(peer->port()));
 }
 
 struct Trickled {
     const char* what;
     const char* option;
     const char* path;
-    publishing::HttpConnection::Reply wanted;
+    publishing::HttpConnection::Request wanted;
 };
 
 void PrintTo(const Trickled& c, std::ostream* out)
@@ -264,9 +333,9 @@ TEST_P(TrickledReply, EndsAtTheTimeOutWhileTheServerIsStillSending)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, TrickledReply,
-    ::testing::Values(Trickled { "list", "--list-trickle", "/api/showDatasets", publishing::HttpConnection::Reply::Body },
+    ::testing::Values(Trickled { "list", "--list-trickle", "/api/showDatasets", publishing::HttpConnection::Request::Query },
         Trickled { "registration", "--publish-trickle-head", "/api/publishDataset",
-            publishing::HttpConnection::Reply::StatusOnly }),
+            publishing::HttpConnection::Request::Change }),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
