@@ -82,9 +82,16 @@ editContainer::editContainer()
     cmdPublish->setObjectName(QStringLiteral("cmdPublish"));
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    connect(cmdPublish, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPublish_Action(); }));
-    connect(cmdSave, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdSave_Action(); }));
-    connect(cmdExit, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdExit_Action(); }));
+    // A button of an editor that is closed (its window's focus may have stayed on it) does nothing.
+    const auto frameAction = [this](void (editContainer::*action)()) {
+        return ui::guarded([this, action](bool) {
+            if (!isHidden())
+                (this->*action)();
+        });
+    };
+    connect(cmdPublish, &QPushButton::clicked, this, frameAction(&editContainer::cmdPublish_Action));
+    connect(cmdSave, &QPushButton::clicked, this, frameAction(&editContainer::cmdSave_Action));
+    connect(cmdExit, &QPushButton::clicked, this, frameAction(&editContainer::cmdExit_Action));
 }
 
 editContainer::~editContainer() = default;
@@ -188,9 +195,16 @@ void editContainer::closeContainer()
     Region.clear();
     showFrameAsBuilt();
     opened = false;
+    // No control of the closed editor keeps the focus, also while the window is inactive (a message
+    // box has just closed): the window would give it back to that control, or send it the keys typed
+    // on the start menu. The window itself takes it.
+    QWidget* window = this->window();
+    const auto inEditor = [this](const QWidget* control) { return control && isAncestorOf(control); };
+    if (window != this && (inEditor(window->focusWidget()) || inEditor(QApplication::focusWidget())))
+        window->setFocus(Qt::OtherFocusReason);
     hide();
-    // Nothing typed into a hidden editor.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    // Without a window to take it (an editor outside any), the focus just leaves.
+    if (QWidget* focused = QApplication::focusWidget(); inEditor(focused))
         focused->clearFocus();
 }
 
@@ -235,6 +249,9 @@ void editContainer::tabEdit_Open()
 
 void editContainer::markChanged()
 {
+    // A key that reaches a control of a closed editor changes nothing.
+    if (isHidden())
+        return;
     showChanged(true);
 }
 

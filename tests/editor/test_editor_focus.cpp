@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,9 +21,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 
 using appModule::session;
@@ -347,6 +350,46 @@ TEST_F(EditorFocus, EachOpeningPutsTheFocusOnTheTabPanelSoSpaceLeavesNothing)
         // Left by its button, the last thing clicked, then opened again.
         press(controls(editor).cmdExit());
         ASSERT_TRUE(window->myContainer.isNull());
+        reopen();
+    }
+}
+
+TEST_F(EditorFocus, AfterExitNoControlOfTheEditorHoldsTheFocusOrTakesAKey)
+{
+    const struct {
+        const char* name;
+        bool edited;
+        Reply answer;
+    } ways[] = { { "saved", true, Reply::Yes }, { "dropped", true, Reply::No }, { "nothing changed", false, Reply::Ok } };
+    QWindow* keyboard = window->windowHandle();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (way.edited)
+            typeAndLeave(controls(editor).txtDatabaseDetails(0), "Edited", controls(editor).txtDetails());
+        // Exit from the keyboard; the message that the changes were saved takes the window's activation.
+        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+        {
+            std::optional<testing_support::Replies> question;
+            if (way.edited)
+                question.emplace(std::initializer_list<Reply> { way.answer });
+            testing_support::AcknowledgedMessages saved(testing_support::anotherWindowTakesTheFocus);
+            QTest::keyClick(keyboard, Qt::Key_Return);
+            EXPECT_EQ(saved.seen.size(), way.answer == Reply::Yes ? 1 : 0);
+        }
+        ASSERT_TRUE(editorGone());
+        activateWindow();
+        EXPECT_FALSE(editor->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_FALSE(editor->isAncestorOf(window->focusWidget()));
+
+        // Return and Space on the start menu, and even on the hidden Exit button itself, run nothing of
+        // the editor: the message seam fails the test on any message.
+        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Space }) {
+            QTest::keyClick(keyboard, key);
+            QTest::keyClick(controls(editor).cmdExit(), key);
+        }
+        testing_support::handlePendingEvents();
+        EXPECT_TRUE(window->myContainer.isNull());
+        EXPECT_TRUE(window->lblHeader[1]->isEnabled());
         reopen();
     }
 }
