@@ -17,6 +17,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <stdexcept>
 
 using appModule::session;
@@ -57,7 +58,8 @@ editContainer::editContainer()
     tabEdit->setGeometry(20, 20, 760, 520);
     tabEdit->setCurrentIndex(0);
     placedOrigin = pageOrigin();
-    // Choosing another page runs no handler of its own: nothing is reloaded, saved or written.
+    // Choosing another page reloads, saves and writes nothing; it only keeps the focus out of the fields.
+    connect(tabEdit, &QTabWidget::currentChanged, this, ui::guarded([this] { tabEdit_Change(); }));
 
     // In the layout's order, which is the order Tab takes: from the tab panel through the page shown,
     // then the frame buttons.
@@ -176,14 +178,30 @@ void editContainer::keepFocus(const QPointer<QWidget>& before)
 {
     if (!isVisible())
         return;
-    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before)) {
-        // Back where it was, as after any window that took the activation: a field keeps its cursor
-        // and selection.
+    // A field was left before Save acted (its edit written): the focus does not go back into it
+    // without the user, who comes back with a click that selects its whole text.
+    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before) && !ui::isTextField(before)) {
+        // Back where it was, as after any window that took the activation.
         if (QApplication::focusWidget() != before)
             before->setFocus(Qt::ActiveWindowFocusReason);
     } else {
         showOpeningFocus();
     }
+}
+
+void editContainer::tabEdit_Change()
+{
+    // The page shown gives the focus back to where it last was on it, when the focus was on the page
+    // left. A field there was left by the page change (its edit written), so the page holds itself
+    // instead (EditorPage::hideEvent), and the focus goes on to the tab panel: no field gets it
+    // without the user, whose click into one selects its whole text. (The window's focus, which it
+    // gives back when it is active again.)
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    const std::vector<EditorPage*> all = pages();
+    if (ui::isTextField(focused) || std::find(all.begin(), all.end(), focused) != all.end())
+        tabEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void editContainer::closeContainer()

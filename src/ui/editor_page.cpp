@@ -6,6 +6,7 @@
 #include "ui/captions.h"
 
 #include <QComboBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,20 @@ void EditorPage::placeControl(QWidget* control, const char* name, int index, int
         control->setParent(this);
     control->setGeometry(left - origin.x(), top - origin.y(), width, height);
     control->show();
+}
+
+void EditorPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Only the tab panel hides a page itself; the editor or its window hiding leaves the focus as it is.
+    if (event->spontaneous() || !isHidden())
+        return;
+    QWidget* last = focusWidget();
+    // A list or button keeps its place; without one the panel would pick the page's first field.
+    if (last && last != this && !ui::isTextField(last))
+        return;
+    // A hidden widget given the focus keeps it for later instead of taking it now.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void EditorPage::showStoredText(QLineEdit* field, const QString& text)

@@ -60,6 +60,10 @@ signals:
 protected:
     explicit EditorPage(EditorFrame& frame);
 
+    // A page that the tab panel hides takes the place of its focused field as the control to get the
+    // focus back when the page is shown again, so that no field gets it without the user.
+    void hideEvent(QHideEvent* event) override;
+
     virtual void makeControls() = 0;
     // Shows the stored values of the record and the list rows; may throw.
     virtual void showStoredValues() = 0;
