@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using appModule::session;
@@ -302,6 +303,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
     SQLite::Database* editorDatabase = session.editorDB.get();
     const bool gameLost = game && !editorStore::inTransaction(*game);
     const bool editorLost = editorDatabase && !editorStore::inTransaction(*editorDatabase);
+    // Why the stored dataset could not be shown again, if it could not.
+    std::optional<QString> unread;
     if (!recovering) {
         recovering = true;
         const struct Done {
@@ -309,7 +312,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
             ~Done() { flag = false; }
         } done { recovering };
         for (EditorPage* page : pages())
-            page->reloadPage();
+            if (std::optional<QString> cause = page->reloadPage(); cause && !unread)
+                unread = cause;
         // Only now, with the user told below, do new transactions begin.
         if (session.transactions)
             session.transactions->beginWhereMissing();
@@ -324,7 +328,12 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
         lost << QStringLiteral("the dataset's name, description, user name and e-mail address");
     if (lost.isEmpty())
         lost << QStringLiteral("the dataset");
-    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. The pages now show "
-                          "the dataset as it is stored: make those changes again.")
-        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause));
+    // Said only when it is so: a file that cannot be written may not let itself be read either.
+    const QString shown = unread
+        ? QStringLiteral("The dataset as it is stored cannot be read right now (%1), so the pages may still show "
+                         "some of those changes: open the dataset again once that is solved.")
+              .arg(*unread)
+        : QStringLiteral("The pages now show the dataset as it is stored: make those changes again.");
+    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
+        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause), shown);
 }
