@@ -228,16 +228,20 @@ void CountriesPage::showEditCountry()
 
 void CountriesPage::showStoredValues()
 {
-    try {
+    readEach({
+        [this] { showStoredRegionNames(cboRegion); },
         // A rename that was not stored, or was lost, already stands in the list.
-        showStoredNames(lstCountries[0], Country,
-            pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
-            &countryClass::countryID, &countryClass::countryName);
-    } catch (const std::exception&) {
-        // The record below is what edits reach; the list's names follow with the next reload.
-    }
-    if (countryShown)
-        showEditCountry();
+        [this] {
+            showStoredNames(lstCountries[0], Country,
+                pages::countriesOfRegion(
+                    session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
+                &countryClass::countryID, &countryClass::countryName);
+        },
+        [this] {
+            if (countryShown)
+                showEditCountry();
+        },
+    });
 }
 
 void CountriesPage::showNoCountry()

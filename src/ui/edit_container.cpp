@@ -17,6 +17,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using appModule::session;
@@ -57,7 +59,8 @@ editContainer::editContainer()
     tabEdit->setGeometry(20, 20, 760, 520);
     tabEdit->setCurrentIndex(0);
     placedOrigin = pageOrigin();
-    // Choosing another page runs no handler of its own: nothing is reloaded, saved or written.
+    // Choosing another page reloads, saves and writes nothing; it only keeps the focus out of the fields.
+    connect(tabEdit, &QTabWidget::currentChanged, this, ui::guarded([this] { tabEdit_Change(); }));
 
     // In the layout's order, which is the order Tab takes: from the tab panel through the page shown,
     // then the frame buttons.
@@ -82,9 +85,16 @@ editContainer::editContainer()
     cmdPublish->setObjectName(QStringLiteral("cmdPublish"));
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    connect(cmdPublish, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPublish_Action(); }));
-    connect(cmdSave, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdSave_Action(); }));
-    connect(cmdExit, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdExit_Action(); }));
+    // A button of an editor that is closed (its window's focus may have stayed on it) does nothing.
+    const auto frameAction = [this](void (editContainer::*action)()) {
+        return ui::guarded([this, action](bool) {
+            if (!isHidden())
+                (this->*action)();
+        });
+    };
+    connect(cmdPublish, &QPushButton::clicked, this, frameAction(&editContainer::cmdPublish_Action));
+    connect(cmdSave, &QPushButton::clicked, this, frameAction(&editContainer::cmdSave_Action));
+    connect(cmdExit, &QPushButton::clicked, this, frameAction(&editContainer::cmdExit_Action));
 }
 
 editContainer::~editContainer() = default;
@@ -169,14 +179,30 @@ void editContainer::keepFocus(const QPointer<QWidget>& before)
 {
     if (!isVisible())
         return;
-    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before)) {
-        // Back where it was, as after any window that took the activation: a field keeps its cursor
-        // and selection.
+    // A field was left before Save acted (its edit written): the focus does not go back into it
+    // without the user, who comes back with a click that selects its whole text.
+    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before) && !ui::isTextField(before)) {
+        // Back where it was, as after any window that took the activation.
         if (QApplication::focusWidget() != before)
             before->setFocus(Qt::ActiveWindowFocusReason);
     } else {
         showOpeningFocus();
     }
+}
+
+void editContainer::tabEdit_Change()
+{
+    // The page shown gives the focus back to where it last was on it, when the focus was on the page
+    // left. A field there was left by the page change (its edit written), so the page holds itself
+    // instead (EditorPage::hideEvent), and the focus goes on to the tab panel: no field gets it
+    // without the user, whose click into one selects its whole text. (The window's focus, which it
+    // gives back when it is active again.)
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    const std::vector<EditorPage*> all = pages();
+    if (ui::isTextField(focused) || std::find(all.begin(), all.end(), focused) != all.end())
+        tabEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void editContainer::closeContainer()
@@ -188,9 +214,16 @@ void editContainer::closeContainer()
     Region.clear();
     showFrameAsBuilt();
     opened = false;
+    // No control of the closed editor keeps the focus, also while the window is inactive (a message
+    // box has just closed): the window would give it back to that control, or send it the keys typed
+    // on the start menu. The window itself takes it.
+    QWidget* window = this->window();
+    const auto inEditor = [this](const QWidget* control) { return control && isAncestorOf(control); };
+    if (window != this && (inEditor(window->focusWidget()) || inEditor(QApplication::focusWidget())))
+        window->setFocus(Qt::OtherFocusReason);
     hide();
-    // Nothing typed into a hidden editor.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    // Without a window to take it (an editor outside any), the focus just leaves.
+    if (QWidget* focused = QApplication::focusWidget(); inEditor(focused))
         focused->clearFocus();
 }
 
@@ -235,6 +268,9 @@ void editContainer::tabEdit_Open()
 
 void editContainer::markChanged()
 {
+    // A key that reaches a control of a closed editor changes nothing.
+    if (isHidden())
+        return;
     showChanged(true);
 }
 
@@ -267,6 +303,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
     SQLite::Database* editorDatabase = session.editorDB.get();
     const bool gameLost = game && !editorStore::inTransaction(*game);
     const bool editorLost = editorDatabase && !editorStore::inTransaction(*editorDatabase);
+    // Why the stored dataset could not be shown again, if it could not.
+    std::optional<QString> unread;
     if (!recovering) {
         recovering = true;
         const struct Done {
@@ -274,7 +312,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
             ~Done() { flag = false; }
         } done { recovering };
         for (EditorPage* page : pages())
-            page->reloadPage();
+            if (std::optional<QString> cause = page->reloadPage(); cause && !unread)
+                unread = cause;
         // Only now, with the user told below, do new transactions begin.
         if (session.transactions)
             session.transactions->beginWhereMissing();
@@ -289,7 +328,12 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
         lost << QStringLiteral("the dataset's name, description, user name and e-mail address");
     if (lost.isEmpty())
         lost << QStringLiteral("the dataset");
-    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. The pages now show "
-                          "the dataset as it is stored: make those changes again.")
-        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause));
+    // Said only when it is so: a file that cannot be written may not let itself be read either.
+    const QString shown = unread
+        ? QStringLiteral("The dataset as it is stored cannot be read right now (%1), so the pages may still show "
+                         "some of those changes: open the dataset again once that is solved.")
+              .arg(*unread)
+        : QStringLiteral("The pages now show the dataset as it is stored: make those changes again.");
+    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
+        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause), shown);
 }

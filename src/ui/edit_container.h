@@ -66,6 +66,7 @@ public:
 
     // ---- Handlers of the frame ----
     void tabEdit_Open();
+    void tabEdit_Change();
     void cmdExit_Action();
     void cmdExit_Open();
     void cmdPublish_Action();
@@ -85,7 +86,7 @@ private:
     // The focus at each opening: the tab panel.
     void showOpeningFocus();
     // Puts the focus back on `before` after a frame action, or where an opening puts it when that
-    // control can no longer take it (Save, which its own success disables).
+    // control can no longer take it (Save, which its own success disables) or is a field.
     void keepFocus(const QPointer<QWidget>& before);
     // The first page shown, Save disabled and Publish enabled, as every opening starts.
     void showFrameAsBuilt();

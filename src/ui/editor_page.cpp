@@ -4,14 +4,17 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/stored_names.h"
 
 #include <QComboBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <stdexcept>
 
 using appModule::session;
@@ -38,6 +41,20 @@ void EditorPage::placeControl(QWidget* control, const char* name, int index, int
     control->show();
 }
 
+void EditorPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Only the tab panel hides a page itself; the editor or its window hiding leaves the focus as it is.
+    if (event->spontaneous() || !isHidden())
+        return;
+    QWidget* last = focusWidget();
+    // A list or button keeps its place; without one the panel would pick the page's first field.
+    if (last && last != this && !ui::isTextField(last))
+        return;
+    // A hidden widget given the focus keeps it for later instead of taking it now.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void EditorPage::showStoredText(QLineEdit* field, const QString& text)
 {
     field->setText(text);
@@ -45,13 +62,43 @@ void EditorPage::showStoredText(QLineEdit* field, const QString& text)
     field->setCursorPosition(0);
 }
 
-void EditorPage::reloadPage()
+namespace {
+// The first cause of an error, which a page's own error wraps, in the user's words.
+QString causeOf(const std::exception& error)
+{
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& cause) {
+        return causeOf(cause);
+    }
+    return editorStore::failureReason(error);
+}
+} // namespace
+
+std::optional<QString> EditorPage::reloadPage()
 {
     try {
         showStoredValues();
-    } catch (const std::exception&) {
+        return std::nullopt;
+    } catch (const std::exception& error) {
         // A record that cannot be read is no longer shown; choosing it again reads it again.
+        return causeOf(error);
     }
+}
+
+void EditorPage::readEach(std::initializer_list<std::function<void()>> reads)
+{
+    std::exception_ptr first;
+    for (const std::function<void()>& read : reads) {
+        try {
+            read();
+        } catch (const std::exception&) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void EditorPage::storeEdit(const std::function<void()>& write, const QString& where)
@@ -62,14 +109,17 @@ void EditorPage::storeEdit(const std::function<void()>& write, const QString& wh
         throw std::runtime_error(frame.recoverLostEdits(lost).toStdString());
     } catch (const std::exception& error) {
         // Nothing was stored: the page shows what is stored again, so what is on screen is what
-        // Save keeps.
-        reloadPage();
+        // Save keeps; or, when that cannot be read either, says so.
+        const std::optional<QString> unread = reloadPage();
+        const QString shown = unread
+            ? QStringLiteral("The stored values cannot be read right now either (%1), so the page may still show "
+                             "the change: once that is solved, choose the record again.")
+                  .arg(*unread)
+            : QStringLiteral("The page shows the stored values again; make the change again once that is solved.");
         // Nested, so that whoever needs the engine's code (a failed opening) still finds it.
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The change was not stored: %1. The page shows the stored values "
-                           "again; make the change again once that is solved.")
-                .arg(editorStore::failureReason(error, where))
-                .toStdString()));
+        std::throw_with_nested(std::runtime_error(QStringLiteral("The change was not stored: %1. %2")
+                                                      .arg(editorStore::failureReason(error, where), shown)
+                                                      .toStdString()));
     }
 }
 
@@ -92,6 +142,13 @@ void EditorPage::readOrShowNothing(const QString& what, const std::function<void
                 .arg(what, editorStore::failureReason(error))
                 .toStdString()));
     }
+}
+
+void EditorPage::showStoredRegionNames(QComboBox* popup)
+{
+    showStoredNames(popup, popupRegions,
+        editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode()), &regionClass::regionID,
+        &regionClass::regionName);
 }
 
 void EditorPage::openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
@@ -177,6 +234,7 @@ void fillQuietly(Target* target, const std::vector<Record>& records, Name name)
 
 void EditorPage::fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions)
 {
+    popupRegions = regions;
     fillQuietly(popup, regions, &regionClass::regionName);
 }
 

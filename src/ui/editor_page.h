@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QColor;
@@ -44,8 +46,9 @@ public:
     // Writes nothing and runs no handler that reads.
     virtual void showNoDataset() = 0;
 
-    // Shows the stored values of the page's record and list rows again; never throws.
-    void reloadPage();
+    // Shows the stored values of the page's record and list rows again; never throws. When they
+    // cannot all be read, the page shows no record and the result is why, in the user's words.
+    std::optional<QString> reloadPage();
 
     // The limit of fields that have none of their own.
     static constexpr int noFieldLimit = ui::noCharacterLimit;
@@ -60,9 +63,15 @@ signals:
 protected:
     explicit EditorPage(EditorFrame& frame);
 
+    // A page that the tab panel hides takes the place of its focused field as the control to get the
+    // focus back when the page is shown again, so that no field gets it without the user.
+    void hideEvent(QHideEvent* event) override;
+
     virtual void makeControls() = 0;
     // Shows the stored values of the record and the list rows; may throw.
     virtual void showStoredValues() = 0;
+    // Runs every read, also those after one that fails, then throws the first failure.
+    static void readEach(std::initializer_list<std::function<void()>> reads);
 
     // Marks the dataset changed.
     void markChanged() { emit edited(); }
@@ -78,19 +87,21 @@ protected:
     }
 
     // Runs one write of an edit. A failed write stores nothing: the page shows its stored values
-    // again and the error says so, naming `where` the write went. A lost transaction is recovered
-    // (EditorFrame::recoverLostEdits).
+    // again, or says that they cannot be read either, and the error names `where` the write went. A
+    // lost transaction is recovered (EditorFrame::recoverLostEdits).
     void storeEdit(const std::function<void()>& write, const QString& where = QStringLiteral("the dataset's database"));
     // Runs one read that the page shows. When it fails, `showNothing` leaves the page without a record
     // (and without a selected row), so no edit can reach a record other than the one on screen.
     void readOrShowNothing(const QString& what, const std::function<void()>& read,
         const std::function<void()>& showNothing);
 
-    // The region pop-ups of the Countries and Players pages (cboRegion(0) and (1)).
+    // The region pop-ups of the Countries and Players pages (cboRegion(0) and (1)), one on each page.
     // cboRegion_Open: the pop-up lists the regions and chooses the first, whose change handler lists
     // its countries; without regions `change` runs all the same.
-    static void openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
+    void openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
         const std::function<void()>& change);
+    // Shows the regions' stored names in the page's region pop-up; may throw.
+    void showStoredRegionNames(QComboBox* popup);
     // loadCountries: reads the countries of the region chosen in `regionPopup` into `records`, shows
     // them (`showRows`) and runs `chooseFirst`, which chooses the first row or, without rows, shows
     // no country. A failed read leaves no rows and no region chosen, and the error says so.
@@ -102,9 +113,9 @@ protected:
     static QLabel* makeLabel(int points, bool bold, const QColor& color);
     // The header of the Regions (0), Countries (1) or Players (2) page: lblHeader_Open.
     static void showHeader(QLabel* header, int64_t index);
-    // Fills a region pop-up with the regions' names, a country list or pop-up with the countries'
-    // names: without raising a change event, and without a selected row.
-    static void fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions);
+    // Fills the page's region pop-up with the regions' names, a country list or pop-up with the
+    // countries' names: without raising a change event, and without a selected row.
+    void fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions);
     static void fillCountries(QListWidget* list, const std::vector<countryClass>& countries);
     static void fillCountries(QComboBox* popup, const std::vector<countryClass>& countries);
 
@@ -114,6 +125,8 @@ private:
     void placeControl(QWidget* control, const char* name, int index, int left, int top, int width, int height);
 
     QPoint origin;
+    // The regions behind the rows of the page's region pop-up.
+    std::vector<regionClass> popupRegions;
     // Detaches the handlers of the page's controls before the controls are destroyed.
     ui::HandlerScope handlerScope { this };
 };

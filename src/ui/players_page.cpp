@@ -6,6 +6,7 @@
 #include "ui/captions.h"
 #include "ui/page_controls.h"
 #include "ui/select_picture_window.h"
+#include "ui/stored_names.h"
 #include "ui/ui_support.h"
 
 #include <QCalendarWidget>
@@ -539,21 +540,31 @@ void PlayersPage::setPlayerFieldsEnabled(bool enabled)
 
 void PlayersPage::showStoredValues()
 {
-    try {
+    readEach({
+        [this] { showStoredRegionNames(cboRegion); },
+        // The country pop-up shows the names read when it was filled.
+        [this] {
+            showStoredNames(cboCountries, Country,
+                pages::countriesOfRegion(
+                    session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
+                &countryClass::countryID, &countryClass::countryName);
+        },
         // Names and skills of the list as stored.
-        const std::vector<playerClass> stored
-            = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
-        for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
-            for (const playerClass& player : stored)
-                if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
-                    playerRows->setCell(row, skillColumn, shownNumber(static_cast<int>(player.skill)));
-                    playerRows->setCell(row, nameColumn, player.fullName);
-                }
-    } catch (const std::exception&) {
-        // The player below is what edits reach; the list follows with the next reload.
-    }
-    if (playerShown)
-        reshowPlayer();
+        [this] {
+            const std::vector<playerClass> stored = pages::playersOfCountry(
+                session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
+            for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
+                for (const playerClass& player : stored)
+                    if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
+                        playerRows->setCell(row, skillColumn, shownNumber(static_cast<int>(player.skill)));
+                        playerRows->setCell(row, nameColumn, player.fullName);
+                    }
+        },
+        [this] {
+            if (playerShown)
+                reshowPlayer();
+        },
+    });
 }
 
 // ---- Names ----

@@ -163,16 +163,18 @@ void RegionsPage::showEditRegion()
 
 void RegionsPage::showStoredValues()
 {
-    try {
+    readEach({
         // A rename that was not stored, or was lost, already stands in the list.
-        showStoredNames(lstRegions, Region,
-            editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode()), &regionClass::regionID,
-            &regionClass::regionName);
-    } catch (const std::exception&) {
-        // The record below is what edits reach; the list's names follow with the next reload.
-    }
-    if (regionShown)
-        showEditRegion();
+        [this] {
+            showStoredNames(lstRegions, Region,
+                editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode()),
+                &regionClass::regionID, &regionClass::regionName);
+        },
+        [this] {
+            if (regionShown)
+                showEditRegion();
+        },
+    });
 }
 
 void RegionsPage::saveRegion(int64_t index)

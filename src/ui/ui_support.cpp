@@ -737,10 +737,19 @@ QPushButton* pressOnReturn(QPushButton* button)
     return button;
 }
 
+bool isTextField(const QWidget* control)
+{
+    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)
+        || qobject_cast<const QTextEdit*>(control);
+}
+
 ControlEvents::ControlEvents(QWidget* control)
     : QObject(control)
 {
     control->installEventFilter(this);
+    // A text area takes its clicks in its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+        area->viewport()->installEventFilter(this);
 }
 
 void ControlEvents::detach()
@@ -766,6 +775,13 @@ bool passingFocusChange(Qt::FocusReason reason)
 
 bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
 {
+    auto* control = static_cast<QWidget*>(parent());
+    if (watched != control) {
+        // The viewport of a text area: only a click, which may be the user coming back into the area.
+        if (event->type() == QEvent::MouseButtonPress)
+            runGuarded([&] { clickAfterComingBack(static_cast<QMouseEvent*>(event)); });
+        return QObject::eventFilter(watched, event);
+    }
     bool consumed = false;
     runGuarded([&] {
         switch (event->type()) {
@@ -778,6 +794,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
                 onExit();
             break;
         case QEvent::MouseButtonPress:
+            clickAfterComingBack(static_cast<QMouseEvent*>(event));
             if (onMouseDown) {
                 const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
                 consumed = onMouseDown(p.x(), p.y());
@@ -793,15 +810,26 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             lastFocusReason = reason;
-            if (onGotFocus && !passingFocusChange(reason))
-                onGotFocus();
+            if (reason == Qt::ActiveWindowFocusReason) {
+                backWithWindow = true;
+            } else if (!passingFocusChange(reason)) {
+                backWithWindow = false;
+                if (onGotFocus)
+                    onGotFocus();
+            }
             break;
         }
-        case QEvent::FocusOut:
-            if (onLostFocus && !passingFocusChange(static_cast<QFocusEvent*>(event)->reason()))
-                onLostFocus();
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (!passingFocusChange(reason)) {
+                backWithWindow = false;
+                if (onLostFocus)
+                    onLostFocus();
+            }
             break;
+        }
         case QEvent::KeyPress:
+            backWithWindow = false;
             if (onKeyDown)
                 consumed = onKeyDown(static_cast<QKeyEvent*>(event));
             break;
@@ -810,6 +838,17 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         }
     });
     return consumed || QObject::eventFilter(watched, event);
+}
+
+void ControlEvents::clickAfterComingBack(const QMouseEvent* press)
+{
+    if (!backWithWindow || press->button() != Qt::LeftButton)
+        return;
+    backWithWindow = false;
+    // The click, not the window, brings the user into the control.
+    lastFocusReason = Qt::MouseFocusReason;
+    if (onGotFocus)
+        onGotFocus();
 }
 
 ControlEvents* events(QWidget* control)

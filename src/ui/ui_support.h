@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QKeyEvent;
+class QMouseEvent;
 
 namespace ui {
 
@@ -184,14 +185,18 @@ QLineEdit* singleLine(QLineEdit* field, int maxCharacters = noCharacterLimit);
 // by taking the focus: its autoDefault is off).
 QPushButton* pressOnReturn(QPushButton* button);
 
+// True for a control that the user types text into (a single-line field or a text area).
+bool isTextField(const QWidget* control);
+
 // Maps a widget's platform events to handlers, before the widget acts on them.
 //
 // Focus: GotFocus and LostFocus run when the focus really moves to or from the control (Tab, Backtab,
-// a click, a shortcut, or the program on the user's behalf, as a tab page switch does), but not when
-// it only steps away and comes back by itself: another window became active (a message box, another
-// program) or a pop-up opened (a context menu). Coming back must not select the text that the next
-// key or Paste would then replace, leaving is no edit ending, and a message box shown by a failed
-// write would otherwise run the write a second time.
+// a click, a shortcut, or the program on the user's behalf), but not when it only steps away and comes
+// back by itself: another window became active (a message box, another program) or a pop-up opened (a
+// context menu). Coming back must not select the text that the next key or Paste would then replace,
+// leaving is no edit ending, and a message box shown by a failed write would otherwise run the write a
+// second time. Back in its window, the control keeps its cursor for the keys typed next; but a click
+// before any key is the user coming back into the control, and runs GotFocus as a click into it does.
 class ControlEvents : public QObject {
     // Needed so that events() finds this mapper and not some other child of the control.
     Q_OBJECT
@@ -216,7 +221,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A left click on the control before any key since its window came back runs GotFocus.
+    void clickAfterComingBack(const QMouseEvent* press);
+
     Qt::FocusReason lastFocusReason = Qt::OtherFocusReason;
+    // The focus came back with the window, and no key or click has come since.
+    bool backWithWindow = false;
 };
 
 // Attaches (or returns the attached) event mapper of a control.

@@ -616,6 +616,153 @@ TEST_F(EditorFailures, SaveInAFolderMadeReadOnlySaysSoAndNeverThatItSaved)
     EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");
 }
 
+class LostEdits : public EditorFailures, public testing::WithParamInterface<const char*> {};
+
+// SQLite drops the transaction that held edits on every page. Where the dataset can still be read, every
+// list, pop-up and field shows what is stored, with the same rows chosen; where it cannot, the message
+// says so instead of saying that the pages show what is stored.
+TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRead)
+{
+    struct Case {
+        const char* name;
+        // Loses the edits; returns the message that says so (empty when the case cannot run here).
+        std::function<QString()> lose;
+        bool readable;
+    };
+    const auto pressSave = [this] {
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        return seen.value(1);
+    };
+    const Case cases[] = {
+        { "Save whose commit SQLite turns into a rollback",
+            [&] {
+                sqlite3_commit_hook(session().gameDB->getHandle(), [](void*) { return 1; }, nullptr);
+                const QString said = pressSave();
+                sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
+                return said;
+            },
+            true },
+        { "an edit on a full disk",
+            [&] {
+                const int64_t pages = valueOn(*session().gameDB, "PRAGMA page_count").toLongLong();
+                session().gameDB->exec("PRAGMA max_page_count = " + std::to_string(pages));
+                QApplication::clipboard()->setText(QString(30000, QChar('C')));
+                ErrorBoxes errors;
+                controls(editor).tabEdit()->setCurrentIndex(1);
+                controls(editor).txtRegionEdit(2)->setFocus();
+                QTest::keyClick(controls(editor).txtRegionEdit(2), Qt::Key_V, Qt::ControlModifier);
+                controls(editor).txtRegionEdit(3)->setFocus();
+                session().gameDB->exec("PRAGMA max_page_count = 1073741823");
+                return errors.first();
+            },
+            true },
+        // The commit writes the file, then cannot remove its journal: the next read has to roll the
+        // file back, which the folder does not allow either.
+        { "Save in a folder made read-only",
+            [&] {
+                const QString folder = home->editorFolder();
+                testing_support::makeReachable(folder, home->path());
+                testing_support::setModeForEveryone(folder, false);
+                QString said;
+                {
+                    testing_support::AsOrdinaryUser ordinary;
+                    if (ordinary.active())
+                        said = pressSave();
+                }
+                testing_support::setModeForEveryone(folder, true);
+                return said;
+            },
+            false },
+    };
+    const auto storedCountry = [](int64_t id) {
+        return valueOn(*session().gameDB, "SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'",
+            { QVariant::fromValue(id) })
+            .toString();
+    };
+    const auto storedPlayer = [this](const char* column) {
+        return valueOn(*session().gameDB, QStringLiteral("SELECT %1 FROM tblPlayers WHERE ID = ?").arg(column),
+            { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
+            .toString();
+    };
+    const auto c = controls(editor);
+    QTableView* players = c.lstPlayers();
+    for (const Case& lost : testing_support::onlyCase<Case>(cases, &Case::name, GetParam())) {
+        // A rename saved: the region pop-ups keep the name they were filled with.
+        c.tabEdit()->setCurrentIndex(1);
+        c.lstRegions()->setCurrentRow(1);
+        typeAndLeave(c.txtRegionEdit(0), "Saved Europe", c.txtRegionEdit(1));
+        save();
+        ASSERT_NE(c.cboRegion(0)->itemText(1), "Saved Europe");
+
+        // Unsaved renames on every page, shown in every list that lists them.
+        typeAndLeave(c.txtRegionEdit(0), "Lost Europe", c.txtRegionEdit(1));
+        c.tabEdit()->setCurrentIndex(2);
+        c.lstCountries(0)->setCurrentRow(2);
+        const int64_t country = editor->countriesPage().selectedCountry();
+        const QString countryName = storedCountry(country);
+        typeAndLeave(c.txtCountryEdit(0), "Lost Country", c.txtCountryEdit(1));
+        c.tabEdit()->setCurrentIndex(3);
+        c.cboRegion(1)->setCurrentIndex(1);
+        c.cboRegion(1)->setCurrentIndex(0);
+        // Listed by name, the renamed country has moved.
+        const int countryRow = c.cboCountries()->findText("Lost Country");
+        ASSERT_GE(countryRow, 0);
+        c.cboCountries()->setCurrentIndex(countryRow);
+        players->setCurrentIndex(players->model()->index(1, 0));
+        typeAndLeave(c.txtPlayerEdit(0), "Lost", c.txtPlayerEdit(1));
+
+        const QString said = lost.lose();
+        if (said.isEmpty())
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        EXPECT_TRUE(said.contains("are lost")) << said.toStdString();
+        if (!lost.readable) {
+            EXPECT_FALSE(said.contains("now show the dataset as it is stored")) << said.toStdString();
+            EXPECT_TRUE(said.contains("cannot be read right now")) << said.toStdString();
+            // No field shows a lost text as if it were stored.
+            for (QLineEdit* field : { c.txtRegionEdit(0), c.txtCountryEdit(0), c.txtPlayerEdit(0) })
+                EXPECT_FALSE(field->text().startsWith("Lost")) << field->objectName().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(said.contains("now show the dataset as it is stored")) << said.toStdString();
+        EXPECT_EQ(committedRegion("regionName", 1), "Saved Europe");
+        EXPECT_EQ(c.lstRegions()->currentRow(), 1);
+        EXPECT_EQ(c.lstRegions()->item(1)->text(), "Saved Europe");
+        EXPECT_EQ(c.txtRegionEdit(0)->text(), "Saved Europe");
+        EXPECT_EQ(c.cboRegion(0)->itemText(1), "Saved Europe");
+        EXPECT_EQ(c.cboRegion(1)->itemText(1), "Saved Europe");
+        EXPECT_EQ(c.lstCountries(0)->currentRow(), 2);
+        EXPECT_EQ(c.lstCountries(0)->item(2)->text(), countryName);
+        EXPECT_EQ(c.txtCountryEdit(0)->text(), countryName);
+        EXPECT_EQ(c.cboCountries()->currentIndex(), countryRow);
+        EXPECT_EQ(c.cboCountries()->currentText(), countryName);
+        EXPECT_EQ(players->currentIndex().row(), 1);
+        EXPECT_EQ(players->currentIndex().siblingAtColumn(2).data().toString(),
+            storedPlayer("firstName") + " " + storedPlayer("lastName"));
+        EXPECT_EQ(c.txtPlayerEdit(0)->text(), storedPlayer("firstName"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, LostEdits,
+    testing::Values("Save whose commit SQLite turns into a rollback", "an edit on a full disk",
+        "Save in a folder made read-only"),
+    testing_support::CaseNames());
+
+TEST_F(EditorFailures, AWriteRefusedWhereTheStoredValuesCannotBeReadEitherSaysSo)
+{
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    const QString game = gameFile();
+    save();
+    // Another program holds the dataset's file: neither the write nor the reads that follow get through.
+    OutsideLock other(game, OutsideLock::Exclusive);
+    ErrorBoxes errors;
+    typeAndLeave(controls(editor).txtRegionEdit(2), "Blocked Cup", controls(editor).txtRegionEdit(3));
+    const QString said = errors.first();
+    EXPECT_TRUE(said.startsWith("The change was not stored: another program")) << said.toStdString();
+    EXPECT_TRUE(said.contains("cannot be read right now either")) << said.toStdString();
+    EXPECT_FALSE(said.contains("shows the stored values again")) << said.toStdString();
+    EXPECT_NE(controls(editor).txtRegionEdit(2)->text(), "Blocked Cup");
+}
+
 class FailedRead : public EditorFailures, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FailedRead, AFailedReadShowsNoRecordAndNoEditReachesTheNewlySelectedOne)

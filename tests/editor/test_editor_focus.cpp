@@ -12,17 +12,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 
 using appModule::session;
@@ -172,6 +176,74 @@ TEST_P(EditorFocusClick, AClickAsADisplaySendsItSelectsTheWholeText)
 
 INSTANTIATE_TEST_SUITE_P(Fields, EditorFocusClick,
     testing::Values(FieldOnPage { "txtDetails", 0 }, FieldOnPage { "txtDatabaseDetails1", 0 }, FieldOnPage { "txtRegionEdit2", 1 }),
+    testing_support::CaseNames());
+
+class EditorFocusWayBack : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};
+
+TEST_P(EditorFocusWayBack, ComingBackToTheFieldAClickSelectsItsWholeTextWhateverTookTheFocusAway)
+{
+    auto* field = controls(editor).find<QLineEdit>(GetParam().name);
+    const int page = GetParam().page;
+    auto* bar = qobject_cast<QTabBar*>(controls(editor).tabEdit()->focusProxy());
+    ASSERT_NE(bar, nullptr);
+    QWindow* keyboard = window->windowHandle();
+    const auto clickTab = [&](int index) { testing_support::clickAsADisplay(bar, bar->tabRect(index).center()); };
+    const struct {
+        const char* name;
+        std::function<void()> awayAndBack;
+        // Whether the field still holds the focus when the user is back: only a window that took the
+        // activation gives it back.
+        bool fieldKeepsFocus;
+    } ways[] = {
+        { "another page by the tab bar",
+            [&] {
+                clickTab((page + 1) % 4);
+                clickTab(page);
+            },
+            false },
+        // Back by the tab bar: a pop-up menu, which the next page may give the focus, keeps Ctrl+Tab.
+        { "another page by Ctrl+Tab",
+            [&] {
+                QTest::keyClick(keyboard, Qt::Key_Tab, Qt::ControlModifier);
+                ASSERT_EQ(controls(editor).tabEdit()->currentIndex(), (page + 1) % 4);
+                clickTab(page);
+            },
+            false },
+        { "a dialog",
+            [&] {
+                testing_support::anotherWindowTakesTheFocus();
+                activateWindow();
+            },
+            true },
+        { "Save",
+            [&] {
+                withReplies({ Reply::Yes, Reply::Ok },
+                    [&] { testing_support::clickAsADisplay(controls(editor).cmdSave(), QPoint(10, 10)); });
+            },
+            false },
+    };
+    controls(editor).tabEdit()->setCurrentIndex(page);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        controls(editor).tabEdit()->setFocus(Qt::TabFocusReason);
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, "New World");
+        ASSERT_EQ(field->text(), "New World");
+
+        way.awayAndBack();
+        ASSERT_EQ(controls(editor).tabEdit()->currentIndex(), page);
+        EXPECT_EQ(field->hasFocus(), way.fieldKeepsFocus);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_FALSE(!way.fieldKeepsFocus && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused)))
+            << focused->objectName().toStdString() << " has the focus";
+
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, "Old");
+        EXPECT_EQ(field->text(), "Old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstFieldOfEachPage, EditorFocusWayBack, testing::ValuesIn(firstFieldOfEachPage),
     testing_support::CaseNames());
 
 TEST_F(EditorFocus, AFailedWriteShowsOneErrorBox)
@@ -351,8 +423,58 @@ TEST_F(EditorFocus, EachOpeningPutsTheFocusOnTheTabPanelSoSpaceLeavesNothing)
     }
 }
 
-TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWas)
+TEST_F(EditorFocus, AfterExitNoControlOfTheEditorHoldsTheFocusOrTakesAKey)
 {
+    const struct {
+        const char* name;
+        bool edited;
+        Reply answer;
+    } ways[] = { { "saved", true, Reply::Yes }, { "dropped", true, Reply::No }, { "nothing changed", false, Reply::Ok } };
+    QWindow* keyboard = window->windowHandle();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (way.edited)
+            typeAndLeave(controls(editor).txtDatabaseDetails(0), "Edited", controls(editor).txtDetails());
+        // Exit from the keyboard; the message that the changes were saved takes the window's activation.
+        controls(editor).cmdExit()->setFocus(Qt::TabFocusReason);
+        {
+            std::optional<testing_support::Replies> question;
+            if (way.edited)
+                question.emplace(std::initializer_list<Reply> { way.answer });
+            testing_support::AcknowledgedMessages saved(testing_support::anotherWindowTakesTheFocus);
+            QTest::keyClick(keyboard, Qt::Key_Return);
+            EXPECT_EQ(saved.seen.size(), way.answer == Reply::Yes ? 1 : 0);
+        }
+        ASSERT_TRUE(editorGone());
+        activateWindow();
+        EXPECT_FALSE(editor->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_FALSE(editor->isAncestorOf(window->focusWidget()));
+
+        // Return and Space on the start menu, and even on the hidden Exit button itself, run nothing of
+        // the editor: the message seam fails the test on any message.
+        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Space }) {
+            QTest::keyClick(keyboard, key);
+            QTest::keyClick(controls(editor).cmdExit(), key);
+        }
+        testing_support::handlePendingEvents();
+        EXPECT_TRUE(window->myContainer.isNull());
+        EXPECT_TRUE(window->lblHeader[1]->isEnabled());
+        reopen();
+    }
+}
+
+TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWasUnlessThatWasAField)
+{
+    controls(editor).tabEdit()->setCurrentIndex(1);
+    QListWidget* regions = controls(editor).lstRegions();
+    regions->setFocus(Qt::TabFocusReason);
+    editor->markChanged();
+    withReplies({ Reply::Yes, Reply::Ok },
+        [&] { testing_support::clickAsADisplay(controls(editor).cmdSave(), QPoint(10, 10)); });
+    EXPECT_EQ(QApplication::focusWidget(), regions);
+
+    // Save took the focus from the field to store its edit; it does not put it back.
+    controls(editor).tabEdit()->setCurrentIndex(0);
     QLineEdit* name = controls(editor).txtDatabaseDetails(0);
     name->setFocus(Qt::TabFocusReason);
     QTest::keyClick(name, Qt::Key_End);
@@ -360,12 +482,10 @@ TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWas)
     withReplies({ Reply::Yes, Reply::Ok },
         [&] { testing_support::clickAsADisplay(controls(editor).cmdSave(), QPoint(10, 10)); });
     EXPECT_EQ(committedEditor("datasetName").toString(), "My League Cup");
-    // Back in the field with the cursor where it was: the next key is added.
-    ASSERT_EQ(QApplication::focusWidget(), name);
-    QTest::keyClicks(name, "s");
-    EXPECT_EQ(name->text(), "My League Cups");
+    EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
 
     // Saved from the keyboard, the focus cannot stay on Save, now off: it goes to the tab panel, not on to Exit.
+    editor->markChanged();
     controls(editor).cmdSave()->setFocus(Qt::TabFocusReason);
     withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Space); });
     EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
