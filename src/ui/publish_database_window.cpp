@@ -1,9 +1,10 @@
 #include "publish_database_window.h"
 
+#include "core/http_connection.h"
 #include "core/mail_socket.h"
 #include "core/publish_file.h"
 #include "core/publish_upload.h"
-#include "core/publishing_server.h"
+#include "core/publishing_requests.h"
 #include "core/verification.h"
 #include "ui/status_panels.h"
 
