@@ -355,7 +355,6 @@ void publishDatabaseWindow::sendEmail()
         }
         MailSocket->address = settings.smtpHost;
         MailSocket->port = settings.smtpPort;
-        MailSocket->secure = true;
         MailSocket->username = settings.smtpUser;
         MailSocket->password = settings.smtpPassword;
         MailSocket->caFile = settings.smtpCaFile;
