@@ -7,11 +7,17 @@
 #include "ui/editor_host.h"
 #include "ui/ui_support.h"
 
+#include "quillory_version.h"
+
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillory"));
-    setApplicationVersion(QStringLiteral("1.0.0.1"));
+    setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                              .arg(quilloryVersion::majorVersion)
+                              .arg(quilloryVersion::minorVersion)
+                              .arg(quilloryVersion::patchVersion)
+                              .arg(quilloryVersion::nonReleaseVersion));
     // The windows reach the start menu, made when first needed, as the host of the editor.
     ui::setEditorHost([]() -> ui::EditorHost* { return windows::mainWindow(); });
 }

@@ -1,7 +1,7 @@
 #include "app_module.h"
 
 #include "core/editor_store.h"
-#include "core/language_module.h"
+#include "core/local_texts.h"
 #include "core/platform.h"
 
 #include <stdexcept>
@@ -54,15 +54,6 @@ void beginBoth(SQLite::Database& gameDB, SQLite::Database& editorDB)
 }
 
 } // namespace
-
-int64_t findLanguage(const std::vector<languageClass>& languages, const QString& code)
-{
-    int64_t found = -1;
-    for (size_t i = 0; i < languages.size(); ++i)
-        if (languages[i].languageCode.compare(code, Qt::CaseInsensitive) == 0)
-            found = static_cast<int64_t>(i);
-    return found;
-}
 
 DatasetTransactions::DatasetTransactions(Session& session)
     : session(session)

@@ -113,7 +113,6 @@ public:
     // Ends the transfer under way at once: its connections are shut and nothing is reported. The
     // thread finishes by itself a moment later.
     void stop();
-    bool running() const { return current != nullptr; }
 
 signals:
     // The transfer ended with libcurl's result; what its job noted can be read now.

@@ -1,10 +1,10 @@
 #include "dataset_store.h"
 
 #include "core/app_module.h"
+#include "core/editor_files.h"
 #include "core/editor_store.h"
-#include "core/language_module.h"
+#include "core/local_texts.h"
 #include "core/platform.h"
-#include "core/startup.h"
 
 #include <QDir>
 #include <QFile>

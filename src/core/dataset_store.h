@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/app_module.h"
-#include "core/startup.h"
+#include "core/user_error.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 // out that SQLite ended the transaction it was meant for.
 #pragma once
 
-#include "core/app_module.h"
+#include "core/records.h"
 
 #include <QDateTime>
 #include <QString>
@@ -33,7 +33,7 @@ struct DatasetRow {
 // or no date-time; a published moment that cannot be read is read as invalid.
 DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID);
 
-// The index of a language code in a list (app_module.h), found as getLanguageName finds it.
+// The index of a language code in a list (records.h), found as getLanguageName finds it.
 using appModule::findLanguage;
 
 // The Dataset page's editable texts, by field: 0 name, 1 user name, 2 e-mail address, 3 description.

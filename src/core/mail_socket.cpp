@@ -249,7 +249,7 @@ void MailSocket::startNext()
     const std::string url = "smtp://" + address.toStdString() + ":" + std::to_string(port) + "/"
         + domainOf(QString::fromLatin1(next.sender)).toStdString();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(secure ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())

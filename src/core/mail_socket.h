@@ -51,10 +51,9 @@ public:
     explicit MailSocket(QObject* parent = nullptr);
     ~MailSocket() override;
 
-    // Connection settings.
+    // Connection settings. The mail always goes over STARTTLS, with the certificate and host name verified.
     QString address;
     int port = 587;
-    bool secure = true; // STARTTLS required, certificate and host name verified
     QString username;
     QString password;
     QString caFile; // empty: the system's authorities
@@ -66,7 +65,6 @@ public:
     void sendMail();
     // Ends the connection at once, whatever the server does, and drops what is queued; no event follows.
     void close();
-    bool busy() const { return transfer.running(); }
 
 signals:
     void mailSent();

@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include "core/language_module.h"
+#include "core/local_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

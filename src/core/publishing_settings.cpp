@@ -1,7 +1,7 @@
 #include "publishing_settings.h"
 
+#include "core/editor_files.h"
 #include "core/platform.h"
-#include "core/startup.h"
 
 #include <QDir>
 #include <QFileInfo>

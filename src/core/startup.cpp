@@ -2,8 +2,9 @@
 
 #include "core/app_module.h"
 #include "core/dataset_store.h"
+#include "core/editor_files.h"
 #include "core/editor_store.h"
-#include "core/language_module.h"
+#include "core/local_texts.h"
 #include "core/platform.h"
 
 #include <QDir>
@@ -121,17 +122,9 @@ void makeEditorFolder(const QString& folder)
 }
 } // namespace
 
-UserError::UserError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
-
 namespace startup {
 
 namespace {
-
-// How long a statement waits for another program's lock on a database before it fails.
-constexpr int busyTimeoutMs = 5000;
 
 // Takes the editor folder for this running copy. The lock is the operating system's, held on the open
 // lock file, so a copy that was killed, at whatever step, leaves no lock behind; what the file holds
@@ -196,26 +189,6 @@ FolderLock::~FolderLock()
     ::close(descriptor);
 }
 
-std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
-{
-    return std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
-}
-
-QString lockFileName()
-{
-    return QStringLiteral("editor.lock");
-}
-
-QString editorDatabaseName()
-{
-    return QStringLiteral("editor_database.db");
-}
-
-QString templatePath()
-{
-    return platform::resourcePath(QStringLiteral("input_database_editor.db"));
-}
-
 std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
 {
     // The one folder every store of the datasets works in.
@@ -228,20 +201,6 @@ std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
     datasets::finishInterruptedCreations(session);
     readLanguages(session, templatePath());
     return lock;
-}
-
-QString editorFolder()
-{
-    return QDir(platform::documentsFolder()).filePath(folderName());
-}
-
-QString folderName()
-{
-    QString game = languageModule::localText_GameTitle();
-    QString app = languageModule::localText_AppTitle();
-    game.remove(QLatin1Char(' '));
-    app.remove(QLatin1Char(' '));
-    return game + app;
 }
 
 void readLanguages(appModule::Session& session, const QString& templateFile)

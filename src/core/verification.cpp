@@ -2,7 +2,7 @@
 
 #include "core/app_module.h"
 #include "core/editor_store.h"
-#include "core/language_module.h"
+#include "core/local_texts.h"
 #include "core/platform.h"
 
 #include <QRandomGenerator>

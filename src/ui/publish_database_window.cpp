@@ -1,9 +1,10 @@
 #include "publish_database_window.h"
 
+#include "core/http_connection.h"
 #include "core/mail_socket.h"
 #include "core/publish_file.h"
 #include "core/publish_upload.h"
-#include "core/publishing_server.h"
+#include "core/publishing_requests.h"
 #include "core/verification.h"
 #include "ui/status_panels.h"
 
@@ -354,7 +355,6 @@ void publishDatabaseWindow::sendEmail()
         }
         MailSocket->address = settings.smtpHost;
         MailSocket->port = settings.smtpPort;
-        MailSocket->secure = true;
         MailSocket->username = settings.smtpUser;
         MailSocket->password = settings.smtpPassword;
         MailSocket->caFile = settings.smtpCaFile;

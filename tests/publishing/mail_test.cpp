@@ -486,7 +486,6 @@ TEST(MailSocket, ClosedClientReportsNothing)
     socket.sendMail();
     ASSERT_TRUE(peer.waitForFile("held.log", "data"));
     socket.close();
-    EXPECT_FALSE(socket.busy());
     ASSERT_TRUE(peer.waitForFile("connections.log", "closed"));
     LoopGapMeter meter;
     ASSERT_TRUE(meter.letTurn());

@@ -2,7 +2,8 @@
 // and the connection's treatment of error statuses and time-outs. Also the layered settings.
 #include "peer_process.h"
 
-#include "core/publishing_server.h"
+#include "core/http_connection.h"
+#include "core/publishing_requests.h"
 #include "core/publishing_settings.h"
 
 #include <QElapsedTimer>

@@ -195,6 +195,11 @@ TEST(Application, ItsOpenStepNamesTheEditorFolderAfterTheGameAndTheEditor)
     app->releaseEditorFolder();
 }
 
+TEST(Application, ReportsTheProjectsVersion)
+{
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(QUILLORY_PROJECT_VERSION));
+}
+
 TEST(Windows, DefaultInstanceLivesUntilItsWindowCloses)
 {
     mainWindow* first = windows::mainWindow();

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include "core/app_module.h"
+#include "core/editor_files.h"
 #include "core/platform.h"
 #include "core/startup.h"
 
