@@ -1,5 +1,5 @@
 // A list box that shows pictures as a square grid of 100 x 100 cells with a caption under each,
-// a light-grey mark on the current cell, and a click that chooses a picture for the picker.
+// a light-grey mark on the current cell, and a click that reports the picture its cell shows.
 #pragma once
 
 #include <QPixmap>
@@ -39,6 +39,10 @@ public:
 
     // The picture number that a cell stands for (1 = top-left, row by row); 0 outside the grid.
     int64_t pictureNumber(int64_t row, int64_t column) const;
+
+signals:
+    // A click on a cell of the grid, with the number of the picture it shows.
+    void pictureClicked(int64_t number);
 
 protected:
     void showEvent(QShowEvent* event) override;
