@@ -24,7 +24,6 @@ public:
     void setGridSize(int64_t size);
 
     int64_t currentRow() const { return mCurrentRow; }
-    int64_t currentColumn() const { return mCurrentColumn; }
 
     // Replaces the picture and caption of the current cell and redraws it.
     void SetCurrentIcon(const QPixmap& picture, const QString& text);
