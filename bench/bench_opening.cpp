@@ -1,11 +1,14 @@
 // Opening a dataset of the large template as the user does: the load-dataset dialog's OK, until the
 // editor is filled and shown over the start menu and has painted. Cold is the first opening in the
-// process (each measured in a process of its own), warm every later one. Each is set against the same
-// SQL statements, recorded while the editor opened, run through SQLite directly in the same process.
+// process (each measured in a process of its own), warm every later one. The SQL statements recorded
+// while the editor opened are run through SQLite directly in the same process, for comparison, and by
+// the sqlite3 shell: that is the floor, what the user would wait for without the editor.
 //
-//   bench_opening [--cold-runs N] [--warm-runs N]
+//   bench_opening [--cold-runs N] [--warm-runs N] [--list]
 //
-// The goal: warm at most 3 times the statements, cold at most 5 times.
+// The goal: cold and warm each at most the shell's time.
+#include "bench_support.h"
+
 #include "app/app.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
@@ -20,7 +23,6 @@
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,31 +39,11 @@ namespace {
 
 // ---- The statements an opening runs, recorded from every connection ----
 
-struct Statement {
-    bool onGame;
-    std::string sql;
-};
-
-std::vector<Statement>* recording = nullptr;
 sqlite3* editorConnection = nullptr;
 
-int recordStatement(unsigned type, void*, void* prepared, void* text)
+bool onGame(const bench::RecordedStatement& statement)
 {
-    const char* sql = static_cast<const char*>(text);
-    // Trigger programs report themselves as comments; they run inside their statement.
-    if (type != SQLITE_TRACE_STMT || !recording || !sql || std::string_view(sql).starts_with("--"))
-        return 0;
-    auto* statement = static_cast<sqlite3_stmt*>(prepared);
-    char* expanded = sqlite3_expanded_sql(statement);
-    recording->push_back({ sqlite3_db_handle(statement) != editorConnection, expanded ? expanded : sql });
-    sqlite3_free(expanded);
-    return 0;
-}
-
-int traceConnection(sqlite3* db, const char**, const sqlite3_api_routines*)
-{
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, recordStatement, nullptr);
-    return SQLITE_OK;
+    return statement.connection != editorConnection;
 }
 
 // What the replay read, kept so that reading is not optimised away.
@@ -87,16 +69,16 @@ void runStatement(sqlite3* db, const std::string& sql)
 
 // Runs the recorded statements on a new connection to the game database (as opening connects one) and
 // on a connection to the editor database that stays open (as the editor's does). Milliseconds.
-double replay(const std::vector<Statement>& statements, const QString& gameFile, sqlite3* editorDatabase)
+double replay(const std::vector<bench::RecordedStatement>& statements, const QString& gameFile, sqlite3* editorDatabase)
 {
     QElapsedTimer timer;
     timer.start();
     sqlite3* game = nullptr;
     sqlite3_open_v2(gameFile.toUtf8().constData(), &game, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(game, 5000);
-    for (const Statement& statement : statements)
-        runStatement(statement.onGame ? game : editorDatabase, statement.sql);
-    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    for (const bench::RecordedStatement& statement : statements)
+        runStatement(onGame(statement) ? game : editorDatabase, statement.sql);
+    const double elapsed = bench::milliseconds(timer);
     // What the statements began is ended outside the time, as Exit ends it.
     for (sqlite3* db : { game, editorDatabase })
         if (!sqlite3_get_autocommit(db))
@@ -126,21 +108,21 @@ struct Opening {
     double painted = 0; // OK pressed until the editor has painted
 };
 
-// OK pressed, until the editor has painted.
-Opening pressOK(loadDatasetWindow* dialog)
+// OK pressed, until the editor has painted; what it ran recorded into `statements` when given.
+Opening pressOK(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
 {
     PaintWatch watch;
     qApp->installEventFilter(&watch);
     Opening times;
+    bench::recordStatements(statements);
     QElapsedTimer timer;
     timer.start();
-    if (recording)
-        recording->clear();
     dialog->cmdOK->click();
-    times.opened = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    times.opened = bench::milliseconds(timer);
     while (!watch.painted && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    times.painted = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    times.painted = bench::milliseconds(timer);
+    bench::recordStatements(nullptr);
     qApp->removeEventFilter(&watch);
     if (!watch.painted || !windows::mainWindow()->myContainer)
         throw std::runtime_error("the editor did not open");
@@ -148,18 +130,18 @@ Opening pressOK(loadDatasetWindow* dialog)
 }
 
 // The openings by kind, for a profiler: valgrind --tool=callgrind --toggle-collect='*warmOpening*'.
-[[gnu::noinline]] Opening coldOpening(loadDatasetWindow* dialog)
+[[gnu::noinline]] Opening coldOpening(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
 {
-    return pressOK(dialog);
+    return pressOK(dialog, statements);
 }
-[[gnu::noinline]] Opening warmOpening(loadDatasetWindow* dialog)
+[[gnu::noinline]] Opening warmOpening(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
 {
-    return pressOK(dialog);
+    return pressOK(dialog, statements);
 }
 
 bool openedBefore = false;
 
-Opening openThroughDialog()
+Opening openThroughDialog(std::vector<bench::RecordedStatement>* statements = nullptr)
 {
     loadDatasetWindow* dialog = windows::loadDatasetWindow();
     dialog->show();
@@ -168,7 +150,7 @@ Opening openThroughDialog()
     dialog->lstDatasets->setCurrentRow(0);
     if (!dialog->cmdOK->isEnabled())
         throw std::runtime_error("the dataset cannot be chosen");
-    return std::exchange(openedBefore, true) ? warmOpening(dialog) : coldOpening(dialog);
+    return std::exchange(openedBefore, true) ? warmOpening(dialog, statements) : coldOpening(dialog, statements);
 }
 
 void exitEditor()
@@ -181,12 +163,6 @@ void exitEditor()
         throw std::runtime_error("Exit left the dataset open");
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // ---- The process: a home of its own, the started editor, one dataset of the large template ----
 
 struct Setup {
@@ -196,16 +172,12 @@ struct Setup {
 
 void prepare(Setup& setup, App& app)
 {
-    const QString largeTemplate = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
-    if (!QFileInfo::exists(largeTemplate))
-        throw std::runtime_error("build the target quillory_large_template first: " + largeTemplate.toStdString()
-            + " is missing");
     // The large template's folder holds its pictures, so it stands in for the resources folder.
-    platform::setResourcesFolder(QFileInfo(largeTemplate).absolutePath());
+    platform::setResourcesFolder(QFileInfo(bench::largeTemplate()).absolutePath());
     app.Event_Open();
     editorConnection = session().editorDB->getHandle();
-    sqlite3_trace_v2(editorConnection, SQLITE_TRACE_STMT, recordStatement, nullptr);
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+    bench::traceStatements(editorConnection);
+    bench::traceNewConnections();
 
     datasets::NewDatasetInput input;
     input.name = QStringLiteral("Large");
@@ -225,19 +197,17 @@ void prepare(Setup& setup, App& app)
 }
 
 // Records the statements of one opening (the editor open and painted), then leaves it again.
-std::vector<Statement> recordOpening(Opening* times)
+std::vector<bench::RecordedStatement> recordOpening(Opening* times)
 {
-    std::vector<Statement> statements;
-    recording = &statements;
-    const Opening measured = openThroughDialog();
-    recording = nullptr;
+    std::vector<bench::RecordedStatement> statements;
+    const Opening measured = openThroughDialog(&statements);
     if (times)
         *times = measured;
     exitEditor();
     return statements;
 }
 
-double replayMedian(const std::vector<Statement>& statements, const Setup& setup, int runs)
+double replayMedian(const std::vector<bench::RecordedStatement>& statements, const Setup& setup, int runs)
 {
     sqlite3* editorDatabase = nullptr;
     sqlite3_open_v2(setup.editorFile.toUtf8().constData(), &editorDatabase, SQLITE_OPEN_READWRITE, nullptr);
@@ -246,38 +216,26 @@ double replayMedian(const std::vector<Statement>& statements, const Setup& setup
     for (int i = 0; i < runs; ++i)
         times.push_back(replay(statements, setup.gameFile, editorDatabase));
     sqlite3_close(editorDatabase);
-    return median(times);
+    return bench::median(times);
 }
 
 // The same statements run by the sqlite3 command-line shell, as one process per opening (the editor
-// database attached), for comparison with the shell. Milliseconds; 0 without the shell.
-double shellMedian(const std::vector<Statement>& statements, const Setup& setup, int runs)
+// database attached): the floor. Milliseconds.
+double shellMedian(const std::vector<bench::RecordedStatement>& statements, const Setup& setup, int runs)
 {
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty())
-        return 0;
     QByteArray script = "ATTACH '" + setup.editorFile.toUtf8() + "' AS editorDatabase;\n";
     bool begun = false;
-    for (const Statement& statement : statements) {
+    for (const bench::RecordedStatement& statement : statements) {
         // One connection holds both files: a single transaction stands for the editor's two.
         if (statement.sql == "BEGIN" && std::exchange(begun, true))
             continue;
-        script += QByteArray::fromStdString(statement.sql) + (statement.sql.ends_with(';') ? "\n" : ";\n");
+        bench::appendStatement(script, statement.sql);
     }
     script += "ROLLBACK;\n";
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(shell, { QStringLiteral("-batch"), setup.gameFile });
-        process.write(script);
-        process.closeWriteChannel();
-        process.waitForFinished(30000);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        process.readAll();
-    }
-    return median(times);
+    for (int i = 0; i < runs; ++i)
+        times.push_back(bench::runShell({ QStringLiteral("-batch"), setup.gameFile }, script));
+    return bench::median(times);
 }
 
 int optionValue(const QStringList& args, const QString& name, int fallback)
@@ -309,7 +267,7 @@ int main(int argc, char** argv)
         if (coldChild) {
             // One cold opening, and the statements it ran; the parent reads this line.
             Opening cold;
-            const std::vector<Statement> statements = recordOpening(&cold);
+            const std::vector<bench::RecordedStatement> statements = recordOpening(&cold);
             std::printf("cold %.3f %.3f %.3f %zu\n", cold.opened, cold.painted, replayMedian(statements, setup, 21),
                 statements.size());
             return 0;
@@ -331,10 +289,10 @@ int main(int argc, char** argv)
         }
 
         // This process's own first opening is cold; the ones after it are warm.
-        const std::vector<Statement> statements = recordOpening(nullptr);
+        const std::vector<bench::RecordedStatement> statements = recordOpening(nullptr);
         if (args.contains("--list"))
-            for (const Statement& statement : statements)
-                std::printf("%s: %s\n", statement.onGame ? "game" : "editor", statement.sql.c_str());
+            for (const bench::RecordedStatement& statement : statements)
+                std::printf("%s: %s\n", onGame(statement) ? "game" : "editor", statement.sql.c_str());
         std::vector<double> warmOpened, warmPainted, sql;
         for (int run = 0; run < warmRuns; ++run) {
             Opening warm;
@@ -353,24 +311,26 @@ int main(int argc, char** argv)
             QWidget* window = windows::mainWindow()->myContainer->window();
             QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
             window->render(&image);
-            paints.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            paints.push_back(bench::milliseconds(timer));
         }
         exitEditor();
 
-        const double statementsMs = median(sql);
-        const double coldStatementsMs = median(coldSql);
+        const double shell = shellMedian(statements, setup, 11);
         std::printf("statements per opening: %zu (%d on the game database)\n", statements.size(),
-            static_cast<int>(std::count_if(statements.begin(), statements.end(), [](const Statement& s) { return s.onGame; })));
-        std::printf("%-8s %12s %12s %12s %8s\n", "opening", "filled ms", "painted ms", "SQL ms", "ratio");
-        std::printf("%-8s %12.2f %12.2f %12.2f %7.2fx   (median of %d processes)\n", "cold", median(coldOpened),
-            median(coldPainted), coldStatementsMs, median(coldPainted) / coldStatementsMs, coldRuns);
-        std::printf("%-8s %12.2f %12.2f %12.2f %7.2fx   (median of %d)\n", "warm", median(warmOpened),
-            median(warmPainted), statementsMs, median(warmPainted) / statementsMs, warmRuns);
-        std::printf("one paint of the open editor alone, off the screen: %.2f ms (no opening shows in less)\n", median(paints));
-        std::printf("goal: warm <= 3x, cold <= 5x\n");
-        if (const double shell = shellMedian(statements, setup, 11); shell > 0)
-            std::printf("the sqlite3 shell runs the statements in %.2f ms: warm %.2fx, cold %.2fx of it\n", shell,
-                median(warmPainted) / shell, median(coldPainted) / shell);
+            static_cast<int>(std::count_if(statements.begin(), statements.end(), onGame)));
+        std::printf("%-8s %12s %12s %12s\n", "opening", "filled ms", "painted ms", "SQLite ms");
+        std::printf("%-8s %12.2f %12.2f %12.2f   (median of %d processes)\n", "cold", bench::median(coldOpened),
+            bench::median(coldPainted), bench::median(coldSql), coldRuns);
+        std::printf("%-8s %12.2f %12.2f %12.2f   (median of %d)\n", "warm", bench::median(warmOpened),
+            bench::median(warmPainted), bench::median(sql), warmRuns);
+        std::printf("one paint of the open editor alone, off the screen: %.2f ms (no opening shows in less)\n",
+            bench::median(paints));
+        const QString floor = QStringLiteral("the sqlite3 shell running its statements (median of 11)");
+        if (coldRuns > 0)
+            bench::reportGoal(QStringLiteral("cold opening until painted"), bench::median(coldPainted), floor,
+                shell, bench::atMostTheShell);
+        bench::reportGoal(QStringLiteral("warm opening until painted"), bench::median(warmPainted), floor, shell,
+            bench::atMostTheShell);
         std::fprintf(stderr, "(checksum %lld)\n", static_cast<long long>(consumed));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_opening: %s\n", error.what());

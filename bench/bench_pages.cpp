@@ -1,7 +1,10 @@
 // Choosing a region, a country and a player on the Countries and Players pages of an editor
 // opened on the large template (hundreds of countries, tens of thousands of players).
 // Each choice should answer without a noticeable pause: one refill per list and per choice,
-// and only indexed lookups of the players.
+// and only indexed lookups of the players. Each is set against its floor, the sqlite3 shell running
+// the statements of one choice, and its goal is to take at most the shell's time.
+#include "bench_support.h"
+
 #include "app/main_window.h"
 #include "core/app_module.h"
 #include "core/pages_store.h"
@@ -18,11 +21,17 @@
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 editContainer* theEditor = nullptr;
+QString theGameFile;
 
 // The editor's controls by the names it gives them.
 QComboBox* regionPopup(int page)
@@ -66,66 +75,108 @@ void reportRefills(benchmark::State& state, const char* name, const RefillCounte
     state.counters[name] = benchmark::Counter(static_cast<double>(counter.refills) / state.iterations());
 }
 
+// ---- One choice of each kind, each on the next row of its list ----
+
+// The regions from the first after the world level, round and round.
+void chooseNextRegion(QComboBox* regions)
+{
+    regions->setCurrentIndex(regions->currentIndex() % (regions->count() - 1) + 1);
+}
+
+void chooseNextRegionOnCountriesPage()
+{
+    chooseNextRegion(regionPopup(0));
+}
+
+void chooseNextCountryOnCountriesPage()
+{
+    QListWidget* list = countryList();
+    list->setCurrentRow((list->currentRow() + 1) % list->count());
+}
+
+void chooseNextRegionOnPlayersPage()
+{
+    chooseNextRegion(regionPopup(1));
+}
+
+void chooseNextCountryOnPlayersPage()
+{
+    QComboBox* countries = countryPopup();
+    countries->setCurrentIndex((countries->currentIndex() + 1) % countries->count());
+}
+
+void chooseNextPlayer()
+{
+    QTableView* list = playerList();
+    list->setCurrentIndex(list->model()->index((list->currentIndex().row() + 1) % list->model()->rowCount(), 0));
+}
+
+int64_t queriedCountry = 1;
+
+void queryPlayersOfNextCountry()
+{
+    const QString language = appModule::session().selectedLanguageCode();
+    benchmark::DoNotOptimize(pages::playersOfCountry(appModule::session().openGameDB(), language, queriedCountry));
+    queriedCountry = queriedCountry % 200 + 1;
+}
+
+// The countries of every region: the world level.
+void showWorldOnCountriesPage()
+{
+    regionPopup(0)->setCurrentIndex(0);
+}
+
+void showWorldOnPlayersPage()
+{
+    regionPopup(1)->setCurrentIndex(0);
+}
+
+// ---- The benchmarks ----
+
 void BM_ChooseRegionOnCountriesPage(benchmark::State& state)
 {
-    QComboBox* regions = regionPopup(0);
     RefillCounter countries(countryList()->model());
-    int row = 0;
-    for (auto _ : state) {
-        row = row % (regions->count() - 1) + 1;
-        regions->setCurrentIndex(row);
-    }
+    for (auto _ : state)
+        chooseNextRegionOnCountriesPage();
     reportRefills(state, "country_list_refills_per_choice", countries);
 }
 
 void BM_ChooseCountryOnCountriesPage(benchmark::State& state)
 {
-    regionPopup(0)->setCurrentIndex(0);
-    QListWidget* list = countryList();
+    showWorldOnCountriesPage();
     for (auto _ : state)
-        list->setCurrentRow((list->currentRow() + 1) % list->count());
+        chooseNextCountryOnCountriesPage();
 }
 
 void BM_ChooseRegionOnPlayersPage(benchmark::State& state)
 {
-    QComboBox* regions = regionPopup(1);
     RefillCounter countries(countryPopup()->model());
     RefillCounter players(playerList()->model());
-    int row = 0;
-    for (auto _ : state) {
-        row = row % (regions->count() - 1) + 1;
-        regions->setCurrentIndex(row);
-    }
+    for (auto _ : state)
+        chooseNextRegionOnPlayersPage();
     reportRefills(state, "country_popup_refills_per_choice", countries);
     reportRefills(state, "player_list_refills_per_choice", players);
 }
 
 void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
 {
-    regionPopup(1)->setCurrentIndex(0);
-    QComboBox* countries = countryPopup();
+    showWorldOnPlayersPage();
     RefillCounter players(playerList()->model());
     for (auto _ : state)
-        countries->setCurrentIndex((countries->currentIndex() + 1) % countries->count());
+        chooseNextCountryOnPlayersPage();
     reportRefills(state, "player_list_refills_per_choice", players);
 }
 
 void BM_ChoosePlayer(benchmark::State& state)
 {
-    QTableView* list = playerList();
-    const QAbstractItemModel* rows = list->model();
     for (auto _ : state)
-        list->setCurrentIndex(rows->index((list->currentIndex().row() + 1) % rows->rowCount(), 0));
+        chooseNextPlayer();
 }
 
 void BM_PlayersOfCountryQuery(benchmark::State& state)
 {
-    const QString language = appModule::session().selectedLanguageCode();
-    int64_t country = 1;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(pages::playersOfCountry(appModule::session().openGameDB(), language, country));
-        country = country % 200 + 1;
-    }
+    for (auto _ : state)
+        queryPlayersOfNextCountry();
 }
 
 BENCHMARK(BM_ChooseRegionOnCountriesPage)->Unit(benchmark::kMillisecond);
@@ -134,6 +185,80 @@ BENCHMARK(BM_ChooseRegionOnPlayersPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseCountryOnPlayersPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChoosePlayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayersOfCountryQuery)->Unit(benchmark::kMillisecond);
+
+// ---- The floors and the verdicts ----
+
+// Each benchmark's choice, and what puts the page where the benchmark makes it.
+struct Choice {
+    const char* benchmark;
+    void (*prepare)();
+    void (*choose)();
+};
+
+const Choice choices[] = {
+    { "BM_ChooseRegionOnCountriesPage", nullptr, chooseNextRegionOnCountriesPage },
+    { "BM_ChooseCountryOnCountriesPage", showWorldOnCountriesPage, chooseNextCountryOnCountriesPage },
+    { "BM_ChooseRegionOnPlayersPage", nullptr, chooseNextRegionOnPlayersPage },
+    { "BM_ChooseCountryOnPlayersPage", showWorldOnPlayersPage, chooseNextCountryOnPlayersPage },
+    { "BM_ChoosePlayer", nullptr, chooseNextPlayer },
+    { "BM_PlayersOfCountryQuery", nullptr, queryPlayersOfNextCountry },
+};
+
+constexpr int floorSamples = 11;
+
+// The sqlite3 shell running what one choice ran, a process for each of several choices: the median.
+double shellFloor(const Choice& choice)
+{
+    if (choice.prepare)
+        choice.prepare();
+    std::vector<double> times;
+    for (int sample = 0; sample < floorSamples; ++sample) {
+        std::vector<bench::RecordedStatement> statements;
+        bench::recordStatements(&statements);
+        choice.choose();
+        bench::recordStatements(nullptr);
+        QByteArray script;
+        for (const bench::RecordedStatement& statement : statements)
+            bench::appendStatement(script, statement.sql);
+        times.push_back(bench::runShell({ QStringLiteral("-batch"), theGameFile }, script));
+    }
+    return bench::median(times);
+}
+
+// The console's table, and each benchmark's time per choice kept for its verdict.
+class VerdictReporter : public benchmark::ConsoleReporter {
+public:
+    // In colour on a terminal only, as the library's own console.
+    VerdictReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None)
+    {
+    }
+
+    std::map<std::string, std::vector<double>> milliseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                milliseconds[run.run_name.function_name].push_back(
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
+    }
+};
+
+void reportGoals(const VerdictReporter& reporter)
+{
+    // Only now: the timed choices run without the recorder.
+    bench::traceStatements(appModule::session().gameDB->getHandle());
+    for (const Choice& choice : choices) {
+        const auto measured = reporter.milliseconds.find(choice.benchmark);
+        if (measured == reporter.milliseconds.end())
+            continue;
+        bench::reportGoal(QString::fromLatin1(choice.benchmark), bench::median(measured->second),
+            QStringLiteral("the sqlite3 shell running its statements (median of %1 choices)").arg(floorSamples),
+            shellFloor(choice), bench::atMostTheShell);
+    }
+}
 
 // Prints how SQLite answers the player-list query; a "SCAN tblPlayers" would mean every choice
 // of a country reads all players.
@@ -163,14 +288,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const QString largeTemplate = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
-    if (!QFileInfo::exists(largeTemplate)) {
-        std::fprintf(stderr, "Build the target quillory_large_template first: %s is missing\n",
-            largeTemplate.toLocal8Bit().constData());
+    QString largeTemplate;
+    try {
+        largeTemplate = bench::largeTemplate();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_pages: %s\n", error.what());
         return 1;
     }
     QTemporaryDir work;
     const QString gameFile = work.filePath("game.db");
+    theGameFile = gameFile;
     QFile::copy(largeTemplate, gameFile);
     // The large template's folder holds its pictures, so it stands in for the resources folder.
     platform::setResourcesFolder(QFileInfo(largeTemplate).absolutePath());
@@ -198,9 +325,17 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "%d regions, %d countries listed at world level\n", regionPopup(0)->count(),
         countryList()->count());
 
-    benchmark::RunSpecifiedBenchmarks();
+    VerdictReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    try {
+        reportGoals(reporter);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_pages: %s\n", error.what());
+        status = 1;
+    }
     benchmark::Shutdown();
     delete theEditor;
     session.gameDB.reset();
-    return 0;
+    return status;
 }

@@ -1,7 +1,5 @@
 #include "icon_grid.h"
 
-#include "ui/select_picture_window.h"
-
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -135,10 +133,8 @@ bool IconGrid::Event_CellClick(int64_t row, int64_t column, int, int)
     mCurrentRow = row;
     mCurrentColumn = column;
     // Every cell of the grid can be chosen, and the number is the picture the cell shows.
-    if (const int64_t k = pictureNumber(row, column); k >= 1) {
-        if (auto* picker = qobject_cast<selectPictureWindow*>(window()))
-            picker->intSelectedPicture = k;
-    }
+    if (const int64_t k = pictureNumber(row, column); k >= 1)
+        emit pictureClicked(k);
     viewport()->update();
     return true;
 }

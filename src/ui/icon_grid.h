@@ -1,5 +1,5 @@
 // A list box that shows pictures as a square grid of 100 x 100 cells with a caption under each,
-// a light-grey mark on the current cell, and a click that chooses a picture for the picker.
+// a light-grey mark on the current cell, and a click that reports the picture its cell shows.
 #pragma once
 
 #include <QPixmap>
@@ -24,7 +24,6 @@ public:
     void setGridSize(int64_t size);
 
     int64_t currentRow() const { return mCurrentRow; }
-    int64_t currentColumn() const { return mCurrentColumn; }
 
     // Replaces the picture and caption of the current cell and redraws it.
     void SetCurrentIcon(const QPixmap& picture, const QString& text);
@@ -39,6 +38,10 @@ public:
 
     // The picture number that a cell stands for (1 = top-left, row by row); 0 outside the grid.
     int64_t pictureNumber(int64_t row, int64_t column) const;
+
+signals:
+    // A click on a cell of the grid, with the number of the picture it shows.
+    void pictureClicked(int64_t number);
 
 protected:
     void showEvent(QShowEvent* event) override;

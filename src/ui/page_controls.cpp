@@ -73,17 +73,11 @@ void ColorRect::setFillColor(const QColor& color)
     update();
 }
 
-void ColorRect::setBorderColor(const QColor& color)
-{
-    border = color;
-    update();
-}
-
 void ColorRect::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), fill);
-    painter.setPen(border);
+    painter.setPen(QColor(150, 150, 150, 230));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

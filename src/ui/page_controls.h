@@ -53,13 +53,10 @@ public:
     explicit ColorRect(QWidget* parent = nullptr);
     QColor fillColor() const { return fill; }
     void setFillColor(const QColor& color);
-    QColor borderColor() const { return border; }
-    void setBorderColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor fill = Qt::white;
-    QColor border = QColor(150, 150, 150, 230);
 };

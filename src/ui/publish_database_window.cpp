@@ -381,6 +381,8 @@ void publishDatabaseWindow::sendEmail()
 void publishDatabaseWindow::showEnterCode()
 {
     enterCode = new enterCodeContainer();
+    connect(enterCode, &enterCodeContainer::codeEntered, this,
+        ui::guarded([this](const QString& code) { publishNow_step1(code); }));
     enterCode->embedIn(this, 30, 20);
     cmdCancel->show();
     cmdTryAgain->setText(localText_sendMailAgain());

@@ -38,6 +38,7 @@ selectPictureWindow::selectPictureWindow(QWidget* parent)
     lstPictures = new IconGrid(this);
     lstPictures->setGeometry(20, 50, 520, 298);
     lstPictures->setAttribute(Qt::WA_MacShowFocusRect, false);
+    connect(lstPictures, &IconGrid::pictureClicked, this, [this](int64_t number) { intSelectedPicture = number; });
 
     lblHeader = new QLabel(this);
     lblHeader->setGeometry(20, 20, 520, 20);

@@ -1,7 +1,6 @@
 #include "status_panels.h"
 
 #include "core/verification.h"
-#include "ui/publish_database_window.h"
 
 #include "core/language_module.h"
 #include "ui/ui_support.h"
@@ -190,6 +189,5 @@ void enterCodeContainer::cmdPublish_Action()
         ui::showMessage(localText_CodeError());
         return;
     }
-    if (auto* dialog = qobject_cast<publishDatabaseWindow*>(window()))
-        dialog->publishNow_step1(code);
+    emit codeEntered(code);
 }

@@ -68,8 +68,12 @@ public:
     void lblLabelCode_Open();
     void txtCode_Open();
     void cmdPublish_Open();
-    // Fewer than four characters: the code error; else the owning dialog's code check.
+    // Fewer than four characters: the code error; else the code goes to the owning dialog's check.
     void cmdPublish_Action();
+
+signals:
+    // Publish Now pressed with a code of four characters.
+    void codeEntered(const QString& code);
 
 protected:
     void openControls() override;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -97,6 +98,18 @@ TEST(IconGrid, PictureNumbersFollowTheGrid)
         EXPECT_EQ(grid.pictureNumber(c.row, c.column), c.number) << c.row << "," << c.column;
     grid.setGridSize(3);
     EXPECT_EQ(grid.pictureNumber(2, 2), 9);
+}
+
+// A click reports the picture of its cell to whoever holds the grid; a click outside the grid reports none.
+TEST(IconGrid, AClickReportsThePictureOfItsCell)
+{
+    IconGrid grid;
+    grid.setGridSize(5);
+    QSignalSpy clicked(&grid, &IconGrid::pictureClicked);
+    grid.Event_CellClick(2, 3, 0, 0);
+    grid.Event_CellClick(5, 0, 0, 0);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0][0].value<int64_t>(), 14);
 }
 
 class Picker : public PagesEditor {

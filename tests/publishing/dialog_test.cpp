@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Statement.h>
@@ -1003,6 +1004,21 @@ TEST_F(PublishDialog, DatasetPageShowsItsValuesAsPlainText)
     const QLabel* language = controls(editor).lblDatabaseDetails(0);
     EXPECT_TRUE(language->text().startsWith("<b>")) << language->text().toStdString();
     EXPECT_EQ(language->textFormat(), Qt::PlainText);
+}
+
+// The code panel refuses a short code itself and hands a whole one to whoever holds it.
+TEST(EnterCodePanel, HandsOnlyAWholeCodeToItsOwner)
+{
+    enterCodeContainer panel;
+    QSignalSpy entered(&panel, &enterCodeContainer::codeEntered);
+    panel.txtCode->setText("012");
+    EXPECT_EQ(withReplies({ Reply::Ok }, [&] { panel.cmdPublish->click(); }),
+        QStringList { "This code is incorrect. Please enter the correct code." });
+    EXPECT_TRUE(entered.isEmpty());
+    panel.txtCode->setText("0123");
+    EXPECT_TRUE(withReplies({}, [&] { panel.cmdPublish->click(); }).isEmpty());
+    ASSERT_EQ(entered.size(), 1);
+    EXPECT_EQ(entered[0][0].toString(), "0123");
 }
 
 TEST(StatusPanel, LongTextIsShownWholeAndShortTextAtDesignSize)
