@@ -2,11 +2,14 @@
 
 #include "core/language_module.h"
 #include "core/platform.h"
+#include "ui/control_events.h"
+#include "ui/default_instance.h"
 #include "ui/edit_container.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/load_dataset_window.h"
 #include "ui/new_dataset_window.h"
 #include "ui/open_editor.h"
-#include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QCloseEvent>

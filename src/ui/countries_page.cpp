@@ -3,9 +3,12 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/page_controls.h"
 #include "ui/stored_names.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QColorDialog>
 #include <QComboBox>

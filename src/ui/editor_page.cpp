@@ -4,6 +4,7 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/fonts_colors.h"
 #include "ui/stored_names.h"
 
 #include <QComboBox>

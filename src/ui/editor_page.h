@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/app_module.h"
-#include "ui/ui_support.h"
+#include "ui/control_events.h"
+#include "ui/text_limits.h"
 
 #include <QPoint>
 #include <QWidget>

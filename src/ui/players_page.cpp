@@ -4,10 +4,13 @@
 #include "core/pages_store.h"
 #include "core/platform.h"
 #include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/page_controls.h"
 #include "ui/select_picture_window.h"
 #include "ui/stored_names.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -4,7 +4,10 @@
 #include "ui/publish_database_window.h"
 
 #include "core/language_module.h"
-#include "ui/ui_support.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
+#include "ui/messages.h"
+#include "ui/text_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
