@@ -5,7 +5,7 @@
 #include "core/language_module.h"
 #include "core/startup.h"
 #include "ui/editor_host.h"
-#include "ui/ui_support.h"
+#include "ui/messages.h"
 
 #include "quillory_version.h"
 

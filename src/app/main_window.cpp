@@ -2,11 +2,15 @@
 
 #include "core/language_module.h"
 #include "core/platform.h"
+#include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/default_instance.h"
 #include "ui/edit_container.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/load_dataset_window.h"
 #include "ui/new_dataset_window.h"
 #include "ui/open_editor.h"
-#include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -168,40 +172,22 @@ void mainWindow::showGameLogo()
 
 void mainWindow::lblHeader_Open(int64_t index)
 {
-    QString title;
-    switch (index) {
-    case 0:
-        title = languageModule::localText_MenuItem_newDatabase();
-        break;
-    case 1:
-        title = languageModule::localText_MenuItem_loadDatabase();
-        break;
-    default:
-        title = languageModule::localText_MenuItem_exitEditor();
-        break;
-    }
+    static constexpr localText captions[3] = { &languageModule::localText_MenuItem_newDatabase,
+        &languageModule::localText_MenuItem_loadDatabase, &languageModule::localText_MenuItem_exitEditor };
     // Upper-case first, so the placeholder itself is matched in capitals.
-    title = title.toUpper().replace(QStringLiteral("_NEWLINE_"), QStringLiteral("\n"));
-    lblHeader[index]->setText(title);
-    ui::setTextColor(lblHeader[index], colYellow());
+    const auto shown = [](const QString& title) {
+        return title.toUpper().replace(QStringLiteral("_NEWLINE_"), QStringLiteral("\n"));
+    };
+    if (QLabel* header = setCaption(lblHeader, captions, index, shown))
+        ui::setTextColor(header, colYellow());
 }
 
 void mainWindow::lblDescription_Open(int64_t index)
 {
-    QString text;
-    switch (index) {
-    case 0:
-        text = languageModule::localText_MenuDescription_newDatabase();
-        break;
-    case 1:
-        text = languageModule::localText_MenuDescription_loadDatabase();
-        break;
-    default:
-        text = languageModule::localText_MenuDescription_exit();
-        break;
-    }
-    lblDescription[index]->setText(text);
-    ui::setTextColor(lblDescription[index], colYellow());
+    static constexpr localText captions[3] = { &languageModule::localText_MenuDescription_newDatabase,
+        &languageModule::localText_MenuDescription_loadDatabase, &languageModule::localText_MenuDescription_exit };
+    if (QLabel* description = setCaption(lblDescription, captions, index))
+        ui::setTextColor(description, colYellow());
 }
 
 void mainWindow::setEntryColor(int64_t index, const QColor& color)

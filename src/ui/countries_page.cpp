@@ -3,13 +3,15 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/page_controls.h"
 #include "ui/stored_names.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,15 +74,9 @@ void CountriesPage::makeControls()
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         const int* p = fieldPlaces[i];
         txtCountryEdit[i] = place(field, "txtCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
-        const auto index = static_cast<int64_t>(i);
-        ui::ControlEvents* events = ui::events(field);
-        events->onGotFocus = [this, index] { txtCountryEdit_GotFocus(index); };
-        events->onLostFocus = [this, index] { txtCountryEdit_LostFocus(index); };
-        events->onKeyDown = [this, index](QKeyEvent* key) { return txtCountryEdit_KeyDown(index, key); };
-        // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
-        // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
+    wireFieldSet(txtCountryEdit, &CountriesPage::txtCountryEdit_GotFocus, &CountriesPage::txtCountryEdit_LostFocus,
+        &CountriesPage::txtCountryEdit_KeyDown);
     txtCountryEdit[2]->setReadOnly(true);
     txtCountryEdit[2]->setAlignment(Qt::AlignCenter);
     // The near-white background only while enabled: disabled, the field looks as disabled as the others.
@@ -294,8 +290,7 @@ void CountriesPage::saveCountry(int64_t index)
 
 void CountriesPage::txtCountryEdit_GotFocus(int64_t index)
 {
-    if (index >= 0 && index < static_cast<int64_t>(txtCountryEdit.size()))
-        ui::selectWholeTextOnFocus(txtCountryEdit[index]);
+    selectFieldOnFocus(txtCountryEdit, index);
 }
 
 void CountriesPage::txtCountryEdit_LostFocus(int64_t index)
@@ -305,11 +300,7 @@ void CountriesPage::txtCountryEdit_LostFocus(int64_t index)
 
 bool CountriesPage::txtCountryEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (ui::isReturnKey(key))
-        saveCountry(index);
-    else
-        markChanged();
-    return false;
+    return writeOnReturn(key, [&] { saveCountry(index); });
 }
 
 void CountriesPage::lblLabelCountryEdit_Open(int64_t index)

@@ -3,7 +3,10 @@
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "ui/captions.h"
-#include "ui/ui_support.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
+#include "ui/text_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>

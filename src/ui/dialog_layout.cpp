@@ -1,5 +1,9 @@
 #include "dialog_layout.h"
 
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/text_limits.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Building blocks the two dataset dialogs share: fixed-size modal frames, labels, fields and buttons.
 #pragma once
 
-#include "ui/ui_support.h"
+#include "ui/guarded.h"
 
 #include <QColor>
 #include <QPointer>

@@ -4,11 +4,12 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
+#include "ui/control_events.h"
 #include "ui/countries_page.h"
 #include "ui/dataset_page.h"
+#include "ui/guarded.h"
 #include "ui/players_page.h"
 #include "ui/regions_page.h"
-#include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/app_module.h"
+#include "ui/control_events.h"
 #include "ui/editor_page.h"
-#include "ui/ui_support.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,6 +4,8 @@
 #include "core/language_module.h"
 #include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/stored_names.h"
 
 #include <QComboBox>
@@ -53,6 +55,34 @@ void EditorPage::hideEvent(QHideEvent* event)
         return;
     // A hidden widget given the focus keeps it for later instead of taking it now.
     setFocus(Qt::OtherFocusReason);
+}
+
+void EditorPage::wireFields(std::span<QLineEdit* const> fields, const std::function<void(int64_t)>& gotFocus,
+    const std::function<void(int64_t)>& lostFocus, const std::function<bool(int64_t, QKeyEvent*)>& keyDown)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto index = static_cast<int64_t>(i);
+        ui::ControlEvents* events = ui::events(fields[i]);
+        events->onGotFocus = [gotFocus, index] { gotFocus(index); };
+        events->onLostFocus = [lostFocus, index] { lostFocus(index); };
+        events->onKeyDown = [keyDown, index](QKeyEvent* key) { return keyDown(index, key); };
+        connect(fields[i], &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
+    }
+}
+
+void EditorPage::selectFieldOnFocus(std::span<QLineEdit* const> fields, int64_t index)
+{
+    if (index >= 0 && index < static_cast<int64_t>(fields.size()))
+        ui::selectWholeTextOnFocus(fields[static_cast<size_t>(index)]);
+}
+
+bool EditorPage::writeOnReturn(const QKeyEvent* key, const std::function<void()>& write)
+{
+    if (ui::isReturnKey(key))
+        write();
+    else
+        markChanged();
+    return false;
 }
 
 void EditorPage::showStoredText(QLineEdit* field, const QString& text)

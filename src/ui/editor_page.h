@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/app_module.h"
-#include "ui/ui_support.h"
+#include "ui/control_events.h"
+#include "ui/text_limits.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -12,10 +13,12 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QColor;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -76,6 +79,25 @@ protected:
     // Marks the dataset changed.
     void markChanged() { emit edited(); }
 
+    // Wires a control set of edit fields to the page's handlers of the set, each called with the
+    // member's index: GotFocus, LostFocus and KeyDown. An edit without a key (the context menu's
+    // paste, a drop) marks the dataset changed too, or leaving the field would drop it.
+    template <class Page>
+    void wireFieldSet(std::span<QLineEdit* const> fields, void (Page::*gotFocus)(int64_t),
+        void (Page::*lostFocus)(int64_t), bool (Page::*keyDown)(int64_t, QKeyEvent*))
+    {
+        auto* page = static_cast<Page*>(this);
+        wireFields(
+            fields, [page, gotFocus](int64_t index) { (page->*gotFocus)(index); },
+            [page, lostFocus](int64_t index) { (page->*lostFocus)(index); },
+            [page, keyDown](int64_t index, QKeyEvent* key) { return (page->*keyDown)(index, key); });
+    }
+    // The set's GotFocus: selects the whole text of member `index`, when the set has one.
+    static void selectFieldOnFocus(std::span<QLineEdit* const> fields, int64_t index);
+    // The set's KeyDown: Return writes the field (`write`), any other key marks the dataset changed.
+    // The key goes on to the field either way.
+    bool writeOnReturn(const QKeyEvent* key, const std::function<void()>& write);
+
     // Puts a control on this page at a place in the editor's coordinates, named as the editor names
     // it: a control-set member by its set's name and index ("txtRegionEdit3"), a control alone by its
     // name (index -1).
@@ -122,6 +144,8 @@ protected:
     EditorFrame& frame;
 
 private:
+    void wireFields(std::span<QLineEdit* const> fields, const std::function<void(int64_t)>& gotFocus,
+        const std::function<void(int64_t)>& lostFocus, const std::function<bool(int64_t, QKeyEvent*)>& keyDown);
     void placeControl(QWidget* control, const char* name, int index, int left, int top, int width, int height);
 
     QPoint origin;

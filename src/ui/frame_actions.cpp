@@ -6,9 +6,9 @@
 #include "core/language_module.h"
 #include "core/startup.h"
 #include "ui/dataset_page.h"
+#include "ui/messages.h"
 #include "ui/open_editor.h"
 #include "ui/publish_database_window.h"
-#include "ui/ui_support.h"
 
 #include <QApplication>
 #include <QPushButton>

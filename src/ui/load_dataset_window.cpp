@@ -6,10 +6,13 @@
 #include "core/language_module.h"
 #include "core/platform.h"
 #include "ui/captions.h"
+#include "ui/default_instance.h"
 #include "ui/dialog_layout.h"
 #include "ui/editor_host.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
+#include "ui/messages.h"
 #include "ui/open_editor.h"
-#include "ui/ui_support.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -3,10 +3,16 @@
 #include "core/app_module.h"
 #include "core/dataset_store.h"
 #include "core/language_module.h"
+#include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/default_instance.h"
 #include "ui/dialog_layout.h"
 #include "ui/editor_host.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
+#include "ui/messages.h"
 #include "ui/open_editor.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

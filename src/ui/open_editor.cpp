@@ -3,7 +3,7 @@
 #include "core/app_module.h"
 #include "ui/edit_container.h"
 #include "ui/editor_host.h"
-#include "ui/ui_support.h"
+#include "ui/guarded.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "page_controls.h"
 
 #include "core/platform.h"
-#include "ui/ui_support.h"
+#include "ui/guarded.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>

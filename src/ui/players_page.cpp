@@ -4,15 +4,17 @@
 #include "core/pages_store.h"
 #include "core/platform.h"
 #include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/page_controls.h"
 #include "ui/select_picture_window.h"
 #include "ui/stored_names.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -227,15 +229,9 @@ void PlayersPage::makeControls()
         field->setFont(ui::designFont(16, true));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         txtPlayerEdit[i] = place(field, "txtPlayerEdit", static_cast<int>(i), 365, i == 0 ? 120 : 180, 395, 28);
-        const auto index = static_cast<int64_t>(i);
-        ui::ControlEvents* events = ui::events(field);
-        events->onGotFocus = [this, index] { txtPlayerEdit_GotFocus(index); };
-        events->onLostFocus = [this, index] { txtPlayerEdit_LostFocus(index); };
-        events->onKeyDown = [this, index](QKeyEvent* key) { return txtPlayerEdit_KeyDown(index, key); };
-        // An edit without a key (the context menu's paste, a drop) marks the dataset changed too,
-        // or leaving the field would drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
+    wireFieldSet(txtPlayerEdit, &PlayersPage::txtPlayerEdit_GotFocus, &PlayersPage::txtPlayerEdit_LostFocus,
+        &PlayersPage::txtPlayerEdit_KeyDown);
 
     DateTimePicker1 = new QCalendarWidget(this);
     DateTimePicker1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -590,8 +586,7 @@ void PlayersPage::savePlayer(int64_t index)
 
 void PlayersPage::txtPlayerEdit_GotFocus(int64_t index)
 {
-    if (index >= 0 && index < static_cast<int64_t>(txtPlayerEdit.size()))
-        ui::selectWholeTextOnFocus(txtPlayerEdit[index]);
+    selectFieldOnFocus(txtPlayerEdit, index);
 }
 
 void PlayersPage::txtPlayerEdit_LostFocus(int64_t index)
@@ -601,11 +596,7 @@ void PlayersPage::txtPlayerEdit_LostFocus(int64_t index)
 
 bool PlayersPage::txtPlayerEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (ui::isReturnKey(key))
-        savePlayer(index);
-    else
-        markChanged();
-    return false;
+    return writeOnReturn(key, [&] { savePlayer(index); });
 }
 
 void PlayersPage::lblLabelPlayerEdit_Open(int64_t index)

@@ -12,9 +12,13 @@
 #include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
+#include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/default_instance.h"
 #include "ui/edit_container.h"
 #include "ui/editor_host.h"
-#include "ui/ui_support.h"
+#include "ui/guarded.h"
+#include "ui/messages.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,14 +1,16 @@
 #include "regions_page.h"
 
 #include "core/editor_store.h"
-#include "core/pages_store.h"
 #include "core/language_module.h"
+#include "core/pages_store.h"
 #include "ui/captions.h"
+#include "ui/control_events.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/page_controls.h"
 #include "ui/stored_names.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,13 +51,9 @@ void RegionsPage::makeControls()
         QLineEdit* field = ui::singleLine(new QLineEdit);
         field->setFont(ui::designFont(16, true));
         txtRegionEdit[i] = place(field, "txtRegionEdit", i, 300, regionTops[i] + 20, 460, 28);
-        ui::ControlEvents* e = ui::events(field);
-        e->onGotFocus = [this, i] { txtRegionEdit_GotFocus(i); };
-        e->onLostFocus = [this, i] { txtRegionEdit_LostFocus(i); };
-        e->onKeyDown = [this, i](QKeyEvent* key) { return txtRegionEdit_KeyDown(i, key); };
-        // An edit without a key marks the dataset changed too, or it would never be written.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
     }
+    wireFieldSet(txtRegionEdit, &RegionsPage::txtRegionEdit_GotFocus, &RegionsPage::txtRegionEdit_LostFocus,
+        &RegionsPage::txtRegionEdit_KeyDown);
     cmdPreviousRegion
         = place(ui::pressOnReturn(new QPushButton(QStringLiteral("<"))), "cmdPreviousRegion", -1, 300, 490, 200, 30);
     connect(cmdPreviousRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousRegion_Action(); }));
@@ -198,7 +196,7 @@ void RegionsPage::saveRegion(int64_t index)
 
 void RegionsPage::txtRegionEdit_GotFocus(int64_t index)
 {
-    ui::selectWholeTextOnFocus(txtRegionEdit[static_cast<size_t>(index)]);
+    selectFieldOnFocus(txtRegionEdit, index);
 }
 
 void RegionsPage::txtRegionEdit_LostFocus(int64_t index)
@@ -208,11 +206,7 @@ void RegionsPage::txtRegionEdit_LostFocus(int64_t index)
 
 bool RegionsPage::txtRegionEdit_KeyDown(int64_t index, QKeyEvent* key)
 {
-    if (ui::isReturnKey(key))
-        saveRegion(index);
-    else
-        markChanged();
-    return false;
+    return writeOnReturn(key, [&] { saveRegion(index); });
 }
 
 void RegionsPage::cmdNextRegion_Action()

@@ -2,10 +2,13 @@
 
 #include "core/language_module.h"
 #include "core/pages_store.h"
+#include "ui/captions.h"
+#include "ui/control_events.h"
 #include "ui/editor_host.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
 #include "ui/icon_grid.h"
 #include "ui/page_controls.h"
-#include "ui/ui_support.h"
 
 #include <QLabel>
 #include <QPointer>

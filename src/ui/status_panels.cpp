@@ -3,7 +3,10 @@
 #include "core/verification.h"
 
 #include "core/language_module.h"
-#include "ui/ui_support.h"
+#include "ui/fonts_colors.h"
+#include "ui/guarded.h"
+#include "ui/messages.h"
+#include "ui/text_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>

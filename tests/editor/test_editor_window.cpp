@@ -7,10 +7,14 @@
 #include "core/editor_store.h"
 #include "core/language_module.h"
 #include "core/platform.h"
+#include "ui/countries_page.h"
 #include "ui/edit_container.h"
+#include "ui/players_page.h"
+#include "ui/regions_page.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +25,7 @@
 #include <QTest>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -424,6 +429,44 @@ TEST_F(EditorWindow, RegionsAreIdentifiedByTheirIDAndAnEmptyListIsHarmless)
     editor->regionsPage().txtRegionEdit_KeyDown(1, nullptr);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblLanguageRegions WHERE isChanged = 1"), 0);
     EXPECT_EQ(openGame("SELECT count(*) FROM tblRegions WHERE isChanged = 1"), 0);
+}
+
+TEST_F(EditorWindow, FieldSetHandlersGivenAnIndexOutsideTheirSetDoNothing)
+{
+    // Each page's field set with its three handlers, by the set's size.
+    struct FieldSet {
+        const char* name;
+        int64_t size;
+        std::function<void(int64_t)> gotFocus;
+        std::function<void(int64_t)> lostFocus;
+        std::function<bool(int64_t, QKeyEvent*)> keyDown;
+    };
+    editorPages::RegionsPage& regions = editor->regionsPage();
+    editorPages::CountriesPage& countries = editor->countriesPage();
+    editorPages::PlayersPage& players = editor->playersPage();
+    const FieldSet sets[] = {
+        { "txtRegionEdit", 5, [&](int64_t i) { regions.txtRegionEdit_GotFocus(i); },
+            [&](int64_t i) { regions.txtRegionEdit_LostFocus(i); },
+            [&](int64_t i, QKeyEvent* key) { return regions.txtRegionEdit_KeyDown(i, key); } },
+        { "txtCountryEdit", 3, [&](int64_t i) { countries.txtCountryEdit_GotFocus(i); },
+            [&](int64_t i) { countries.txtCountryEdit_LostFocus(i); },
+            [&](int64_t i, QKeyEvent* key) { return countries.txtCountryEdit_KeyDown(i, key); } },
+        { "txtPlayerEdit", 2, [&](int64_t i) { players.txtPlayerEdit_GotFocus(i); },
+            [&](int64_t i) { players.txtPlayerEdit_LostFocus(i); },
+            [&](int64_t i, QKeyEvent* key) { return players.txtPlayerEdit_KeyDown(i, key); } },
+    };
+    editor->markChanged();
+    const int64_t changesBefore = session().gameDB->getTotalChanges();
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    for (const FieldSet& set : sets) {
+        for (const int64_t index : { int64_t { -1 }, set.size, set.size + 1, int64_t { 1000 } }) {
+            SCOPED_TRACE(std::string(set.name) + "(" + std::to_string(index) + ")");
+            set.gotFocus(index);
+            set.lostFocus(index);
+            EXPECT_FALSE(set.keyDown(index, &returnKey));
+        }
+    }
+    EXPECT_EQ(session().gameDB->getTotalChanges(), changesBefore);
 }
 
 TEST_F(EditorWindow, ADatasetInAnUnknownLanguageIsRefusedBeforeAnyTransaction)

@@ -7,10 +7,12 @@
 #include "core/dataset_store.h"
 #include "core/platform.h"
 #include "support/editor_controls.h"
+#include "ui/captions.h"
+#include "ui/control_events.h"
 #include "ui/edit_container.h"
 #include "ui/new_dataset_window.h"
 #include "ui/open_editor.h"
-#include "ui/ui_support.h"
+#include "ui/text_limits.h"
 
 #include <QApplication>
 #include <QDialog>
