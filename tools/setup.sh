@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake ninja-build pkg-config
+  build-essential clang clang-format clang-tidy cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
   libcurl4-openssl-dev rapidjson-dev ca-certificates

@@ -11,8 +11,18 @@ cmake --build build
 
 # Everything compiled once more with clang++, so that the code stays one both compilers (and clangd
 # and clang-tidy) accept. Compiled only: the suite runs twice already.
-cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON >/dev/null
+cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-clang
+
+# The program's own code: in the form .clang-format gives, clean of every .clang-tidy check, and with
+# no unit (name.h with name.cpp) that reaches itself through its includes.
+sources=$(find src -name '*.cpp' -o -name '*.h' | sort)
+clang-format --dry-run --Werror $sources
+# (clang's count of the warnings it generated and the checks left off is noise here.)
+find src -name '*.cpp' | sort | xargs -P"$(nproc)" -n1 clang-tidy -p build-clang --quiet 2>&1 \
+  | { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
+python3 tools/include_cycles.py src
 
 # The sanitizer run. Every report stops its process with a failure (halt_on_error, and the build's
 # -fno-sanitize-recover), so the test or the build step that ran it fails; the test log is searched as

@@ -25,7 +25,6 @@
 namespace {
 QPointer<mainWindow> theMainWindow;
 
-
 QLabel* makeEntryLabel(QWidget* parent, int left, int top, int width, int height, int points, bool bold)
 {
     auto* label = new QLabel(parent);

@@ -82,7 +82,7 @@ size_t MemoryUpload::read(char* buffer, size_t size, size_t count, void* self)
 {
     auto* source = static_cast<MemoryUpload*>(self);
     const size_t chunk = std::min(size * count, source->bytes.size() - source->sent);
-    std::memcpy(buffer, source->bytes.data() + source->sent, chunk);
+    std::copy_n(source->bytes.data() + source->sent, chunk, buffer);
     source->sent += chunk;
     return chunk;
 }

@@ -43,8 +43,7 @@ QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
 {
     const QString base = QStringLiteral("game_database_") + stamp;
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
-        const QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt))
-            + QStringLiteral(".db");
+        QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt)) + QStringLiteral(".db");
         if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
             return name;
     }
@@ -86,7 +85,8 @@ bool isDatasetFileName(const QString& name)
 UserError templateNotRead(const QString& source, int failure)
 {
     return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
-        { { "_FILE_", platform::shownPath(source) }, { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } }));
+        { { "_FILE_", platform::shownPath(source) },
+            { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } }));
 }
 
 // Copies the template to `target`, a new file, writable whatever the template's mode. A template that
@@ -158,7 +158,8 @@ UserError creationFailure(const std::exception& cause, bool copyOfTemplate = tru
         && (editorStore::troubleOf(cause) == editorStore::DatabaseTrouble::Damaged || lacksWhatTheEditorNeeds(engine)))
         return UserError(fillIn(localText_TemplateDamaged(),
             { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
-    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file") : QStringLiteral("the editor database");
+    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file")
+                                         : QStringLiteral("the editor database");
     return UserError(fillIn(localText_NewDatasetNotMade(),
         { { "_FILE_", platform::shownPath(startup::editorFolder()) },
             { "_ERRORTEXT_", editorStore::failureReason(cause, where) } }));
@@ -232,7 +233,8 @@ void moveIntoPlace(const QString& partial, const QString& target)
     if (QFileInfo::exists(target))
         throw error(QStringLiteral("The new game database %1 exists already.").arg(platform::shownPath(target)));
     if (!renameFile(partial, target))
-        throw error(QStringLiteral("The new game database cannot be moved into place as %1.").arg(platform::shownPath(target)));
+        throw error(
+            QStringLiteral("The new game database cannot be moved into place as %1.").arg(platform::shownPath(target)));
 }
 
 void removeRow(SQLite::Database& editorDB, int64_t datasetID)
@@ -323,7 +325,6 @@ void requireWritableDataset(SQLite::Database& game)
             { { "_FILE_", platform::shownPath(folder) } }));
 }
 
-
 QString creationStamp(const QDateTime& moment)
 {
     QString stamp = platform::sqlDateTime(moment);
@@ -408,7 +409,8 @@ void finishInterruptedCreations(appModule::Session& session)
     SQLite::Database& editorDB = session.openEditorDB();
     const QDir folder(startup::editorFolder());
     try {
-        for (const QString& partial : folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
+        for (const QString& partial :
+            folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
             const QString fileName = partial.chopped(partialSuffix.size());
             if (!isDatasetFileName(fileName))
                 continue;
@@ -417,13 +419,14 @@ void finishInterruptedCreations(appModule::Session& session)
             if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
                 moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
                 syncFolder(folder.path());
-            } else if (fileName.startsWith(QLatin1String("game_database_")) && fileName.endsWith(QLatin1String(".db"))) {
+            } else if (fileName.startsWith(QLatin1String("game_database_"))
+                && fileName.endsWith(QLatin1String(".db"))) {
                 removeBuildFiles(folder.filePath(partial));
             }
         }
-        for (const QString& journal : folder.entryList(
-                 { QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
-                 QDir::Files | QDir::Hidden))
+        for (const QString& journal :
+            folder.entryList({ QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
+                QDir::Files | QDir::Hidden))
             QFile::remove(folder.filePath(journal));
     } catch (const std::exception&) {
         // Left as found; the start goes on.
@@ -475,7 +478,8 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
         path = QDir(startup::editorFolder()).filePath(*fileName);
         // The file waits under its temporary name until the row is gone: a crash in between gives the
         // dataset back whole at the next start, and one after it leaves only a file the start clears.
-        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix) && renameFile(path, path + partialSuffix))
+        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
+            && renameFile(path, path + partialSuffix))
             parked = path + partialSuffix;
         else if (QFileInfo::exists(path))
             QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
@@ -485,10 +489,10 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     } catch (const std::exception& error) {
         if (!parked.isEmpty())
             renameFile(parked, path);
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
-                .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
-                .toStdString()));
+        std::throw_with_nested(
+            std::runtime_error(QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
+                                   .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
+                                   .toStdString()));
     }
     if (!parked.isEmpty()) {
         QFile::remove(parked);

@@ -13,10 +13,10 @@
 namespace datasets {
 
 struct NewDatasetInput {
-    QString name;        // trimmed and title-cased when stored
+    QString name; // trimmed and title-cased when stored
     QString description; // trimmed when stored
-    QString userName;    // trimmed when stored
-    QString email;       // trimmed when stored
+    QString userName; // trimmed when stored
+    QString email; // trimmed when stored
     int64_t languageIndex = 0; // index into languageItem
 };
 

@@ -24,7 +24,7 @@ std::runtime_error failure(const QString& message)
 // A date-time column the dataset must hold to be opened; the message says which in the user's words.
 QDateTime requiredMoment(SQLite::Statement& row, const char* column, const QString& what)
 {
-    const QDateTime moment = platform::parseSqlDateTime(platform::columnText(row, column));
+    QDateTime moment = platform::parseSqlDateTime(platform::columnText(row, column));
     if (!moment.isValid())
         throw failure(QStringLiteral("The dataset cannot be opened: the list of datasets holds no readable date and "
                                      "time of its %1. It can still be deleted.")
@@ -206,7 +206,8 @@ DatabaseTrouble troubleOfSystemError(int error)
 DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connection)
 {
     if (const auto* system = dynamic_cast<const std::system_error*>(&error))
-        return system->code().category() == std::generic_category() || system->code().category() == std::system_category()
+        return system->code().category() == std::generic_category()
+                || system->code().category() == std::system_category()
             ? troubleOfSystemError(system->code().value())
             : DatabaseTrouble::Other;
     const auto* database = dynamic_cast<const SQLite::Exception*>(&error);
@@ -228,8 +229,8 @@ DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connect
     case SQLITE_IOERR: {
         // The system's error, when SQLite kept it, says more; a journal the folder does not let be made
         // or removed is the folder's refusal.
-        const DatabaseTrouble system
-            = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle())) : DatabaseTrouble::Other;
+        const DatabaseTrouble system = connection ? troubleOfSystemError(sqlite3_system_errno(connection->getHandle()))
+                                                  : DatabaseTrouble::Other;
         if (system == DatabaseTrouble::DiskFull || system == DatabaseTrouble::FolderReadOnly)
             return system;
         if (connection && !platform::isWritableFolder(folderOf(*connection)))

@@ -138,4 +138,3 @@ decltype(auto) editStep(SQLite::Database& db, Step&& step)
 }
 
 } // namespace editorStore
-

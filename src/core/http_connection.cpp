@@ -11,7 +11,7 @@ namespace publishing {
 
 namespace {
 // A dataset list is a few hundred bytes; nothing the program asks for comes near this.
-constexpr qint64 maxReplyBytes = 64 * 1024;
+constexpr qint64 maxReplyBytes = qint64 { 64 } * 1024;
 
 QString replyTooLarge()
 {

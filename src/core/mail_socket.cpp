@@ -292,8 +292,9 @@ void MailSocket::finishTransfer(int result)
     current.reset();
     if (!job)
         return;
-    const QString curlMessage = job->errorBuffer[0] ? QString::fromUtf8(job->errorBuffer)
-                                                    : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
+    const QString curlMessage = job->errorBuffer[0]
+        ? QString::fromUtf8(job->errorBuffer)
+        : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
 
     // Refused before any login was sent: the server offers no AUTH LOGIN, so try AUTH PLAIN once.
     if (result == CURLE_LOGIN_DENIED && job->responseCode < 400 && !usePlainLogin) {

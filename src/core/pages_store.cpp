@@ -27,14 +27,14 @@ std::vector<countryClass> countriesOfRegion(SQLite::Database& db, const QString&
     if (regionRow < 0)
         return countries;
     // Row 0 is the world level; any other row k is the region with ID k, which the region index serves.
-    const char* everyCountry =
-        "SELECT regionID, tblCountries.ID, countryName FROM tblCountries INNER JOIN tblLanguageCountries "
-        "ON tblCountries.ID = tblLanguageCountries.countryID WHERE tblLanguageCountries.languageCode = ? "
-        "ORDER BY countryName;";
-    const char* oneRegion =
-        "SELECT regionID, tblCountries.ID, countryName FROM tblCountries INNER JOIN tblLanguageCountries "
-        "ON tblCountries.ID = tblLanguageCountries.countryID WHERE tblLanguageCountries.languageCode = ? "
-        "AND regionID = ? ORDER BY countryName;";
+    const char* everyCountry
+        = "SELECT regionID, tblCountries.ID, countryName FROM tblCountries INNER JOIN tblLanguageCountries "
+          "ON tblCountries.ID = tblLanguageCountries.countryID WHERE tblLanguageCountries.languageCode = ? "
+          "ORDER BY countryName;";
+    const char* oneRegion
+        = "SELECT regionID, tblCountries.ID, countryName FROM tblCountries INNER JOIN tblLanguageCountries "
+          "ON tblCountries.ID = tblLanguageCountries.countryID WHERE tblLanguageCountries.languageCode = ? "
+          "AND regionID = ? ORDER BY countryName;";
     SQLite::Statement query(db, regionRow == 0 ? everyCountry : oneRegion);
     bindText(query, 1, languageCode);
     if (regionRow != 0)
@@ -87,10 +87,14 @@ namespace {
 const char* columnName(CountryColumn column)
 {
     switch (column) {
-    case CountryColumn::fifaCode: return "fifaCode";
-    case CountryColumn::fifaPoints: return "fifaPoints";
-    case CountryColumn::colorDark: return "colorDark";
-    case CountryColumn::colorLight: return "colorLight";
+    case CountryColumn::fifaCode:
+        return "fifaCode";
+    case CountryColumn::fifaPoints:
+        return "fifaPoints";
+    case CountryColumn::colorDark:
+        return "colorDark";
+    case CountryColumn::colorLight:
+        return "colorLight";
     }
     throw std::invalid_argument("unknown country column");
 }
@@ -98,10 +102,14 @@ const char* columnName(CountryColumn column)
 const char* columnName(PlayerTextColumn column)
 {
     switch (column) {
-    case PlayerTextColumn::firstName: return "firstName";
-    case PlayerTextColumn::lastName: return "lastName";
-    case PlayerTextColumn::birthday: return "birthday";
-    case PlayerTextColumn::picture: return "picture";
+    case PlayerTextColumn::firstName:
+        return "firstName";
+    case PlayerTextColumn::lastName:
+        return "lastName";
+    case PlayerTextColumn::birthday:
+        return "birthday";
+    case PlayerTextColumn::picture:
+        return "picture";
     }
     throw std::invalid_argument("unknown player column");
 }
@@ -109,8 +117,10 @@ const char* columnName(PlayerTextColumn column)
 const char* columnName(PlayerNumberColumn column)
 {
     switch (column) {
-    case PlayerNumberColumn::skill: return "skill";
-    case PlayerNumberColumn::talent: return "talent";
+    case PlayerNumberColumn::skill:
+        return "skill";
+    case PlayerNumberColumn::talent:
+        return "talent";
     }
     throw std::invalid_argument("unknown player column");
 }
@@ -162,7 +172,8 @@ std::vector<playerClass> playersOfCountry(SQLite::Database& db, const QString& l
 
 std::optional<PlayerValues> playerValues(SQLite::Database& db, int64_t playerID)
 {
-    SQLite::Statement query(db, "SELECT firstName, lastName, birthday, picture, skill, talent FROM tblPlayers WHERE ID = ?;");
+    SQLite::Statement query(db,
+        "SELECT firstName, lastName, birthday, picture, skill, talent FROM tblPlayers WHERE ID = ?;");
     query.bind(1, playerID);
     if (!query.executeStep())
         return std::nullopt;

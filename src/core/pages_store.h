@@ -22,8 +22,14 @@ inline bool inRange(int row, size_t size)
     return row >= 0 && static_cast<size_t>(row) < size;
 }
 // The row that previous / next moves to, wrapping around at both ends.
-inline int previousRow(int row, int count) { return row <= 0 ? count - 1 : row - 1; }
-inline int nextRow(int row, int count) { return row >= count - 1 ? 0 : row + 1; }
+inline int previousRow(int row, int count)
+{
+    return row <= 0 ? count - 1 : row - 1;
+}
+inline int nextRow(int row, int count)
+{
+    return row >= count - 1 ? 0 : row + 1;
+}
 
 // The countries of one language that region pop-up row `regionRow` lets through, in name order:
 // row 0 lets every country through, row k the countries whose regionID is k, no row (-1) none.

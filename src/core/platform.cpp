@@ -47,7 +47,7 @@ QString shownPath(const QString& path)
 
 QString documentsFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         throw std::runtime_error("The user's documents folder cannot be found.");
     return folder;
@@ -103,7 +103,7 @@ QDateTime parseSqlDateTime(const QString& text)
     QTime time;
     if (!readWallClock(text, date, time))
         return QDateTime();
-    const QDateTime local(date, time, Qt::LocalTime);
+    QDateTime local(date, time, Qt::LocalTime);
     if (local.isValid() && local.date() == date && local.time() == time)
         return local;
     // The local zone skips this wall-clock time. What was written is still the time to show: keep it,

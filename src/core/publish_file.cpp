@@ -27,9 +27,9 @@ const std::array<PublishedTable, 5>& publishedTables()
     static const std::array<PublishedTable, 5> tables { {
         { "tblCountries", "SELECT * FROM tblCountries WHERE isChanged = 1;",
             { { "ID", true }, { "description", false }, { "regionID", true }, { "fifaCode", false },
-                { "pictureHex", false }, { "pictureSqr", false }, { "pictureRect", false },
-                { "foundedYear", true }, { "joinedFIFAYear", true }, { "colorDark", false },
-                { "colorLight", false }, { "fifaPoints", true }, { "prestige", true } } },
+                { "pictureHex", false }, { "pictureSqr", false }, { "pictureRect", false }, { "foundedYear", true },
+                { "joinedFIFAYear", true }, { "colorDark", false }, { "colorLight", false }, { "fifaPoints", true },
+                { "prestige", true } } },
         { "tblLanguageCountries", "SELECT * FROM tblLanguageCountries WHERE isChanged = 1;",
             { { "ID", true }, { "countryID", true }, { "languageCode", false }, { "countryName", false } } },
         { "tblLanguageRegions", "SELECT * FROM tblLanguageRegions WHERE isChanged = 1;",
@@ -236,7 +236,7 @@ public:
 
     explicit FileOutput(int descriptor)
         : descriptor(descriptor)
-        , buffer(256 * 1024)
+        , buffer(size_t { 256 } * 1024)
     {
     }
 
@@ -316,7 +316,7 @@ public:
     std::mutex lock;
     PublishFileBuild* listener = nullptr;
 
-    static void run(std::shared_ptr<BuildJob> job);
+    static void run(const std::shared_ptr<BuildJob>& job);
 
 private:
     void build();
@@ -346,7 +346,7 @@ void BuildJob::build()
     writeDocument(handle, out, &control);
 }
 
-void BuildJob::run(std::shared_ptr<BuildJob> job)
+void BuildJob::run(const std::shared_ptr<BuildJob>& job)
 {
     QString failure;
     try {

@@ -54,8 +54,7 @@ std::string commandPath(const QString& path)
 // A name in the upload folder that no other upload picks and that is not of the publish-file form.
 QString newTemporaryName()
 {
-    return QStringLiteral(".upload-%1.part")
-        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return QStringLiteral(".upload-%1.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -239,7 +238,7 @@ void uploadCURL::configureFromFile(const Settings& settings, const QString& file
 {
     configure(settings, fileName, std::string());
     job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
-    struct stat status {};
+    struct stat status { };
     if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
         throw std::runtime_error(std::string("the publish file cannot be read: ") + std::strerror(errno));
     CURL* handle = job->handle();
@@ -397,7 +396,8 @@ QString uploadCURL::causeOf(int result) const
             return QStringLiteral("The server could not write the file");
     }
     // libcurl's own words, which never hold the password.
-    QString text = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
+    QString text = QString::fromUtf8(
+        job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
     while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
@@ -434,7 +434,8 @@ bool hashedMatches(const QString& entry, const QString& name)
 bool hostsMatch(const QString& patterns, const QStringList& names)
 {
     if (patterns.startsWith(QLatin1Char('|')))
-        return std::any_of(names.begin(), names.end(), [&](const QString& name) { return hashedMatches(patterns, name); });
+        return std::any_of(names.begin(), names.end(),
+            [&](const QString& name) { return hashedMatches(patterns, name); });
     bool matched = false;
     for (const QString& pattern : patterns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const bool negated = pattern.startsWith(QLatin1Char('!'));

@@ -107,4 +107,3 @@ std::optional<ListedDataset> readFirstDataset(const QByteArray& content)
 }
 
 } // namespace publishing
-

@@ -47,4 +47,3 @@ public:
 std::optional<ListedDataset> readFirstDataset(const QByteArray& content);
 
 } // namespace publishing
-

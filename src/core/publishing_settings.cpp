@@ -41,7 +41,7 @@ public:
     // A file path; relative ones are read from the folder of the file that set them.
     QString path(const QString& key)
     {
-        const QString value = text(key).trimmed();
+        QString value = text(key).trimmed();
         if (value.isEmpty() || QDir::isAbsolutePath(value))
             return value;
         const QSettings& from = (localExists && local.contains(key)) ? local : shipped;
@@ -52,7 +52,8 @@ private:
     // QSettings reads an unquoted value with commas as a list, which would come back empty.
     static QString plain(const QVariant& value)
     {
-        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                        : value.toString();
     }
 
     QSettings shipped;

@@ -22,21 +22,21 @@
 
 namespace {
 
-const char* const createDatasetsTable =
-    "CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
-    "datasetDescription text, datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, "
-    "datasetLanguageCode text, datasetCreated datetime, datasetUpdated datetime, datasetPublishCode "
-    "integer, datasetPublished datetime);";
+const char* const createDatasetsTable
+    = "CREATE TABLE tblDatasets (ID integer NOT NULL PRIMARY KEY AUTOINCREMENT, datasetName text, "
+      "datasetDescription text, datasetUserName text, datasetUserEmail text, datasetDatabaseFile text, "
+      "datasetLanguageCode text, datasetCreated datetime, datasetUpdated datetime, datasetPublishCode "
+      "integer, datasetPublished datetime);";
 
-const char* const datasetColumns[] = { "ID", "datasetName", "datasetDescription", "datasetUserName",
-    "datasetUserEmail", "datasetDatabaseFile", "datasetLanguageCode", "datasetCreated", "datasetUpdated",
-    "datasetPublishCode", "datasetPublished" };
+const char* const datasetColumns[] = { "ID", "datasetName", "datasetDescription", "datasetUserName", "datasetUserEmail",
+    "datasetDatabaseFile", "datasetLanguageCode", "datasetCreated", "datasetUpdated", "datasetPublishCode",
+    "datasetPublished" };
 
 // A file that cannot serve as the editor database, and how to get a working one back.
 UserError unusableEditorDatabase(const QString& whatIsWrong)
 {
-    return UserError(whatIsWrong + QStringLiteral("\n\n") + languageModule::fillIn(
-        languageModule::localText_MoveEditorDatabaseAside()));
+    return UserError(whatIsWrong + QStringLiteral("\n\n")
+        + languageModule::fillIn(languageModule::localText_MoveEditorDatabaseAside()));
 }
 
 // Refuses an editor database whose tblDatasets is missing or lacks columns that the editor reads or writes.
@@ -78,7 +78,8 @@ UserError editorDatabaseFailure(const SQLite::Exception& error, const QString& f
     case editorStore::DatabaseTrouble::DiskFull:
         return UserError(fillIn(localText_DiskFull(), { { "_FILE_", file } }));
     default:
-        return UserError(fillIn(localText_EditorDatabaseNotOpened(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+        return UserError(
+            fillIn(localText_EditorDatabaseNotOpened(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
     }
 }
 
@@ -97,7 +98,8 @@ UserError editorFolderFailure(int error, const QString& folder, const QString& i
         return UserError(fillIn(localText_EditorFolderReadOnly(), { { "_FILE_", platform::shownPath(folder) } }));
     default:
         return UserError(fillIn(localText_EditorFolderNotUsable(),
-            { { "_FILE_", platform::shownPath(folder) }, { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(error)) } }));
+            { { "_FILE_", platform::shownPath(folder) },
+                { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(error)) } }));
     }
 }
 
@@ -110,7 +112,7 @@ void makeEditorFolder(const QString& folder)
     for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(path);
-        struct stat found {};
+        struct stat found { };
         if (::stat(native.constData(), &found) == 0) {
             if (!S_ISDIR(found.st_mode))
                 throw editorFolderFailure(ENOTDIR, folder, path);

@@ -16,8 +16,7 @@ namespace ui {
 
 bool isReturnKey(const QKeyEvent* key)
 {
-    return key
-        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QStringLiteral("\r"));
+    return key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QStringLiteral("\r"));
 }
 
 void selectWholeText(QWidget* textControl)
@@ -109,7 +108,8 @@ void selectWholeTextOnFocus(QWidget* textControl)
     const auto* mapper = textControl->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly);
     if (mapper && mapper->focusReason() == Qt::MouseFocusReason) {
         // At most one watcher: a second focus by click before the first click ended replaces it.
-        for (QObject* pending : textControl->findChildren<QObject*>(SelectAfterClick::name(), Qt::FindDirectChildrenOnly))
+        for (QObject* pending :
+            textControl->findChildren<QObject*>(SelectAfterClick::name(), Qt::FindDirectChildrenOnly))
             delete pending;
         new SelectAfterClick(textControl);
         return;
@@ -187,8 +187,7 @@ namespace {
 // pop-up opened and closed. For the handlers the control keeps the focus through it.
 bool passingFocusChange(Qt::FocusReason reason)
 {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
-        || reason == Qt::MenuBarFocusReason;
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
 }
 } // namespace
 

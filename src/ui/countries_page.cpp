@@ -60,11 +60,16 @@ void CountriesPage::makeControls()
     place(imgHex, "imgHex", -1, 560, 100, 118, 118);
 
     const int captionPlaces[5][4] = {
-        { 300, 230, 460, 20 }, { 300, 290, 460, 20 }, { 560, 290, 200, 20 }, { 300, 350, 200, 20 }, { 560, 350, 200, 20 },
+        { 300, 230, 460, 20 },
+        { 300, 290, 460, 20 },
+        { 560, 290, 200, 20 },
+        { 300, 350, 200, 20 },
+        { 560, 350, 200, 20 },
     };
     for (size_t i = 0; i < lblLabelCountryEdit.size(); ++i) {
         const int* p = captionPlaces[i];
-        lblLabelCountryEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelCountryEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
+        lblLabelCountryEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelCountryEdit", static_cast<int>(i),
+            p[0], p[1], p[2], p[3]);
     }
 
     const int fieldPlaces[3][4] = { { 300, 250, 460, 28 }, { 300, 310, 200, 28 }, { 560, 310, 161, 28 } };
@@ -112,7 +117,8 @@ void CountriesPage::makeControls()
 
     connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
     connect(list, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstCountries_Change(0); }));
-    connect(cmdPreviousCountry, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousCountry_Action(); }));
+    connect(cmdPreviousCountry, &QPushButton::clicked, this,
+        ui::guarded([this](bool) { cmdPreviousCountry_Action(); }));
     connect(cmdNextCountry, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextCountry_Action(); }));
     connect(UpDownArrows1, &UpDownArrows::up, this, ui::guarded([this] { UpDownArrows1_Up(); }));
     connect(UpDownArrows1, &UpDownArrows::down, this, ui::guarded([this] { UpDownArrows1_Down(); }));
@@ -229,8 +235,8 @@ void CountriesPage::showStoredValues()
         // A rename that was not stored, or was lost, already stands in the list.
         [this] {
             showStoredNames(lstCountries[0], Country,
-                pages::countriesOfRegion(
-                    session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
+                pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(),
+                    cboRegion->currentIndex()),
                 &countryClass::countryID, &countryClass::countryName);
         },
         [this] {
@@ -282,8 +288,8 @@ void CountriesPage::saveCountry(int64_t index)
             });
     } else if (!session().isJustOpenedDatabase) {
         storeEdit([&] {
-            pages::writeCountryText(
-                pages::gameForEdit(session()), pages::CountryColumn::fifaCode, intSelectedCountry, typed.trimmed());
+            pages::writeCountryText(pages::gameForEdit(session()), pages::CountryColumn::fifaCode, intSelectedCountry,
+                typed.trimmed());
         });
     }
 }
@@ -363,8 +369,8 @@ void CountriesPage::changeRankingPoints(int64_t points)
     if (!session().isJustOpenedDatabase) {
         const QString stored = txtCountryEdit[2]->text().trimmed();
         storeEdit([&] {
-            pages::writeCountryText(
-                pages::gameForEdit(session()), pages::CountryColumn::fifaPoints, intSelectedCountry, stored);
+            pages::writeCountryText(pages::gameForEdit(session()), pages::CountryColumn::fifaPoints, intSelectedCountry,
+                stored);
         });
     }
 }

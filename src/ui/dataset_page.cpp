@@ -35,8 +35,8 @@ void DatasetPage::makeControls()
     } captionPlaces[8] = { { 0, 40, 70 }, { 1, 40, 140 }, { 4, 40, 302 }, { 5, 420, 302 }, { 2, 420, 70 },
         { 3, 420, 125 }, { 6, 420, 180 }, { 7, 420, 235 } };
     for (const auto& p : captionPlaces)
-        lblLabelDatabaseDetails[p.index]
-            = place(makeLabel(12, false, captionColor), "lblLabelDatabaseDetails", p.index, p.left, p.top, 340, 20);
+        lblLabelDatabaseDetails[p.index] = place(makeLabel(12, false, captionColor), "lblLabelDatabaseDetails", p.index,
+            p.left, p.top, 340, 20);
     const struct {
         int left, top;
     } fieldPlaces[3] = { { 40, 90 }, { 40, 322 }, { 420, 322 } };
@@ -89,8 +89,8 @@ void DatasetPage::showDataset(const editorStore::DatasetRow& row)
     showDatasetTexts(row.name, row.userName, row.email, row.description);
     lblDatabaseDetails[1]->setText(platform::shownStoredDateTime(row.created));
     lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(row.updated));
-    lblDatabaseDetails[3]->setText(row.published ? platform::shownStoredDateTime(*row.published)
-                                                 : languageModule::localText_NotYetPublished());
+    lblDatabaseDetails[3]->setText(
+        row.published ? platform::shownStoredDateTime(*row.published) : languageModule::localText_NotYetPublished());
     lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
     storedTexts = { row.name, row.userName, row.email, row.description };
     committedTexts = storedTexts;

@@ -25,8 +25,8 @@ void whiteField(QWidget* field)
 void limitLength(QPlainTextEdit* area, int maxCharacters)
 {
     ui::refuseTypingBeyond(area, maxCharacters);
-    QObject::connect(
-        area, &QPlainTextEdit::textChanged, area, [area, maxCharacters] { ui::dropOverflow(area, maxCharacters); });
+    QObject::connect(area, &QPlainTextEdit::textChanged, area,
+        [area, maxCharacters] { ui::dropOverflow(area, maxCharacters); });
 }
 } // namespace
 
@@ -42,8 +42,8 @@ void applyFrame(QDialog* dialog, int width, int height, const QColor& background
     dialog->setAutoFillBackground(true);
 }
 
-QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold,
-    const QColor& color, bool multiLine)
+QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold, const QColor& color,
+    bool multiLine)
 {
     auto* result = new QLabel(parent);
     result->setGeometry(left, top, width, height);

@@ -18,14 +18,17 @@ class QWidget;
 namespace dialogLayout {
 
 // Caption colour of the small explanatory labels (RGB 43, 61, 80).
-inline QColor captionGrey() { return QColor(43, 61, 80); }
+inline QColor captionGrey()
+{
+    return QColor(43, 61, 80);
+}
 
 // A movable modal dialog of a fixed size, with a title bar and no title-bar buttons.
 void applyFrame(QDialog* dialog, int width, int height, const QColor& background);
 
 // A label of the system font at `points`; several lines when `multiLine`.
-QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold,
-    const QColor& color, bool multiLine = false);
+QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold, const QColor& color,
+    bool multiLine = false);
 // A field or area that holds at most `maxCharacters` characters.
 QLineEdit* textField(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);
 QPlainTextEdit* textArea(QWidget* parent, int left, int top, int width, int height, int points, int maxCharacters);

@@ -30,8 +30,8 @@ namespace {
 // The tab panel, with its style option reachable so that page positions are known before it is shown.
 class EditTabs : public QTabWidget {
 public:
-    using QTabWidget::QTabWidget;
     using QTabWidget::initStyleOption;
+    using QTabWidget::QTabWidget;
 };
 
 } // namespace
@@ -255,7 +255,8 @@ void editContainer::loadCountries(int64_t index)
 void editContainer::commitFocusedField()
 {
     QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused) && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused)))
+    if (focused && isAncestorOf(focused)
+        && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused)))
         focused->clearFocus();
 }
 

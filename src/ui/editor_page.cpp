@@ -166,11 +166,11 @@ void EditorPage::readOrShowNothing(const QString& what, const std::function<void
         throw std::runtime_error(frame.recoverLostEdits(lost).toStdString());
     } catch (const std::exception& error) {
         showNothing();
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
-                           "choose it again to try once more.")
-                .arg(what, editorStore::failureReason(error))
-                .toStdString()));
+        std::throw_with_nested(
+            std::runtime_error(QStringLiteral("The %1 could not be read: %2. Nothing is shown in its place; "
+                                              "choose it again to try once more.")
+                                   .arg(what, editorStore::failureReason(error))
+                                   .toStdString()));
     }
 }
 
@@ -231,8 +231,8 @@ QLabel* EditorPage::makeLabel(int points, bool bold, const QColor& color)
 
 void EditorPage::showHeader(QLabel* header, int64_t index)
 {
-    static constexpr localText captions[3] = { &languageModule::localText_Regions,
-        &languageModule::localText_Countries, &languageModule::localText_Players };
+    static constexpr localText captions[3] = { &languageModule::localText_Regions, &languageModule::localText_Countries,
+        &languageModule::localText_Players };
     if (index >= 0 && index < 3)
         header->setText(captions[index](QString()));
 }

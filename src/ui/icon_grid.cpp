@@ -26,7 +26,8 @@ public:
         painter->translate(option.rect.topLeft());
         painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
         painter->setFont(option.font);
-        const bool background = grid->Event_CellBackgroundPaint(*painter, option.rect.size(), index.row(), index.column());
+        const bool background = grid->Event_CellBackgroundPaint(*painter, option.rect.size(), index.row(),
+            index.column());
         const bool text = grid->Event_CellTextPaint(*painter, index.row(), index.column(), 0, 0);
         painter->restore();
         if (!background || !text)
@@ -173,6 +174,15 @@ void IconGrid::mousePressEvent(QMouseEvent* event)
 }
 
 // The grid's selection never follows the mouse: a click only moves the current cell.
-void IconGrid::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void IconGrid::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void IconGrid::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void IconGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void IconGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void IconGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}

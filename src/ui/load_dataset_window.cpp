@@ -170,7 +170,8 @@ bool loadDatasetWindow::readList()
         const QString file = QString::fromStdString(session().openEditorDB().getFilename());
         ui::showMessage(languageModule::fillIn(languageModule::localText_DatasetListNotRead(),
                             { { "_FILE_", platform::shownPath(file) },
-                                { "_ERRORTEXT_", editorStore::failureReason(error, QStringLiteral("the editor database")) } }),
+                                { "_ERRORTEXT_",
+                                    editorStore::failureReason(error, QStringLiteral("the editor database")) } }),
             parentWidget());
     }
     return listRead;

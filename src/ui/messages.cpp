@@ -129,7 +129,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         // QMessageBox would count a close as its escape button, No.
-        QDialog::closeEvent(event);
+        QDialog::closeEvent(event); // NOLINT(bugprone-parent-virtual-call): skipping QMessageBox's is the point
     }
 };
 } // namespace

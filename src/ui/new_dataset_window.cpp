@@ -68,9 +68,8 @@ newDatasetWindow::newDatasetWindow()
     connect(cmdCancel, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdCancel_Action(); }));
     connect(cmdOK, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdOK_Action(); }));
     for (QLineEdit* field : { txtDatabaseName, txtYourName, txtEmail })
-        connect(field, &QLineEdit::textChanged, this, ui::guarded([this](const QString&) {
-            txtDatabaseName_TextChange();
-        }));
+        connect(field, &QLineEdit::textChanged, this,
+            ui::guarded([this](const QString&) { txtDatabaseName_TextChange(); }));
     for (QWidget* field : std::initializer_list<QWidget*> { txtDatabaseName, txtDescription, txtYourName, txtEmail })
         ui::events(field)->onGotFocus = [this, field] { txtDatabaseName_GotFocus(field); };
 }

@@ -60,8 +60,9 @@ editContainer* openEditorOn(bool newDataset)
     appModule::Session& session = appModule::session();
     ui::EditorHost& host = ui::editorHost();
     editContainer* container = nullptr;
-    const QString file
-        = session.gameDB ? QDir::toNativeSeparators(QString::fromStdString(session.gameDB->getFilename())) : QString();
+    const QString file = session.gameDB
+        ? QDir::toNativeSeparators(QString::fromStdString(session.gameDB->getFilename()))
+        : QString();
     try {
         if (session.gameDB)
             requireWritableDataset(*session.gameDB);

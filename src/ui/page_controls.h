@@ -23,7 +23,10 @@ QPixmap resourcePicture(const QString& fileName);
 void showPicture(QLabel* well, const QPixmap& picture);
 
 // The text colour of the pages' field captions.
-inline QColor captionColor() { return QColor(17, 33, 46); }
+inline QColor captionColor()
+{
+    return QColor(17, 33, 46);
+}
 
 // Two small arrow buttons, one above the other; they never take the keyboard focus,
 // so a click leaves the focus where it was.

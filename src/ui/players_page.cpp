@@ -216,12 +216,17 @@ void PlayersPage::makeControls()
     lstPlayers->setColumnWidth(1, 300 * 12 / 100);
 
     const int captionPlaces[6][4] = {
-        { 365, 100, 390, 20 }, { 365, 160, 390, 20 }, { 365, 220, 180, 20 },
-        { 580, 220, 180, 20 }, { 365, 405, 180, 20 }, { 580, 405, 180, 20 },
+        { 365, 100, 390, 20 },
+        { 365, 160, 390, 20 },
+        { 365, 220, 180, 20 },
+        { 580, 220, 180, 20 },
+        { 365, 405, 180, 20 },
+        { 580, 405, 180, 20 },
     };
     for (size_t i = 0; i < lblLabelPlayerEdit.size(); ++i) {
         const int* p = captionPlaces[i];
-        lblLabelPlayerEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelPlayerEdit", static_cast<int>(i), p[0], p[1], p[2], p[3]);
+        lblLabelPlayerEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelPlayerEdit", static_cast<int>(i),
+            p[0], p[1], p[2], p[3]);
     }
 
     for (size_t i = 0; i < txtPlayerEdit.size(); ++i) {
@@ -317,7 +322,8 @@ void PlayersPage::showNoDataset()
     fillCountries(cboCountries, Country);
     listNoPlayers();
     // The sliders as built: their values and ranges follow each player shown.
-    for (const auto& [slider, range] : { std::pair { sliderSkill, skillRange }, std::pair { sliderTalent, talentRange } }) {
+    for (const auto& [slider, range] :
+        { std::pair { sliderSkill, skillRange }, std::pair { sliderTalent, talentRange } }) {
         const QSignalBlocker quiet(slider);
         slider->setRange(range[0], range[1]);
         slider->setValue(range[0]);
@@ -390,7 +396,8 @@ void PlayersPage::loadPlayers()
     readOrShowNothing(
         QStringLiteral("list of players"),
         [&] {
-            Player = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
+            Player = pages::playersOfCountry(session().openGameDB(), session().selectedLanguageCode(),
+                intSelectedCountry);
         },
         [this] {
             {
@@ -541,14 +548,14 @@ void PlayersPage::showStoredValues()
         // The country pop-up shows the names read when it was filled.
         [this] {
             showStoredNames(cboCountries, Country,
-                pages::countriesOfRegion(
-                    session().openGameDB(), session().selectedLanguageCode(), cboRegion->currentIndex()),
+                pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(),
+                    cboRegion->currentIndex()),
                 &countryClass::countryID, &countryClass::countryName);
         },
         // Names and skills of the list as stored.
         [this] {
-            const std::vector<playerClass> stored = pages::playersOfCountry(
-                session().openGameDB(), session().selectedLanguageCode(), intSelectedCountry);
+            const std::vector<playerClass> stored = pages::playersOfCountry(session().openGameDB(),
+                session().selectedLanguageCode(), intSelectedCountry);
             for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
                 for (const playerClass& player : stored)
                     if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
@@ -620,8 +627,8 @@ void PlayersPage::sliderSkill_ValueChanged()
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     storeSliderValue([&] {
-        pages::writePlayerNumber(
-            pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer, skill);
+        pages::writePlayerNumber(pages::gameForEdit(session()), pages::PlayerNumberColumn::skill, intSelectedPlayer,
+            skill);
     });
     markChanged();
 }
@@ -654,8 +661,8 @@ void PlayersPage::sliderTalent_ValueChanged()
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     storeSliderValue([&] {
-        pages::writePlayerNumber(
-            pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer, talent);
+        pages::writePlayerNumber(pages::gameForEdit(session()), pages::PlayerNumberColumn::talent, intSelectedPlayer,
+            talent);
     });
     markChanged();
 }
@@ -667,8 +674,8 @@ void PlayersPage::DateTimePicker1_DateChanged(const QDate&)
     markChanged();
     const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
     storeEdit([&] {
-        pages::writePlayerText(
-            pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer, birthday);
+        pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer,
+            birthday);
     });
 }
 
@@ -690,8 +697,8 @@ void PlayersPage::playerPictureChosen(const QString& name, const QPixmap& pictur
     // refused write shows the stored picture again and keeps the picker open.
     if (!session().isJustOpenedDatabase && playerShown)
         storeEdit([&] {
-            pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture,
-                intSelectedPlayer, name);
+            pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::picture, intSelectedPlayer,
+                name);
         });
     markChanged();
 }

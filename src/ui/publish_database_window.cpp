@@ -335,7 +335,7 @@ void publishDatabaseWindow::connectPublish_ContentReceived(const QUrl&, int, con
 
 QString publishDatabaseWindow::getCode()
 {
-    const QString code = publishing::makeCode();
+    QString code = publishing::makeCode();
     publishing::storeCode(editorDatabase(), session().intSelectedDataset, code);
     return code;
 }

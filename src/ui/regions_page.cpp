@@ -46,7 +46,8 @@ void RegionsPage::makeControls()
     // Member 4's caption is built before member 3's, as the layout lists them; access goes by index.
     const int regionTops[5] = { 110, 180, 250, 320, 390 };
     for (int i : { 0, 1, 2, 4, 3 })
-        lblLabelRegionEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelRegionEdit", i, 300, regionTops[i], 460, 20);
+        lblLabelRegionEdit[i] = place(makeLabel(12, false, captionColor()), "lblLabelRegionEdit", i, 300, regionTops[i],
+            460, 20);
     for (int i = 0; i < 5; ++i) {
         QLineEdit* field = ui::singleLine(new QLineEdit);
         field->setFont(ui::designFont(16, true));
@@ -54,11 +55,11 @@ void RegionsPage::makeControls()
     }
     wireFieldSet(txtRegionEdit, &RegionsPage::txtRegionEdit_GotFocus, &RegionsPage::txtRegionEdit_LostFocus,
         &RegionsPage::txtRegionEdit_KeyDown);
-    cmdPreviousRegion
-        = place(ui::pressOnReturn(new QPushButton(QStringLiteral("<"))), "cmdPreviousRegion", -1, 300, 490, 200, 30);
+    cmdPreviousRegion = place(ui::pressOnReturn(new QPushButton(QStringLiteral("<"))), "cmdPreviousRegion", -1, 300,
+        490, 200, 30);
     connect(cmdPreviousRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdPreviousRegion_Action(); }));
-    cmdNextRegion
-        = place(ui::pressOnReturn(new QPushButton(QStringLiteral(">"))), "cmdNextRegion", -1, 560, 490, 200, 30);
+    cmdNextRegion = place(ui::pressOnReturn(new QPushButton(QStringLiteral(">"))), "cmdNextRegion", -1, 560, 490, 200,
+        30);
     connect(cmdNextRegion, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdNextRegion_Action(); }));
     QWidget::setTabOrder(lstRegions, txtRegionEdit[0]);
     for (int i = 0; i < 4; ++i)
@@ -138,8 +139,8 @@ void RegionsPage::showEditRegion()
     readOrShowNothing(
         QStringLiteral("region"),
         [&] {
-            texts
-                = editorStore::readRegion(session().openGameDB(), session().selectedLanguageCode(), intSelectedRegion);
+            texts = editorStore::readRegion(session().openGameDB(), session().selectedLanguageCode(),
+                intSelectedRegion);
         },
         [this] {
             const QSignalBlocker quiet(lstRegions);

@@ -164,8 +164,8 @@ void enterCodeContainer::txtPublishText_Open()
 {
     // A line break on screen (Qt's text areas break lines at LF, not at a lone CR).
     txtPublishText->setPlainText(localText_PublishText()
-            .replace(QLatin1String("_NEWLINE_"), QString(QLatin1Char('\n')))
-            .replace(QLatin1String("_GAMETITLE_"), localText_GameTitle().toUpper()));
+                                     .replace(QLatin1String("_NEWLINE_"), QString(QLatin1Char('\n')))
+                                     .replace(QLatin1String("_GAMETITLE_"), localText_GameTitle().toUpper()));
 }
 
 void enterCodeContainer::lblLabelCode_Open()

@@ -55,8 +55,8 @@ bool dropOverflow(QPlainTextEdit* area, int maxCharacters)
     // The characters just typed or pasted stand before the cursor; when fewer stand there, the rest
     // goes from after it. (Document positions are the plain text's indexes.)
     QTextCursor cursor = area->textCursor();
-    const std::ptrdiff_t atCursor
-        = std::upper_bound(boundaries.begin(), boundaries.end(), cursor.position()) - boundaries.begin() - 1;
+    const std::ptrdiff_t atCursor = std::upper_bound(boundaries.begin(), boundaries.end(), cursor.position())
+        - boundaries.begin() - 1;
     const size_t first = static_cast<size_t>(std::max<std::ptrdiff_t>(atCursor - excess, 0));
     cursor.joinPreviousEditBlock();
     cursor.setPosition(boundaries[first]);
@@ -126,8 +126,8 @@ QString fitInsertion(const QString& text, int start, int removed, const QString&
     if (fits(static_cast<int>(inserted.size())))
         return inserted;
     const std::vector<int> boundaries = characterBoundaries(inserted);
-    const auto firstTooLong
-        = std::partition_point(boundaries.begin(), boundaries.end(), [&](int end) { return fits(end); });
+    const auto firstTooLong = std::partition_point(boundaries.begin(), boundaries.end(),
+        [&](int end) { return fits(end); });
     return firstTooLong == boundaries.begin() ? QString() : inserted.left(*(firstTooLong - 1));
 }
 
@@ -138,7 +138,7 @@ QString typedText(const QKeyEvent* key, bool area)
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (area && isReturnKey(key) && !(modifiers & Qt::ControlModifier))
         return QStringLiteral("\n");
-    const QString text = key->text();
+    QString text = key->text();
     if (text.isEmpty() || platform::hasControlCharacters(text))
         return QString();
     // Ctrl and Ctrl+Shift are shortcuts; Ctrl+Alt is AltGr on some keyboards and types.
@@ -358,8 +358,8 @@ private:
             return !typed.isEmpty()
                 && fitInsertion(control->toPlainText(), start, removed, typed, maxCharacters) != typed;
         }
-        fitInputMethodText(
-            static_cast<QInputMethodEvent*>(event), control->toPlainText(), start, removed, maxCharacters);
+        fitInputMethodText(static_cast<QInputMethodEvent*>(event), control->toPlainText(), start, removed,
+            maxCharacters);
         return false;
     }
 };
