@@ -45,6 +45,8 @@ HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
     , manager(manager)
 {
     deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5% early: the time-out would cut a server off before its time.
+    deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, this, &HttpConnection::timedOut);
 }
 

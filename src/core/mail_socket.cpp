@@ -200,6 +200,8 @@ MailSocket::MailSocket(QObject* parent)
 {
     connect(&transfer, &BackgroundTransfer::finished, this, &MailSocket::finishTransfer);
     deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5% early: the time-out would cut a server off before its time.
+    deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, this, &MailSocket::timedOut);
 }
 
