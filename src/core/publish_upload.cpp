@@ -236,7 +236,6 @@ void uploadCURL::configureTransfer(const Settings& settings, const QString& file
 
 void uploadCURL::configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile)
 {
-    configure(settings, fileName, std::string());
     job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
     struct stat status { };
     if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
@@ -245,6 +244,7 @@ void uploadCURL::configureFromFile(const Settings& settings, const QString& file
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, &UploadJob::readFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, job->file.get());
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    configureTransfer(settings, fileName);
 }
 
 void uploadCURL::start()

@@ -1,5 +1,5 @@
-// The publish-file upload: one SFTP transfer from memory into the server's upload folder, run on a
-// thread of its own (curl_support.h) so that the window never waits for the server.
+// The publish-file upload: one SFTP transfer, from a file or from memory, into the server's upload
+// folder, run on a thread of its own (curl_support.h) so that the window never waits for the server.
 //
 // The file is written under a temporary name in the same folder and takes its own name only once it is
 // whole, so a broken upload never leaves an empty or cut file where players download the dataset. A
@@ -46,8 +46,6 @@ public:
     // What the transfer printed, with the password blanked out; for diagnosis only, once finished()
     // has reported.
     std::string debugText() const;
-    // The name the file is written under until it is whole: hidden, and never of the publish-file form.
-    QString temporaryName() const { return temporaryFile; }
 
 signals:
     // libcurl's result code, 0 meaning success, and otherwise what went wrong in a few words.

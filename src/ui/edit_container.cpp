@@ -12,8 +12,6 @@
 #include "ui/regions_page.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -255,8 +253,7 @@ void editContainer::loadCountries(int64_t index)
 void editContainer::commitFocusedField()
 {
     QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused)
-        && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused)))
+    if (focused && isAncestorOf(focused) && ui::isTextField(focused))
         focused->clearFocus();
 }
 

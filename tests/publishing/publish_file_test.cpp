@@ -236,7 +236,8 @@ TEST_F(PublishFile, CancelledBuildStopsAtOnceAndLeavesNoFile)
     EXPECT_LT(writtenBefore, players) << "the build ended before it was cancelled";
     // Within a row of the stop: nothing of the rest.
     EXPECT_LE(build.rowsWritten(), writtenBefore + 1);
-    QTest::qWait(50);
+    // A report is posted before the build lets go; none is waiting to be delivered.
+    QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 0);
 }
 
