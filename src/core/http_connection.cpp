@@ -1,11 +1,7 @@
 #include "http_connection.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <algorithm>
+#include <string>
 
 namespace publishing {
 
@@ -17,37 +13,106 @@ QString replyTooLarge()
 {
     return QStringLiteral("the publishing server's answer is larger than %1 bytes").arg(maxReplyBytes);
 }
-
-int statusOf(const QNetworkReply* reply)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? status.toInt() : 0;
-}
-
-// The request as it goes on the wire: the path and query exactly as the URL holds them encoded, the
-// host the URL names, and the connection closed after the answer, so that nothing is sent on it again.
-QByteArray changeRequest(const QUrl& url)
-{
-    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port() != -1 && url.port() != 80)
-        host += ':' + QByteArray::number(url.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
-}
 } // namespace
 
-HttpConnection::HttpConnection(QNetworkAccessManager* manager, QObject* parent)
+// One request, with what its thread notes of the answer.
+class HttpJob : public TransferJob {
+public:
+    HttpConnection::Request kind = HttpConnection::Request::Query;
+    char errorBuffer[CURL_ERROR_SIZE] {};
+    curl_slist* headers = nullptr;
+    // Noted by the transfer's thread, read once the end is reported:
+    int status = 0; // of the last status line
+    std::string reason;
+    bool answered = false; // a final (not 1xx) status line and its headers have arrived
+    bool tooLarge = false;
+    bool sent = false;
+    QByteArray body;
+
+    ~HttpJob() override { curl_slist_free_all(headers); }
+
+    void prepare(const QUrl& url, HttpConnection::Request request)
+    {
+        kind = request;
+        CURL* easy = handle();
+        curl_easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        // The path and query go out exactly as the URL holds them encoded.
+        curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+        // A redirect is the server's answer, not an address to send the request to again.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        // A connection of its own, closed after the answer: nothing on it that libcurl could resend.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        // No header of our own beyond the host and the connection's end.
+        headers = curl_slist_append(headers, "Accept:");
+        headers = curl_slist_append(headers, "Connection: close");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpJob::collectHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpJob::collectBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        // A change's body is never read, so only a query's announced size can be too large.
+        if (kind == HttpConnection::Request::Query)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes));
+    }
+
+protected:
+    void ended(CURLcode) override
+    {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(handle(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        sent = pretransfer > 0;
+    }
+
+private:
+    static size_t collectHeader(char* text, size_t size, size_t count, void* self)
+    {
+        auto* job = static_cast<HttpJob*>(self);
+        const size_t length = size * count;
+        std::string line(text, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.rfind("HTTP/", 0) == 0) {
+            // libcurl has read the status line already; its code follows the version, its reason the code.
+            const size_t code = line.find(' ');
+            job->status = code == std::string::npos ? 0 : std::atoi(line.c_str() + code + 1);
+            const size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+            job->reason = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+        } else if (line.empty() && job->status >= 200) {
+            job->answered = true;
+            // The status is all a change, or a refusal, needs: the body is not waited for.
+            if (job->kind == HttpConnection::Request::Change || job->status > 299)
+                return 0;
+        }
+        return length;
+    }
+
+    static size_t collectBody(char* text, size_t size, size_t count, void* self)
+    {
+        auto* job = static_cast<HttpJob*>(self);
+        const size_t length = size * count;
+        if (job->body.size() + static_cast<qint64>(length) > maxReplyBytes) {
+            job->tooLarge = true;
+            return 0;
+        }
+        job->body.append(text, static_cast<qsizetype>(length));
+        return length;
+    }
+};
+
+HttpConnection::HttpConnection(QObject* parent)
     : QObject(parent)
-    , manager(manager)
 {
     deadline.setSingleShot(true);
     // A coarse timer may fire up to 5% early: the time-out would cut a server off before its time.
     deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, this, &HttpConnection::timedOut);
+    connect(&transfer, &BackgroundTransfer::finished, this, &HttpConnection::transferDone);
 }
 
 HttpConnection::~HttpConnection()
@@ -60,54 +125,20 @@ void HttpConnection::send(const QUrl& url, int timeout, Request kind)
     abort();
     timeoutSeconds = timeout;
     mayHaveArrived = false;
-    // Qt's own transfer time-out counts only silence: a server sending a byte now and then would
-    // keep the request going for ever. This one counts from sending to the last byte.
+    requestUrl = url;
+    job = std::make_shared<HttpJob>();
+    job->prepare(url, kind);
+    // Counted here, from sending to the last byte: a server sending a byte now and then must not keep
+    // the request going for ever.
     deadline.start(std::max(1, timeout) * 1000);
-    if (kind == Request::Change) {
-        sendOnce(url);
-        return;
-    }
-    reply = manager->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, &HttpConnection::finished);
-    // The announced size, or what has arrived so far, past the limit ends the request.
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (received > maxReplyBytes || total > maxReplyBytes) {
-            abort();
-            emit error(0, replyTooLarge());
-        }
-    });
-}
-
-QNetworkReply* HttpConnection::release()
-{
-    deadline.stop();
-    QNetworkReply* taken = reply;
-    reply = nullptr;
-    if (taken) {
-        taken->disconnect(this);
-        taken->deleteLater();
-    }
-    return taken;
-}
-
-void HttpConnection::releaseSocket()
-{
-    deadline.stop();
-    if (QTcpSocket* taken = socket) {
-        socket = nullptr;
-        taken->disconnect(this);
-        // Dropped, not closed politely: nothing more is sent or waited for.
-        taken->abort();
-        taken->deleteLater();
-    }
-    answer.clear();
+    transfer.start(job);
 }
 
 void HttpConnection::abort()
 {
-    if (QNetworkReply* dropped = release())
-        dropped->abort();
-    releaseSocket();
+    deadline.stop();
+    transfer.stop();
+    job.reset();
 }
 
 void HttpConnection::fail(const QString& message)
@@ -118,6 +149,8 @@ void HttpConnection::fail(const QString& message)
 
 void HttpConnection::timedOut()
 {
+    // Connected, the request may be on its way or at the server already.
+    mayHaveArrived = job && job->pastConnecting();
     fail(timeoutSeconds == 1
             ? QStringLiteral("the publishing server did not answer within 1 second")
             : QStringLiteral("the publishing server did not answer within %1 seconds").arg(timeoutSeconds));
@@ -125,7 +158,7 @@ void HttpConnection::timedOut()
 
 bool HttpConnection::refused(int status, const QString& reason)
 {
-    if (status == 0 || (status >= 200 && status <= 299))
+    if (status >= 200 && status <= 299)
         return false;
     // The server answered that it did not do it.
     mayHaveArrived = false;
@@ -137,102 +170,53 @@ bool HttpConnection::refused(int status, const QString& reason)
     return true;
 }
 
-void HttpConnection::finished()
+void HttpConnection::transferDone(int result)
 {
-    QNetworkReply* done = release();
+    deadline.stop();
+    const std::shared_ptr<HttpJob> done = std::move(job);
     if (!done)
         return;
-    const int status = statusOf(done);
-    if (refused(status, done->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()))
-        return;
-    if (done->error() != QNetworkReply::NoError) {
-        emit error(0, done->errorString());
-        return;
+    mayHaveArrived = done->sent;
+    if (done->answered) {
+        if (refused(done->status, QString::fromLatin1(done->reason)))
+            return;
+        if (done->kind == Request::Change) {
+            emit contentReceived(requestUrl, done->status, QByteArray());
+            return;
+        }
     }
-    const QByteArray content = done->readAll();
-    if (content.size() > maxReplyBytes) {
+    if (done->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         emit error(0, replyTooLarge());
         return;
     }
-    emit contentReceived(done->url(), status, content);
-}
-
-void HttpConnection::sendOnce(const QUrl& url)
-{
-    changeUrl = url;
-    socket = new QTcpSocket(this);
-    connect(socket, &QTcpSocket::connected, this, [this] {
-        // From here on the server may get the request, however the connection ends.
-        mayHaveArrived = true;
-        socket->write(changeRequest(changeUrl));
-    });
-    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::changeAnswerArriving);
-    connect(socket, &QTcpSocket::errorOccurred, this, &HttpConnection::changeConnectionFailed);
-    socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-}
-
-void HttpConnection::changeAnswerArriving()
-{
-    answer += socket->readAll();
-    if (!answerChange(false) && answer.size() > maxReplyBytes)
-        fail(replyTooLarge());
-}
-
-void HttpConnection::changeConnectionFailed()
-{
-    if (!socket)
+    switch (result) {
+    case CURLE_OK:
+        emit contentReceived(requestUrl, done->status, done->body);
         return;
-    // What arrived before the end may still hold the answer.
-    answer += socket->readAll();
-    if (answerChange(true))
+    // Not HTTP, or a status line libcurl could not take.
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+        emit error(0, QStringLiteral("the publishing server's answer could not be read"));
         return;
-    const bool closed = socket->error() == QAbstractSocket::RemoteHostClosedError;
-    const QString cause = socket->errorString();
-    if (!mayHaveArrived)
-        fail(cause);
-    else if (closed)
-        fail(QStringLiteral("the publishing server closed the connection before it answered"));
-    else
-        fail(QStringLiteral("the connection to the publishing server failed (%1)").arg(cause));
-}
-
-bool HttpConnection::answerChange(bool connectionEnded)
-{
-    static const QRegularExpression statusLine(QStringLiteral("^HTTP/[0-9]\\.[0-9] ([0-9]{3})(?: ([^\\r\\n]*))?\\r?$"));
-    for (;;) {
-        qsizetype lineEnd = answer.indexOf('\n');
-        if (lineEnd < 0) {
-            // A status line the server ended with the connection instead of a line break.
-            if (!connectionEnded || answer.isEmpty())
-                return false;
-            lineEnd = answer.size();
-        }
-        const QRegularExpressionMatch match = statusLine.match(QString::fromLatin1(answer.left(lineEnd)));
-        if (!match.hasMatch()) {
-            fail(QStringLiteral("the publishing server's answer could not be read"));
-            return true;
-        }
-        const int status = match.captured(1).toInt();
-        if (status >= 100 && status <= 199) {
-            // An interim answer: the real one follows its header block.
-            qsizetype blockEnd = answer.indexOf("\r\n\r\n");
-            const qsizetype bareEnd = answer.indexOf("\n\n");
-            if (blockEnd < 0 || (bareEnd >= 0 && bareEnd < blockEnd))
-                blockEnd = bareEnd < 0 ? -1 : bareEnd + 2;
-            else
-                blockEnd += 4;
-            if (blockEnd < 0)
-                return false;
-            answer.remove(0, blockEnd);
-            continue;
-        }
-        const QUrl url = changeUrl;
-        const QString reason = match.captured(2);
-        releaseSocket();
-        if (!refused(status, reason))
-            emit contentReceived(url, status, QByteArray());
-        return true;
+    case CURLE_GOT_NOTHING:
+        emit error(0, QStringLiteral("the publishing server closed the connection before it answered"));
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        emit error(0, QStringLiteral("the publishing server's host name could not be found"));
+        return;
+    case CURLE_COULDNT_CONNECT:
+        emit error(0, QStringLiteral("the publishing server could not be reached"));
+        return;
+    default:
+        break;
     }
+    // libcurl's own words.
+    QString cause = QString::fromUtf8(
+        done->errorBuffer[0] ? done->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
+    while (cause.endsWith(QLatin1Char('.')) || cause.endsWith(QLatin1Char(' ')))
+        cause.chop(1);
+    emit error(0,
+        mayHaveArrived ? QStringLiteral("the connection to the publishing server failed (%1)").arg(cause) : cause);
 }
 
 } // namespace publishing

@@ -1,34 +1,34 @@
 // The publishing server's HTTP connection: one request at a time, bounded in time, a change sent at most
-// once.
+// once. libcurl on a thread of its own (curl_support.h), like the mail and the upload; its events come
+// back through the event loop.
 #pragma once
+
+#include "core/curl_support.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <cstdint>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTcpSocket;
+#include <memory>
 
 namespace publishing {
 
-// One HTTP GET at a time, bounded in total time; a reply whose status is not 2xx is an error, never
-// content.
+class HttpJob;
+
+// One HTTP GET at a time, bounded in total time, on a connection of its own that nothing reuses, so
+// libcurl never sends it again. A reply whose status is not 2xx (a redirect included, which is never
+// followed) is an error, never content.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
     // What the request is. A query (the dataset list) only asks: its body is read, up to a size no list
-    // comes near (larger is an error), and Qt's network layer may send it again when a connection closes
-    // before the answer. A change (the registration) alters the server's catalogue, so it goes out at
-    // most once: spoken on a connection of its own that closes after it, never resent, and answered by
-    // its status alone, whose body nobody reads.
+    // comes near (larger is an error). A change (the registration) alters the server's catalogue: it is
+    // answered by its status alone, whose body nobody reads.
     enum class Request { Query, Change };
 
-    explicit HttpConnection(QNetworkAccessManager* manager, QObject* parent = nullptr);
+    explicit HttpConnection(QObject* parent = nullptr);
     ~HttpConnection() override;
 
     // Sends the request; from sending it to the reply's last byte (for a change, to its status) it may
@@ -44,31 +44,19 @@ public:
 signals:
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
     // `number` is the HTTP status of a refusal; 0 for a failure without one (time-out, network,
-    // oversized reply), whose message says it all.
+    // oversized or unreadable reply), whose message says it all.
     void error(int64_t number, const QString& message);
 
 private:
-    void finished();
+    void transferDone(int result);
     void timedOut();
-    // Reports a refusal status and true, or false for a 2xx (or no) status.
-    bool refused(int status, const QString& reason);
-    // Takes the reply under way out of service; it is deleted later.
-    QNetworkReply* release();
-
-    // The change's own connection.
-    void sendOnce(const QUrl& url);
-    void changeAnswerArriving();
-    void changeConnectionFailed();
-    // Reports the change's status line (skipping interim 1xx answers); false while it is incomplete.
-    bool answerChange(bool connectionEnded);
-    void releaseSocket();
     void fail(const QString& message);
+    // Reports a refusal status and true, or false for a 2xx status.
+    bool refused(int status, const QString& reason);
 
-    QNetworkAccessManager* manager;
-    QPointer<QNetworkReply> reply;
-    QPointer<QTcpSocket> socket;
-    QUrl changeUrl;
-    QByteArray answer;
+    BackgroundTransfer transfer;
+    std::shared_ptr<HttpJob> job;
+    QUrl requestUrl;
     QTimer deadline;
     int timeoutSeconds = 60;
     bool mayHaveArrived = false;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
+#include <algorithm>
 
 namespace publishing {
 
@@ -37,6 +39,10 @@ public:
         const int value = text(key).trimmed().toInt(&ok);
         return ok ? value : fallback;
     }
+
+    // A time-out in seconds, bounded so that its milliseconds fit any timer; 0 stays "no limit" where a
+    // setting has that meaning.
+    int seconds(const QString& key, int fallback) { return std::clamp(number(key, fallback), 0, maxTimeoutSeconds); }
 
     // A file path; relative ones are read from the folder of the file that set them.
     QString path(const QString& key)
@@ -81,7 +87,7 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
     Settings s;
     s.serverHost = ini.text(QStringLiteral("server/host")).trimmed();
     s.httpPort = ini.number(QStringLiteral("server/httpPort"), s.httpPort);
-    s.httpTimeoutSeconds = ini.number(QStringLiteral("server/httpTimeoutSeconds"), s.httpTimeoutSeconds);
+    s.httpTimeoutSeconds = ini.seconds(QStringLiteral("server/httpTimeoutSeconds"), s.httpTimeoutSeconds);
 
     s.smtpHost = ini.text(QStringLiteral("smtp/host")).trimmed();
     s.smtpPort = ini.number(QStringLiteral("smtp/port"), s.smtpPort);
@@ -89,7 +95,7 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
     s.smtpUser = ini.text(QStringLiteral("smtp/user"), s.smtpSender).trimmed();
     s.smtpPassword = ini.text(QStringLiteral("smtp/password"));
     s.smtpCaFile = ini.path(QStringLiteral("smtp/caFile"));
-    s.smtpTimeoutSeconds = ini.number(QStringLiteral("smtp/timeoutSeconds"), s.smtpTimeoutSeconds);
+    s.smtpTimeoutSeconds = ini.seconds(QStringLiteral("smtp/timeoutSeconds"), s.smtpTimeoutSeconds);
 
     s.sftpPort = ini.number(QStringLiteral("sftp/port"), s.sftpPort);
     s.sftpUser = ini.text(QStringLiteral("sftp/user")).trimmed();
@@ -105,11 +111,32 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile)
         s.sftpHostKeySha256 = s.sftpHostKeySha256.mid(7);
     while (s.sftpHostKeySha256.endsWith(QLatin1Char('=')))
         s.sftpHostKeySha256.chop(1);
-    s.sftpConnectTimeoutSeconds = ini.number(QStringLiteral("sftp/connectTimeoutSeconds"), s.sftpConnectTimeoutSeconds);
+    s.sftpConnectTimeoutSeconds = ini.seconds(QStringLiteral("sftp/connectTimeoutSeconds"),
+        s.sftpConnectTimeoutSeconds);
     s.sftpLowSpeedLimitBytes = ini.number(QStringLiteral("sftp/lowSpeedLimitBytes"), s.sftpLowSpeedLimitBytes);
-    s.sftpLowSpeedTimeSeconds = ini.number(QStringLiteral("sftp/lowSpeedTimeSeconds"), s.sftpLowSpeedTimeSeconds);
-    s.sftpTimeoutSeconds = ini.number(QStringLiteral("sftp/timeoutSeconds"), s.sftpTimeoutSeconds);
+    s.sftpLowSpeedTimeSeconds = ini.seconds(QStringLiteral("sftp/lowSpeedTimeSeconds"), s.sftpLowSpeedTimeSeconds);
+    s.sftpTimeoutSeconds = ini.seconds(QStringLiteral("sftp/timeoutSeconds"), s.sftpTimeoutSeconds);
     return s;
+}
+
+std::optional<QString> placeholderHosts(const Settings& settings)
+{
+    // Names under the top-level domains kept for examples never reach a server.
+    const auto placeholder = [](const QString& host) {
+        const QString name = host.toLower();
+        return name.endsWith(QLatin1String(".example")) || name.endsWith(QLatin1String(".invalid"))
+            || name == QLatin1String("example") || name == QLatin1String("invalid");
+    };
+    QStringList hosts;
+    for (const QString& host : { settings.serverHost, settings.smtpHost })
+        if (placeholder(host) && !hosts.contains(host))
+            hosts.append(host);
+    if (hosts.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("the publishing settings name placeholder hosts (%1), not real servers. Write the publishing "
+                          "server's and the mail server's host names, and the publishing server's SSH host key "
+                          "(knownHosts or hostKeySha256 in its [sftp] section), into %2")
+        .arg(hosts.join(QStringLiteral(", ")), overrideSettingsPath());
 }
 
 } // namespace publishing

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace publishing {
+
+// The longest time-out a setting can give: a day. Longer ones are cut to it.
+constexpr int maxTimeoutSeconds = 24 * 60 * 60;
 
 struct Settings {
     // The publishing server: HTTP interface and SFTP account share this host.
@@ -39,5 +43,9 @@ Settings loadSettings(const QString& shippedFile, const QString& overrideFile);
 
 // The override file's path: publishing.ini in the editor folder.
 QString overrideSettingsPath();
+
+// Nothing when the settings name real hosts; otherwise, for the user, that they name placeholders (as
+// the shipped file does) and which file to write.
+std::optional<QString> placeholderHosts(const Settings& settings);
 
 } // namespace publishing

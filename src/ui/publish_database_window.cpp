@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -95,7 +94,6 @@ publishDatabaseWindow::publishDatabaseWindow()
     setWindowTitle(QStringLiteral("publishDatabaseWindow"));
 
     settings = publishing::loadSettings();
-    network = new QNetworkAccessManager(this);
 
     cmdCancel = ui::pressOnReturn(new QPushButton(this));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -110,8 +108,8 @@ publishDatabaseWindow::publishDatabaseWindow()
     cmdTryAgain->hide();
     setTabOrder(cmdCancel, cmdTryAgain);
 
-    connectEmail = new publishing::HttpConnection(network, this);
-    connectPublish = new publishing::HttpConnection(network, this);
+    connectEmail = new publishing::HttpConnection(this);
+    connectPublish = new publishing::HttpConnection(this);
 
     // Every handler is guarded and runs only while the dialog is open.
     const auto handler = [this](auto method) {
@@ -344,6 +342,10 @@ void publishDatabaseWindow::sendEmail()
 {
     // Settings with which the upload can never succeed are found out before the user is asked for
     // anything, not after the mail and the code.
+    if (const std::optional<QString> placeholders = publishing::placeholderHosts(settings)) {
+        failPublishing(*placeholders);
+        return;
+    }
     if (const std::optional<QString> missing = publishing::missingHostKey(settings)) {
         failPublishing(*missing);
         return;

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 
-class QNetworkAccessManager;
 class QPushButton;
 class sendingEmailContainer;
 class waitingContainer;
@@ -107,7 +106,6 @@ private:
     // The publish file's build and then its upload, if any; each reports on the event loop.
     QPointer<publishing::PublishFileBuild> build;
     QPointer<publishing::uploadCURL> upload;
-    QNetworkAccessManager* network = nullptr;
     bool opened = false;
     bool closed = false;
 };

@@ -7,7 +7,10 @@ the request's path to --folder/answering.log as its reply starts and to answered
 many blanks to the body (still the same JSON), --X-trickle SECONDS writes the body one byte at a time
 with SECONDS between them (the status line and headers at once), --X-trickle-head SECONDS the whole
 reply so, status line first, --X-interim sends an interim "102 Processing" answer before the reply,
-and --X-close closes the connection without a byte of reply once the request is recorded.
+--X-close closes the connection without a byte of reply once the request is recorded, --X-location
+adds a Location header (a redirect, with --X-status 302), and --X-raw TEXT sends TEXT as the whole reply
+instead of a status line, headers and body, and --X-hold keeps the connection open for a minute after
+the reply (a keep-alive reply without a length has no other end).
 """
 import argparse
 import json
@@ -31,6 +34,9 @@ def main():
         parser.add_argument(f"--{name}-trickle-head", type=float, default=0.0)
         parser.add_argument(f"--{name}-close", action="store_true")
         parser.add_argument(f"--{name}-interim", action="store_true")
+        parser.add_argument(f"--{name}-location")
+        parser.add_argument(f"--{name}-raw")
+        parser.add_argument(f"--{name}-hold", action="store_true")
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
@@ -56,9 +62,10 @@ def main():
                     self.close_connection = True
                     return
                 interim = b"HTTP/1.1 102 Processing\r\n\r\n" if option("interim") else b""
+                location, raw, hold = option("location"), option("raw"), option("hold")
             else:
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
-                interim = b""
+                interim, location, raw, hold = b"", None, None, False
             time.sleep(delay)
             with open(answering, "a") as f:
                 f.write(parts.path + "\n")
@@ -66,9 +73,12 @@ def main():
             try:
                 if reason is None:
                     reason = self.responses.get(status, ("",))[0]
-                head = interim + (f"HTTP/1.1 {status} {reason}\r\n"
+                extra = f"Location: {location}\r\n" if location else ""
+                head = interim + (f"HTTP/1.1 {status} {reason}\r\n{extra}"
                                   f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n"
                                   "Connection: close\r\n\r\n").encode()
+                if raw is not None:
+                    head, data = raw.encode(), b""
                 at_once, slowly, pause = (b"", head + data, trickle_head) if trickle_head else (head, data, trickle)
                 self.wfile.write(at_once)
                 self.wfile.flush()
@@ -82,6 +92,8 @@ def main():
                 self.wfile.flush()
                 with open(answered, "a") as f:
                     f.write(parts.path + "\n")
+                if hold:
+                    time.sleep(60)
             except OSError:
                 pass
             self.close_connection = True

@@ -3,15 +3,17 @@
 #include "peer_process.h"
 
 #include "core/http_connection.h"
+#include "core/platform.h"
 #include "core/publishing_requests.h"
 #include "core/publishing_settings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using testing_support::PeerProcess;
 using testing_support::queryPairs;
@@ -90,7 +92,7 @@ protected:
     Result get(const QUrl& url, int timeoutSeconds = 10,
         publishing::HttpConnection::Request wanted = publishing::HttpConnection::Request::Query)
     {
-        publishing::HttpConnection connection(&network);
+        publishing::HttpConnection connection;
         Result result;
         bool done = false;
         QObject::connect(&connection, &publishing::HttpConnection::contentReceived,
@@ -123,7 +125,6 @@ protected:
         return dataset;
     }
 
-    QNetworkAccessManager network;
     std::unique_ptr<PeerProcess> peer;
     publishing::Settings settings;
 };
@@ -229,11 +230,6 @@ TEST_F(ServerRequests, RegistrationIsAnsweredByItsStatusWhateverItsBody)
     const Result refused = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
     EXPECT_TRUE(refused.error);
     EXPECT_EQ(refused.number, 503);
-
-    // An interim answer is not the answer.
-    start({ "--publish-interim" });
-    const Result afterInterim = get(publishing::registrationUrl(settings, sampleDataset(), false), 10, Request::Change);
-    EXPECT_TRUE(afterInterim.content) << afterInterim.message.toStdString();
 }
 
 // A registration goes out at most once: a connection closed before any byte of the answer leaves its
@@ -269,7 +265,7 @@ TEST_F(ServerRequests, RegistrationGoesOutOnceAndSaysWhetherItMayHaveArrived)
 TEST_F(ServerRequests, DroppedRegistrationReportsNothing)
 {
     start({ "--publish-delay", "0.5" });
-    publishing::HttpConnection connection(&network);
+    publishing::HttpConnection connection;
     int events = 0;
     QObject::connect(&connection, &publishing::HttpConnection::contentReceived, [&] { ++events; });
     QObject::connect(&connection, &publishing::HttpConnection::error, [&] { ++events; });
@@ -295,6 +291,82 @@ TEST_F(ServerRequests, RegistrationTravelsAsItsUrlSays)
     EXPECT_EQ(requests[0]["raw_query"].toString().toLatin1(), url.query(QUrl::FullyEncoded).toLatin1());
     EXPECT_EQ(requests[0]["headers"].toObject().keys(), (QStringList { "Connection", "Host" }));
     EXPECT_EQ(requests[0]["headers"].toObject()["Host"].toString(), QStringLiteral("127.0.0.1:%1").arg(peer->port()));
+}
+
+// A redirect is the server's refusal, never followed: not to another server, not round a loop.
+TEST_F(ServerRequests, RedirectIsARefusalAndIsNotFollowed)
+{
+    struct Case {
+        const char* what;
+        const char* prefix;
+        Request wanted;
+        bool elsewhere;
+    };
+    const Case cases[] = {
+        { "list to another server", "--list", Request::Query, true },
+        { "list to itself", "--list", Request::Query, false },
+        { "registration to another server", "--publish", Request::Change, true },
+    };
+    for (const Case& c : cases) {
+        PeerProcess other("http_peer.py", {});
+        start({ c.prefix + QString("-status"), "302", c.prefix + QString("-location"),
+            c.elsewhere ? QStringLiteral("http://127.0.0.1:%1/api/showDatasets?datasetUserEMail=a").arg(other.port())
+                        : QStringLiteral("/api/showDatasets?datasetUserEMail=a%40b.org") });
+        const QUrl url = c.wanted == Request::Query ? publishing::showDatasetsUrl(settings, "a@b.org")
+                                                    : publishing::registrationUrl(settings, sampleDataset(), false);
+        const Result result = get(url, 10, c.wanted);
+        EXPECT_TRUE(result.error) << c.what;
+        EXPECT_FALSE(result.content) << c.what;
+        EXPECT_EQ(result.number, 302) << c.what;
+        EXPECT_EQ(peer->records("requests.jsonl").size(), 1u) << c.what;
+        EXPECT_TRUE(other.records("requests.jsonl").empty()) << c.what;
+    }
+}
+
+// However the answer comes: an interim answer is skipped, a status line that is no HTTP one is named so,
+// a cut one is a close, and a registration is answered by its status even where no length ends the body.
+TEST_F(ServerRequests, AnswersAreReadAsTheyCome)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        Request wanted;
+        const char* failure; // nullptr: content
+        bool mayHaveArrived;
+    };
+    const Case cases[] = {
+        { "list after an interim answer", { "--list-interim" }, Request::Query, nullptr, false },
+        { "registration after an interim answer", { "--publish-interim" }, Request::Change, nullptr, false },
+        { "list with no status line", { "--list-raw", "garbage\r\n\r\n" }, Request::Query,
+            "the publishing server's answer could not be read", true },
+        { "registration with a malformed status", { "--publish-raw", "HTTP/1.1 2OO OK\r\nContent-Length: 0\r\n\r\n" },
+            Request::Change, "the publishing server's answer could not be read", true },
+        { "registration whose status line the close cuts", { "--publish-raw", "HTTP/1.1 20" }, Request::Change,
+            "the publishing server closed the connection before it answered", true },
+        { "registration kept alive without a length",
+            { "--publish-raw", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\nabc", "--publish-hold" },
+            Request::Change, nullptr, false },
+        { "list kept alive without a length",
+            { "--list-raw", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\nabc", "--list-hold" }, Request::Query,
+            "the publishing server did not answer within 1 second", true },
+    };
+    for (const Case& c : cases) {
+        start(c.arguments);
+        const QUrl url = c.wanted == Request::Query ? publishing::showDatasetsUrl(settings, "a@b.org")
+                                                    : publishing::registrationUrl(settings, sampleDataset(), false);
+        const Result result = get(url, 1, c.wanted);
+        if (!c.failure) {
+            EXPECT_TRUE(result.content) << c.what << ": " << result.message.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(result.error) << c.what;
+        EXPECT_EQ(result.message.toStdString(), c.failure) << c.what;
+        EXPECT_EQ(result.number, 0) << c.what;
+        if (c.wanted == Request::Change) {
+            EXPECT_EQ(result.mayHaveArrived, c.mayHaveArrived) << c.what;
+        }
+        EXPECT_EQ(peer->records("requests.jsonl").size(), 1u) << c.what;
+    }
 }
 
 struct Trickled {
@@ -367,6 +439,45 @@ TEST(PublishingSettings, EditorFolderFileOverridesKeyByKey)
     // An unquoted comma does not lose the password.
     EXPECT_EQ(s.sftpPassword, "Big,Orange,Harbors");
     EXPECT_EQ(s.httpTimeoutSeconds, 60);
+}
+
+// A time-out too long for a timer's milliseconds is cut to the longest one a setting can give.
+TEST(PublishingSettings, TimeOutsAreBounded)
+{
+    QTemporaryDir local;
+    QFile file(local.filePath("publishing.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[server]\nhttpTimeoutSeconds=3000000\n[smtp]\ntimeoutSeconds=-5\n[sftp]\nconnectTimeoutSeconds=2147483647\n"
+               "lowSpeedTimeSeconds=86400\ntimeoutSeconds=99999999999\n");
+    file.close();
+    const publishing::Settings s = publishing::loadSettings(QString(), file.fileName());
+    EXPECT_EQ(s.httpTimeoutSeconds, publishing::maxTimeoutSeconds);
+    EXPECT_EQ(s.smtpTimeoutSeconds, 0);
+    EXPECT_EQ(s.sftpConnectTimeoutSeconds, publishing::maxTimeoutSeconds);
+    EXPECT_EQ(s.sftpLowSpeedTimeSeconds, 86400);
+    // Not a number an int holds: the default stays.
+    EXPECT_EQ(s.sftpTimeoutSeconds, 300);
+    EXPECT_LE(qint64 { publishing::maxTimeoutSeconds } * 1000, qint64 { std::numeric_limits<int>::max() });
+}
+
+// The shipped settings name placeholder hosts: Publish says so, and which file to write, before it
+// sends anything; real hosts pass.
+TEST(PublishingSettings, PlaceholderHostsAreNamedWithTheFileToWrite)
+{
+    QTemporaryDir local;
+    const QString shipped = platform::resourcePath("publishing.ini");
+    const std::optional<QString> shippedHosts
+        = publishing::placeholderHosts(publishing::loadSettings(shipped, local.filePath("publishing.ini")));
+    ASSERT_TRUE(shippedHosts.has_value());
+    EXPECT_TRUE(shippedHosts->contains("publish.solvanta.example")) << shippedHosts->toStdString();
+    EXPECT_TRUE(shippedHosts->contains("mail.solvanta.example")) << shippedHosts->toStdString();
+    EXPECT_TRUE(shippedHosts->contains(publishing::overrideSettingsPath())) << shippedHosts->toStdString();
+
+    QFile file(local.filePath("publishing.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[server]\nhost=publish.my-domain.org\n[smtp]\nhost=127.0.0.1\n");
+    file.close();
+    EXPECT_FALSE(publishing::placeholderHosts(publishing::loadSettings(shipped, file.fileName())).has_value());
 }
 
 } // namespace
