@@ -15,6 +15,7 @@
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QTabWidget>
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toUtf8());
     // This user's alone, as Qt wants the runtime folder to be (outside a desktop session there is none).
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    // The dates in one form, whoever takes the pictures.
+    qputenv("LC_ALL", "C.UTF-8");
     for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qunsetenv(variable);
     QDir(home.path()).mkpath("Documents");
@@ -93,7 +96,8 @@ int main(int argc, char** argv)
         const int64_t english = appModule::findLanguage(session().languageItem, QStringLiteral("EN"));
         if (english >= 0)
             input.languageIndex = english;
-        datasets::createAndOpenDataset(input);
+        // A fixed moment, so that the pictures change only when what the windows show does.
+        datasets::createAndOpenDataset(input, QDateTime(QDate(2026, 6, 1), QTime(9, 30)));
         editContainer* editor = window->myContainer.data();
         if (!editor)
             throw Failure("the editor did not open");
