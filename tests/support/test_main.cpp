@@ -5,6 +5,7 @@
 #include "support/window_support.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    // A runtime folder of the tests' own, as Qt wants it (this user's alone) and gone with them: without
+    // one Qt warns and leaves runtime-<user> in the temporary folder.
+    QTemporaryDir runtime;
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     App app(argc, argv);
     platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR));
     // No message box waits for a click: the tests reply through the message seam.
