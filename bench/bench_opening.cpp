@@ -1,337 +1,215 @@
 // Opening a dataset of the large template as the user does: the load-dataset dialog's OK, until the
-// editor is filled and shown over the start menu and has painted. Cold is the first opening in the
-// process (each measured in a process of its own), warm every later one. The SQL statements recorded
-// while the editor opened are run through SQLite directly in the same process, for comparison, and by
-// the sqlite3 shell: that is the floor, what the user would wait for without the editor.
+// editor is filled, shown over the start menu and painted. Its floor is what a bare Qt program would
+// wait for: the statements the opening ran, replayed in the process on a new connection to the game
+// database (and on one to the editor database that stays open, as the editor's does), their rows shown
+// in a bare Qt list until it has painted. The two run alternately, in pairs.
 //
-//   bench_opening [--cold-runs N] [--warm-runs N] [--list]
+// Cold: the page cache is emptied before each side (as root, and checked), each pair in a process of
+// its own. Without root it cannot be (nor does it let go of a dataset on tmpfs), and the pair is only
+// the first opening in a process, and named so.
+// Warm: every later opening in one process.
 //
-// The goal: cold and warm each at most the shell's time.
-#include "bench_support.h"
+//   bench_opening [--cold-runs N] [--warm-pairs N] [--list]
+#include "bench_editor.h"
 
 #include "app/app.h"
-#include "app/main_window.h"
 #include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
-#include "ui/edit_container.h"
-#include "ui/load_dataset_window.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QImage>
-#include <QListWidget>
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
-#include <string>
-#include <utility>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
-
-using appModule::session;
 
 namespace {
 
-// ---- The statements an opening runs, recorded from every connection ----
+// The goals, as median ratios to the floor. Warm, the editor puts the rows the floor's list shows into
+// its pages' lists and shows the first record of each page: at most three times the floor. Cold, the
+// first opening in a process also builds the editor and reads its pictures, where the floor reads the
+// database alone: at most four times.
+constexpr double warmGoal = 3;
+constexpr double coldGoal = 4;
 
-sqlite3* editorConnection = nullptr;
-
-bool onGame(const bench::RecordedStatement& statement)
+// The pages of `file` held in the page cache.
+size_t residentPages(const QString& file)
 {
-    return statement.connection != editorConnection;
+    QFile data(file);
+    if (!data.open(QIODevice::ReadOnly) || data.size() == 0)
+        throw std::runtime_error("cannot read " + file.toStdString());
+    uchar* mapped = data.map(0, data.size());
+    if (!mapped)
+        throw std::runtime_error("cannot map " + file.toStdString());
+    const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((static_cast<size_t>(data.size()) + pageSize - 1) / pageSize);
+    const bool known = mincore(mapped, static_cast<size_t>(data.size()), pages.data()) == 0;
+    data.unmap(mapped);
+    if (!known)
+        throw std::runtime_error("cannot tell which pages of " + file.toStdString() + " are cached");
+    return static_cast<size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; }));
 }
 
-// What the replay read, kept so that reading is not optimised away.
-int64_t consumed = 0;
+// How a cold side began, the worst last.
+enum class Cache { emptied, notAllowed, stillHeld };
 
-void runStatement(sqlite3* db, const std::string& sql)
+// Empties the page cache, which only root may do, and checks that `file` has left it (a file on a
+// memory file system such as tmpfs never does).
+Cache emptyPageCache(const QString& file)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "replay: %s: %s\n", sqlite3_errmsg(db), sql.c_str());
-        return;
+    sync();
+    const int drop = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (drop < 0)
+        return Cache::notAllowed;
+    const bool written = write(drop, "3", 1) == 1;
+    close(drop);
+    if (!written)
+        return Cache::notAllowed;
+    return residentPages(file) == 0 ? Cache::emptied : Cache::stillHeld;
+}
+
+QString coldName(Cache cache)
+{
+    switch (cache) {
+    case Cache::emptied:
+        return QStringLiteral(
+            "cold opening until painted, the page cache emptied before each side (a process per pair)");
+    case Cache::notAllowed:
+        return QStringLiteral("first opening in a process until painted (the page cache could not be emptied: that "
+                              "needs root; a process per pair)");
+    case Cache::stillHeld:
+        return QStringLiteral("first opening in a process until painted (the page cache still held the dataset after "
+                              "it was emptied, as it holds a file in memory such as on tmpfs; a process per pair)");
     }
-    // Every value read, as the editor reads it.
-    int64_t sink = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            sink += sqlite3_column_type(statement, column) == SQLITE_INTEGER
-                ? sqlite3_column_int64(statement, column)
-                : sqlite3_column_bytes(statement, column);
-    sqlite3_finalize(statement);
-    consumed += sink;
+    return {};
 }
 
-// Runs the recorded statements on a new connection to the game database (as opening connects one) and
-// on a connection to the editor database that stays open (as the editor's does). Milliseconds.
-double replay(const std::vector<bench::RecordedStatement>& statements, const QString& gameFile, sqlite3* editorDatabase)
+// The floor: the statements replayed on a new connection to the game database and on `editorDatabase`,
+// their rows shown in `list` until it has painted. Milliseconds.
+double replayOpening(const std::vector<bench::RecordedStatement>& statements, const bench::Dataset& dataset,
+    sqlite3* editorDatabase, bench::BareList& list)
 {
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer clock;
+    clock.start();
     sqlite3* game = nullptr;
-    sqlite3_open_v2(gameFile.toUtf8().constData(), &game, SQLITE_OPEN_READWRITE, nullptr);
+    if (sqlite3_open_v2(dataset.gameFile.toUtf8().constData(), &game, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(game);
+        throw std::runtime_error("the floor cannot open " + dataset.gameFile.toStdString());
+    }
     sqlite3_busy_timeout(game, 5000);
+    QStringList rows;
     for (const bench::RecordedStatement& statement : statements)
-        runStatement(onGame(statement) ? game : editorDatabase, statement.sql);
-    const double elapsed = bench::milliseconds(timer);
+        bench::runStatement(statement.connection == dataset.editorConnection ? editorDatabase : game, statement.sql,
+            rows);
+    const double ms = list.show(rows, clock);
     // What the statements began is ended outside the time, as Exit ends it.
     for (sqlite3* db : { game, editorDatabase })
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(game);
-    return elapsed;
+    return ms;
 }
 
-// ---- One opening through the load-dataset dialog ----
-
-// Notes the editor's first paint after the OK.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+// The floor's own connection to the editor database, open for the process as the editor's is.
+struct EditorDatabase {
+    explicit EditorDatabase(const QString& file)
     {
-        if (event->type() == QEvent::Paint && qobject_cast<editContainer*>(watched))
-            painted = true;
-        return false;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("the floor cannot open " + file.toStdString());
+        sqlite3_busy_timeout(db, 5000);
     }
+    ~EditorDatabase() { sqlite3_close(db); }
+    EditorDatabase(const EditorDatabase&) = delete;
+    EditorDatabase& operator=(const EditorDatabase&) = delete;
+    sqlite3* db = nullptr;
 };
 
-struct Opening {
-    double opened = 0; // OK pressed until the dialog's OK returned: the editor filled and embedded
-    double painted = 0; // OK pressed until the editor has painted
-};
-
-// OK pressed, until the editor has painted; what it ran recorded into `statements` when given.
-Opening pressOK(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
+// One cold pair, in this process, printed for the parent: "pair <step ms> <floor ms> <Cache>".
+void coldPair(const bench::Dataset& dataset)
 {
-    PaintWatch watch;
-    qApp->installEventFilter(&watch);
-    Opening times;
-    bench::recordStatements(statements);
-    QElapsedTimer timer;
-    timer.start();
-    dialog->cmdOK->click();
-    times.opened = bench::milliseconds(timer);
-    while (!watch.painted && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    times.painted = bench::milliseconds(timer);
-    bench::recordStatements(nullptr);
-    qApp->removeEventFilter(&watch);
-    if (!watch.painted || !windows::mainWindow()->myContainer)
-        throw std::runtime_error("the editor did not open");
-    return times;
-}
-
-// The openings by kind, for a profiler: valgrind --tool=callgrind --toggle-collect='*warmOpening*'.
-[[gnu::noinline]] Opening coldOpening(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
-{
-    return pressOK(dialog, statements);
-}
-[[gnu::noinline]] Opening warmOpening(loadDatasetWindow* dialog, std::vector<bench::RecordedStatement>* statements)
-{
-    return pressOK(dialog, statements);
-}
-
-bool openedBefore = false;
-
-Opening openThroughDialog(std::vector<bench::RecordedStatement>* statements = nullptr)
-{
-    loadDatasetWindow* dialog = windows::loadDatasetWindow();
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog))
-        throw std::runtime_error("the load-dataset dialog was not shown");
-    dialog->lstDatasets->setCurrentRow(0);
-    if (!dialog->cmdOK->isEnabled())
-        throw std::runtime_error("the dataset cannot be chosen");
-    return std::exchange(openedBefore, true) ? warmOpening(dialog, statements) : coldOpening(dialog, statements);
-}
-
-void exitEditor()
-{
-    // Nothing was changed: Exit asks nothing.
-    windows::mainWindow()->myContainer->cmdExit_Action();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    if (session().gameDB)
-        throw std::runtime_error("Exit left the dataset open");
-}
-
-// ---- The process: a home of its own, the started editor, one dataset of the large template ----
-
-struct Setup {
-    QString gameFile;
-    QString editorFile;
-};
-
-void prepare(Setup& setup, App& app)
-{
-    // The large template's folder holds its pictures, so it stands in for the resources folder.
-    platform::setResourcesFolder(QFileInfo(bench::largeTemplate()).absolutePath());
-    app.Event_Open();
-    editorConnection = session().editorDB->getHandle();
-    bench::traceStatements(editorConnection);
-    bench::traceNewConnections();
-
-    datasets::NewDatasetInput input;
-    input.name = QStringLiteral("Large");
-    input.userName = QStringLiteral("Bench");
-    input.email = QStringLiteral("bench@example.org");
-    input.languageIndex = session().intSelectedLanguage;
-    const int64_t id = datasets::createDataset(session(), input);
-    setup.gameFile = QString::fromStdString(session().gameDB->getFilename());
-    setup.editorFile = QString::fromStdString(session().editorDB->getFilename());
-    session().gameDB.reset();
-    session().intSelectedDataset = id;
-
-    mainWindow* window = windows::mainWindow();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        throw std::runtime_error("the start menu was not shown");
-}
-
-// Records the statements of one opening (the editor open and painted), then leaves it again.
-std::vector<bench::RecordedStatement> recordOpening(Opening* times)
-{
+    EditorDatabase editorDatabase(dataset.editorFile);
+    bench::BareList list;
     std::vector<bench::RecordedStatement> statements;
-    const Opening measured = openThroughDialog(&statements);
-    if (times)
-        *times = measured;
-    exitEditor();
-    return statements;
+    const Cache beforeStep = emptyPageCache(dataset.gameFile);
+    const double step = bench::openThroughDialog(&statements);
+    bench::exitEditor();
+    const Cache beforeFloor = emptyPageCache(dataset.gameFile);
+    const double floor = replayOpening(statements, dataset, editorDatabase.db, list);
+    std::printf("pair %.3f %.3f %d\n", step, floor, static_cast<int>(std::max(beforeStep, beforeFloor)));
 }
 
-double replayMedian(const std::vector<bench::RecordedStatement>& statements, const Setup& setup, int runs)
+// Each cold pair from a process of its own; in `cache`, how the worst of their sides began.
+std::vector<bench::Pair> coldPairs(int runs, Cache& cache)
 {
-    sqlite3* editorDatabase = nullptr;
-    sqlite3_open_v2(setup.editorFile.toUtf8().constData(), &editorDatabase, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(editorDatabase, 5000);
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(replay(statements, setup.gameFile, editorDatabase));
-    sqlite3_close(editorDatabase);
-    return bench::median(times);
-}
-
-// The same statements run by the sqlite3 command-line shell, as one process per opening (the editor
-// database attached): the floor. Milliseconds.
-double shellMedian(const std::vector<bench::RecordedStatement>& statements, const Setup& setup, int runs)
-{
-    QByteArray script = "ATTACH '" + setup.editorFile.toUtf8() + "' AS editorDatabase;\n";
-    bool begun = false;
-    for (const bench::RecordedStatement& statement : statements) {
-        // One connection holds both files: a single transaction stands for the editor's two.
-        if (statement.sql == "BEGIN" && std::exchange(begun, true))
-            continue;
-        bench::appendStatement(script, statement.sql);
+    std::vector<bench::Pair> pairs;
+    cache = Cache::emptied;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--cold-child") });
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            throw std::runtime_error("a cold run failed: " + child.readAllStandardError().toStdString());
+        const QStringList line
+            = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (line.size() < 4 || line[0] != QLatin1String("pair"))
+            throw std::runtime_error("a cold run printed no pair");
+        pairs.push_back({ line[1].toDouble(), line[2].toDouble() });
+        cache = std::max(cache, static_cast<Cache>(std::clamp(line[3].trimmed().toInt(), 0, 2)));
     }
-    script += "ROLLBACK;\n";
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(bench::runShell({ QStringLiteral("-batch"), setup.gameFile }, script));
-    return bench::median(times);
-}
-
-int optionValue(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    return pairs;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qunsetenv(variable);
-    QDir(home.path()).mkpath("Documents");
-
+    bench::EditorHome home;
     App app(argc, argv);
     const QStringList args = app.arguments();
-    const bool coldChild = args.contains("--cold-child");
-    const int coldRuns = std::max(0, optionValue(args, "--cold-runs", 5));
-    const int warmRuns = std::max(1, optionValue(args, "--warm-runs", 20));
     try {
-        Setup setup;
-        prepare(setup, app);
-
-        if (coldChild) {
-            // One cold opening, and the statements it ran; the parent reads this line.
-            Opening cold;
-            const std::vector<bench::RecordedStatement> statements = recordOpening(&cold);
-            std::printf("cold %.3f %.3f %.3f %zu\n", cold.opened, cold.painted, replayMedian(statements, setup, 21),
-                statements.size());
+        const bench::Dataset dataset = bench::prepareEditor(app);
+        if (args.contains(QStringLiteral("--cold-child"))) {
+            coldPair(dataset);
             return 0;
         }
+        const int coldRuns = std::max(0, bench::optionValue(args, QStringLiteral("--cold-runs"), 7));
+        const int warmPairs = std::max(1, bench::optionValue(args, QStringLiteral("--warm-pairs"), 61));
 
-        std::vector<double> coldPainted, coldOpened, coldSql;
-        for (int run = 0; run < coldRuns; ++run) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), { "--cold-child" });
-            if (!child.waitForFinished(120000) || child.exitCode() != 0)
-                throw std::runtime_error("a cold run failed: " + child.readAllStandardError().toStdString());
-            const QStringList line
-                = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (line.size() < 4 || line[0] != "cold")
-                throw std::runtime_error("a cold run printed nothing");
-            coldOpened.push_back(line[1].toDouble());
-            coldPainted.push_back(line[2].toDouble());
-            coldSql.push_back(line[3].toDouble());
-        }
+        Cache cache = Cache::emptied;
+        const std::vector<bench::Pair> cold = coldPairs(coldRuns, cache);
 
-        // This process's own first opening is cold; the ones after it are warm.
-        const std::vector<bench::RecordedStatement> statements = recordOpening(nullptr);
-        if (args.contains("--list"))
+        // This process's own first openings are left out: warm is every later one.
+        EditorDatabase editorDatabase(dataset.editorFile);
+        bench::BareList list;
+        std::vector<bench::RecordedStatement> statements;
+        const std::vector<bench::Pair> warm = bench::runPairs(
+            warmPairs, 2,
+            [&] {
+                statements.clear();
+                const double ms = bench::openThroughDialog(&statements);
+                bench::exitEditor();
+                return ms;
+            },
+            [&] { return replayOpening(statements, dataset, editorDatabase.db, list); });
+
+        if (args.contains(QStringLiteral("--list")))
             for (const bench::RecordedStatement& statement : statements)
-                std::printf("%s: %s\n", onGame(statement) ? "game" : "editor", statement.sql.c_str());
-        std::vector<double> warmOpened, warmPainted, sql;
-        for (int run = 0; run < warmRuns; ++run) {
-            Opening warm;
-            recordOpening(&warm);
-            warmOpened.push_back(warm.opened);
-            warmPainted.push_back(warm.painted);
-            sql.push_back(replayMedian(statements, setup, 3));
-        }
-
-        // What one paint of the open editor costs with nothing changed: the floor under every opening.
-        openThroughDialog();
-        std::vector<double> paints;
-        for (int run = 0; run < 21; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            QWidget* window = windows::mainWindow()->myContainer->window();
-            QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
-            window->render(&image);
-            paints.push_back(bench::milliseconds(timer));
-        }
-        exitEditor();
-
-        const double shell = shellMedian(statements, setup, 11);
+                std::printf("%s: %s\n", statement.connection == dataset.editorConnection ? "editor" : "game",
+                    statement.sql.c_str());
         std::printf("statements per opening: %zu (%d on the game database)\n", statements.size(),
-            static_cast<int>(std::count_if(statements.begin(), statements.end(), onGame)));
-        std::printf("%-8s %12s %12s %12s\n", "opening", "filled ms", "painted ms", "SQLite ms");
-        std::printf("%-8s %12.2f %12.2f %12.2f   (median of %d processes)\n", "cold", bench::median(coldOpened),
-            bench::median(coldPainted), bench::median(coldSql), coldRuns);
-        std::printf("%-8s %12.2f %12.2f %12.2f   (median of %d)\n", "warm", bench::median(warmOpened),
-            bench::median(warmPainted), bench::median(sql), warmRuns);
-        std::printf("one paint of the open editor alone, off the screen: %.2f ms (no opening shows in less)\n",
-            bench::median(paints));
-        const QString floor = QStringLiteral("the sqlite3 shell running its statements (median of 11)");
+            static_cast<int>(
+                std::count_if(statements.begin(), statements.end(), [&](const bench::RecordedStatement& statement) {
+                    return statement.connection != dataset.editorConnection;
+                })));
+        const QString floor = QStringLiteral(
+            "its statements replayed in the process, their rows in a bare Qt list until painted");
         if (coldRuns > 0)
-            bench::reportGoal(QStringLiteral("cold opening until painted"), bench::median(coldPainted), floor,
-                shell, bench::atMostTheShell);
-        bench::reportGoal(QStringLiteral("warm opening until painted"), bench::median(warmPainted), floor, shell,
-            bench::atMostTheShell);
-        std::fprintf(stderr, "(checksum %lld)\n", static_cast<long long>(consumed));
+            bench::reportPairs(coldName(cache), cache == Cache::emptied ? floor + QStringLiteral(", cold too") : floor,
+                cold, coldGoal);
+        bench::reportPairs(QStringLiteral("warm opening until painted"), floor, warm, warmGoal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_opening: %s\n", error.what());
         return 1;

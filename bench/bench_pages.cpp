@@ -1,78 +1,74 @@
-// Choosing a region, a country and a player on the Countries and Players pages of an editor
-// opened on the large template (hundreds of countries, tens of thousands of players).
-// Each choice should answer without a noticeable pause: one refill per list and per choice,
-// and only indexed lookups of the players. Each is set against its floor, the sqlite3 shell running
-// the statements of one choice, and its goal is to take at most the shell's time.
-#include "bench_support.h"
+// Choosing a region, a country and a player on the Countries and Players pages of an editor opened,
+// through the load-dataset dialog, on the large template (hundreds of countries, tens of thousands of
+// players). A choice is timed from the change of the row until the page has painted it. Its floor is
+// what a bare Qt program would wait for: the statements the choice ran, replayed in the process on the
+// same connection, their rows shown in a bare Qt list until it has painted. The two run alternately,
+// in pairs.
+//
+// Each choice should answer without a noticeable pause: one refill per list and per choice, and only
+// indexed lookups of the players. The goals, as median ratios to the floor: at most 3 for a choice that
+// refills a list, at most 15 for one that shows a single record.
+//
+//   bench_pages [--pairs N]
+#include "bench_editor.h"
 
+#include "app/app.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
-#include "core/pages_store.h"
-#include "core/platform.h"
 #include "ui/edit_container.h"
 
-#include <QApplication>
+#include <QAbstractItemModel>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <sqlite3.h>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+// A choice that refills a list puts the rows the floor's list shows into the page's list, and then shows
+// the first row's record in the page's controls: at most three times the floor.
+constexpr double listGoal = 3;
+// A choice that shows one record puts it into a dozen controls (fields, pictures and colours; the
+// calendar and the sliders) and repaints them, where the floor paints one row of a list: at most
+// fifteen times the floor.
+constexpr double recordGoal = 15;
+
+constexpr int countriesPage = 2;
+constexpr int playersPage = 3;
+
 editContainer* theEditor = nullptr;
-QString theGameFile;
 
 // The editor's controls by the names it gives them.
+template <class Control>
+Control* control(const QString& name)
+{
+    auto* found = theEditor->findChild<Control*>(name);
+    if (!found)
+        throw std::runtime_error("the editor has no " + name.toStdString());
+    return found;
+}
 QComboBox* regionPopup(int page)
 {
-    return theEditor->findChild<QComboBox*>(QStringLiteral("cboRegion%1").arg(page));
+    return control<QComboBox>(QStringLiteral("cboRegion%1").arg(page));
 }
 QListWidget* countryList()
 {
-    return theEditor->findChild<QListWidget*>(QStringLiteral("lstCountries0"));
+    return control<QListWidget>(QStringLiteral("lstCountries0"));
 }
 QComboBox* countryPopup()
 {
-    return theEditor->findChild<QComboBox*>(QStringLiteral("cboCountries"));
+    return control<QComboBox>(QStringLiteral("cboCountries"));
 }
 QTableView* playerList()
 {
-    return theEditor->findChild<QTableView*>(QStringLiteral("lstPlayers"));
-}
-
-// Counts how often a list is emptied, so a choice that refills a list twice shows in the counters.
-struct RefillCounter {
-    explicit RefillCounter(QAbstractItemModel* model)
-        : removed(QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, [this] { ++refills; }))
-        , reset(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] { ++refills; }))
-    {
-    }
-    ~RefillCounter()
-    {
-        QObject::disconnect(removed);
-        QObject::disconnect(reset);
-    }
-    RefillCounter(const RefillCounter&) = delete;
-    RefillCounter& operator=(const RefillCounter&) = delete;
-    QMetaObject::Connection removed;
-    QMetaObject::Connection reset;
-    int64_t refills = 0;
-};
-
-void reportRefills(benchmark::State& state, const char* name, const RefillCounter& counter)
-{
-    state.counters[name] = benchmark::Counter(static_cast<double>(counter.refills) / state.iterations());
+    return control<QTableView>(QStringLiteral("lstPlayers"));
 }
 
 // ---- One choice of each kind, each on the next row of its list ----
@@ -111,15 +107,6 @@ void chooseNextPlayer()
     list->setCurrentIndex(list->model()->index((list->currentIndex().row() + 1) % list->model()->rowCount(), 0));
 }
 
-int64_t queriedCountry = 1;
-
-void queryPlayersOfNextCountry()
-{
-    const QString language = appModule::session().selectedLanguageCode();
-    benchmark::DoNotOptimize(pages::playersOfCountry(appModule::session().openGameDB(), language, queriedCountry));
-    queriedCountry = queriedCountry % 200 + 1;
-}
-
 // The countries of every region: the world level.
 void showWorldOnCountriesPage()
 {
@@ -131,137 +118,100 @@ void showWorldOnPlayersPage()
     regionPopup(1)->setCurrentIndex(0);
 }
 
-// ---- The benchmarks ----
-
-void BM_ChooseRegionOnCountriesPage(benchmark::State& state)
-{
-    RefillCounter countries(countryList()->model());
-    for (auto _ : state)
-        chooseNextRegionOnCountriesPage();
-    reportRefills(state, "country_list_refills_per_choice", countries);
-}
-
-void BM_ChooseCountryOnCountriesPage(benchmark::State& state)
-{
-    showWorldOnCountriesPage();
-    for (auto _ : state)
-        chooseNextCountryOnCountriesPage();
-}
-
-void BM_ChooseRegionOnPlayersPage(benchmark::State& state)
-{
-    RefillCounter countries(countryPopup()->model());
-    RefillCounter players(playerList()->model());
-    for (auto _ : state)
-        chooseNextRegionOnPlayersPage();
-    reportRefills(state, "country_popup_refills_per_choice", countries);
-    reportRefills(state, "player_list_refills_per_choice", players);
-}
-
-void BM_ChooseCountryOnPlayersPage(benchmark::State& state)
-{
-    showWorldOnPlayersPage();
-    RefillCounter players(playerList()->model());
-    for (auto _ : state)
-        chooseNextCountryOnPlayersPage();
-    reportRefills(state, "player_list_refills_per_choice", players);
-}
-
-void BM_ChoosePlayer(benchmark::State& state)
-{
-    for (auto _ : state)
-        chooseNextPlayer();
-}
-
-void BM_PlayersOfCountryQuery(benchmark::State& state)
-{
-    for (auto _ : state)
-        queryPlayersOfNextCountry();
-}
-
-BENCHMARK(BM_ChooseRegionOnCountriesPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseCountryOnCountriesPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseRegionOnPlayersPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseCountryOnPlayersPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChoosePlayer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayersOfCountryQuery)->Unit(benchmark::kMillisecond);
-
-// ---- The floors and the verdicts ----
-
-// Each benchmark's choice, and what puts the page where the benchmark makes it.
 struct Choice {
-    const char* benchmark;
+    const char* what;
+    int page;
+    double goal;
+    // What puts the page where the choices start, or nothing.
     void (*prepare)();
     void (*choose)();
 };
 
 const Choice choices[] = {
-    { "BM_ChooseRegionOnCountriesPage", nullptr, chooseNextRegionOnCountriesPage },
-    { "BM_ChooseCountryOnCountriesPage", showWorldOnCountriesPage, chooseNextCountryOnCountriesPage },
-    { "BM_ChooseRegionOnPlayersPage", nullptr, chooseNextRegionOnPlayersPage },
-    { "BM_ChooseCountryOnPlayersPage", showWorldOnPlayersPage, chooseNextCountryOnPlayersPage },
-    { "BM_ChoosePlayer", nullptr, chooseNextPlayer },
-    { "BM_PlayersOfCountryQuery", nullptr, queryPlayersOfNextCountry },
+    { "choosing a region on the Countries page", countriesPage, listGoal, nullptr, chooseNextRegionOnCountriesPage },
+    { "choosing a country on the Countries page", countriesPage, recordGoal, showWorldOnCountriesPage,
+        chooseNextCountryOnCountriesPage },
+    { "choosing a region on the Players page", playersPage, listGoal, nullptr, chooseNextRegionOnPlayersPage },
+    { "choosing a country on the Players page", playersPage, listGoal, showWorldOnPlayersPage,
+        chooseNextCountryOnPlayersPage },
+    { "choosing a player on the Players page", playersPage, recordGoal, nullptr, chooseNextPlayer },
 };
 
-constexpr int floorSamples = 11;
+// Counts how often a list is emptied, so that a choice that refills a list twice shows.
+class RefillCounter {
+public:
+    RefillCounter(const char* name, QAbstractItemModel* model)
+        : name(name)
+        , removed(QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, [this] { ++refills; }))
+        , reset(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] { ++refills; }))
+    {
+    }
+    ~RefillCounter()
+    {
+        QObject::disconnect(removed);
+        QObject::disconnect(reset);
+    }
+    RefillCounter(const RefillCounter&) = delete;
+    RefillCounter& operator=(const RefillCounter&) = delete;
 
-// The sqlite3 shell running what one choice ran, a process for each of several choices: the median.
-double shellFloor(const Choice& choice)
+    const char* name;
+    QMetaObject::Connection removed;
+    QMetaObject::Connection reset;
+    int refills = 0;
+};
+
+// The choice, from the change of the row until the editor has painted it; what it ran into `statements`.
+double choose(const Choice& choice, std::vector<bench::RecordedStatement>& statements)
 {
+    bench::settle();
+    statements.clear();
+    bench::recordStatements(&statements);
+    QElapsedTimer clock;
+    clock.start();
+    choice.choose();
+    const double ms = bench::untilPainted(windows::mainWindow(), clock);
+    bench::recordStatements(nullptr);
+    return ms;
+}
+
+// The floor: the same statements replayed on the editor's connections that ran them, their rows shown
+// in the bare list until it has painted.
+double replayChoice(const std::vector<bench::RecordedStatement>& statements, bench::BareList& list)
+{
+    bench::settle();
+    QElapsedTimer clock;
+    clock.start();
+    QStringList rows;
+    for (const bench::RecordedStatement& statement : statements)
+        bench::runStatement(statement.connection, statement.sql, rows);
+    return list.show(rows, clock);
+}
+
+void benchmarkChoice(const Choice& choice, int pairs, bench::BareList& list)
+{
+    control<QTabWidget>(QStringLiteral("tabEdit"))->setCurrentIndex(choice.page);
     if (choice.prepare)
         choice.prepare();
-    std::vector<double> times;
-    for (int sample = 0; sample < floorSamples; ++sample) {
-        std::vector<bench::RecordedStatement> statements;
-        bench::recordStatements(&statements);
-        choice.choose();
-        bench::recordStatements(nullptr);
-        QByteArray script;
-        for (const bench::RecordedStatement& statement : statements)
-            bench::appendStatement(script, statement.sql);
-        times.push_back(bench::runShell({ QStringLiteral("-batch"), theGameFile }, script));
-    }
-    return bench::median(times);
+    const std::array<RefillCounter, 3> counters { { { "country list", countryList()->model() },
+        { "country pop-up", countryPopup()->model() }, { "player list", playerList()->model() } } };
+    constexpr int warmUps = 3;
+    std::vector<bench::RecordedStatement> statements;
+    const std::vector<bench::Pair> measured = bench::runPairs(
+        pairs, warmUps, [&] { return choose(choice, statements); }, [&] { return replayChoice(statements, list); });
+    bench::reportPairs(QString::fromLatin1(choice.what) + QStringLiteral(" until painted"),
+        QStringLiteral("its statements replayed in the process, their rows in a bare Qt list until painted"), measured,
+        choice.goal);
+    std::string refills;
+    for (const RefillCounter& counter : counters)
+        if (counter.refills > 0)
+            refills += (refills.empty() ? "" : ", ") + std::string(counter.name) + " "
+                + QString::number(static_cast<double>(counter.refills) / (pairs + warmUps), 'g', 3).toStdString();
+    std::printf("  refills per choice: %s; statements per choice: %zu\n", refills.empty() ? "none" : refills.c_str(),
+        statements.size());
 }
 
-// The console's table, and each benchmark's time per choice kept for its verdict.
-class VerdictReporter : public benchmark::ConsoleReporter {
-public:
-    // In colour on a terminal only, as the library's own console.
-    VerdictReporter()
-        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None)
-    {
-    }
-
-    std::map<std::string, std::vector<double>> milliseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                milliseconds[run.run_name.function_name].push_back(
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
-    }
-};
-
-void reportGoals(const VerdictReporter& reporter)
-{
-    // Only now: the timed choices run without the recorder.
-    bench::traceStatements(appModule::session().gameDB->getHandle());
-    for (const Choice& choice : choices) {
-        const auto measured = reporter.milliseconds.find(choice.benchmark);
-        if (measured == reporter.milliseconds.end())
-            continue;
-        bench::reportGoal(QString::fromLatin1(choice.benchmark), bench::median(measured->second),
-            QStringLiteral("the sqlite3 shell running its statements (median of %1 choices)").arg(floorSamples),
-            shellFloor(choice), bench::atMostTheShell);
-    }
-}
-
-// Prints how SQLite answers the player-list query; a "SCAN tblPlayers" would mean every choice
-// of a country reads all players.
+// Whether SQLite answers the player-list query through an index; a "SCAN tblPlayers" would mean every
+// choice of a country reads all players.
 bool playersQueryUsesIndex(SQLite::Database& db)
 {
     SQLite::Statement plan(db,
@@ -275,7 +225,7 @@ bool playersQueryUsesIndex(SQLite::Database& db)
     while (plan.executeStep()) {
         const std::string step = plan.getColumn("detail").getString();
         std::fprintf(stderr, "player list plan: %s\n", step.c_str());
-        scans = scans || step.rfind("SCAN tblPlayers", 0) == 0;
+        scans = scans || step.starts_with("SCAN tblPlayers");
     }
     return !scans;
 }
@@ -284,58 +234,24 @@ bool playersQueryUsesIndex(SQLite::Database& db)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QString largeTemplate;
+    bench::EditorHome home;
+    App app(argc, argv);
+    const int pairs = std::max(1, bench::optionValue(app.arguments(), QStringLiteral("--pairs"), 101));
     try {
-        largeTemplate = bench::largeTemplate();
+        bench::prepareEditor(app);
+        bench::openThroughDialog();
+        theEditor = windows::mainWindow()->myContainer;
+        if (!playersQueryUsesIndex(*appModule::session().gameDB))
+            std::fprintf(stderr, "warning: the player list query scans every player\n");
+        std::printf("%d regions, %d countries listed at world level\n", regionPopup(0)->count(),
+            countryList()->count());
+        bench::BareList list;
+        for (const Choice& choice : choices)
+            benchmarkChoice(choice, pairs, list);
+        bench::exitEditor();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_pages: %s\n", error.what());
         return 1;
     }
-    QTemporaryDir work;
-    const QString gameFile = work.filePath("game.db");
-    theGameFile = gameFile;
-    QFile::copy(largeTemplate, gameFile);
-    // The large template's folder holds its pictures, so it stands in for the resources folder.
-    platform::setResourcesFolder(QFileInfo(largeTemplate).absolutePath());
-
-    appModule::Session& session = appModule::session();
-    session.gameDB = std::make_unique<SQLite::Database>(gameFile.toStdString(), SQLite::OPEN_READWRITE);
-    {
-        SQLite::Statement languages(*session.gameDB,
-            "SELECT languageCode, languageName FROM tblLanguages ORDER BY languageName;");
-        while (languages.executeStep()) {
-            session.languageItem.push_back({ platform::columnText(languages, 0), platform::columnText(languages, 1) });
-            if (session.languageItem.back().languageCode.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
-                session.intSelectedLanguage = static_cast<int64_t>(session.languageItem.size()) - 1;
-        }
-    }
-    if (!playersQueryUsesIndex(*session.gameDB))
-        std::fprintf(stderr, "warning: the player list query scans every player\n");
-
-    // As opening a dataset does: regions read, then the editor embedded, which fills both pages.
-    theEditor = new editContainer();
-    windows::mainWindow()->myContainer = theEditor;
-    theEditor->fillRegionLSTCBO();
-    session.isJustOpenedDatabase = true;
-    theEditor->embedIn(windows::mainWindow());
-    std::fprintf(stderr, "%d regions, %d countries listed at world level\n", regionPopup(0)->count(),
-        countryList()->count());
-
-    VerdictReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    try {
-        reportGoals(reporter);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_pages: %s\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    delete theEditor;
-    session.gameDB.reset();
-    return status;
+    return 0;
 }

@@ -1,8 +1,10 @@
 // Building the publish file once, as the program does it when the user publishes (a new connection, the
 // rows streamed into a new temporary file on the build's own thread, the end reported through the event
 // loop), for every player of the large template marked, against its floor: the sqlite3 shell running
-// the same five SELECTs with -json into a file. Runs both several times, alternating, and prints the
-// median of each, their ratio and whether the goal is met: the build takes at most what the shell needs.
+// the same five SELECTs with -json into a file, a process of its own (its start is small beside a
+// whole file's build). The two run alternately, in pairs.
+//
+//   bench_publish [--pairs N]
 #include "bench_support.h"
 
 #include "core/publish_file.h"
@@ -16,13 +18,15 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr int runs = 9;
+// The build writes the same rows as JSON that the shell writes: at most the shell's time.
+constexpr double goal = 1;
 
 // A copy of the large template with the change marks added and every player marked.
 void prepareDatabase(const QString& copy, int64_t& markedPlayers)
@@ -68,7 +72,7 @@ double shellOnce(const QString& database, const QString& output)
     std::string statements;
     for (const publishing::PublishedTable& table : publishing::publishedTables())
         statements += table.query;
-    return bench::runShell({ QStringLiteral("-json"), database, QString::fromStdString(statements) }, {}, output);
+    return bench::runShell({ QStringLiteral("-json"), database, QString::fromStdString(statements) }, output);
 }
 
 } // namespace
@@ -93,20 +97,15 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the built file differs from the publish file built in memory");
         }
 
-        std::vector<double> built;
-        std::vector<double> shelled;
+        const int pairs = std::max(1, bench::optionValue(app.arguments(), QStringLiteral("--pairs"), 15));
         const QString shellOutput = QDir(folder.path()).filePath(QStringLiteral("shell.json"));
-        for (int run = 0; run < runs; ++run) {
-            shelled.push_back(shellOnce(database, shellOutput));
-            built.push_back(buildOnce(database, nullptr));
-        }
-        std::printf("%lld marked players, publish file %lld bytes (the shell's JSON %lld bytes), medians of %d runs "
-                    "each\n",
+        const std::vector<bench::Pair> measured = bench::runPairs(
+            pairs, 1, [&] { return buildOnce(database, nullptr); }, [&] { return shellOnce(database, shellOutput); });
+        std::printf("%lld marked players, publish file %lld bytes (the shell's JSON %lld bytes)\n",
             static_cast<long long>(players), static_cast<long long>(written.size()),
-            static_cast<long long>(QFileInfo(shellOutput).size()), runs);
-        bench::reportGoal(QStringLiteral("one-shot build of the publish file"), bench::median(built),
-            QStringLiteral("sqlite3 -json for the same five SELECTs"), bench::median(shelled),
-            bench::atMostTheShell);
+            static_cast<long long>(QFileInfo(shellOutput).size()));
+        bench::reportPairs(QStringLiteral("one-shot build of the publish file"),
+            QStringLiteral("sqlite3 -json running the same five SELECTs into a file"), measured, goal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_publish: %s\n", error.what());
         return 1;

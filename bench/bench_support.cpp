@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string_view>
@@ -38,7 +39,7 @@ int traceConnection(sqlite3* db, const char**, const sqlite3_api_routines*)
 
 QString largeTemplate()
 {
-    const QString file = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
+    QString file = QStringLiteral(QUILLORY_LARGE_TEMPLATE);
     if (!QFileInfo::exists(file))
         throw std::runtime_error(
             "build the target quillory_large_template first: " + file.toStdString() + " is missing");
@@ -58,25 +59,44 @@ double milliseconds(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-double runShell(const QStringList& arguments, const QByteArray& input, const QString& outputFile)
+int optionValue(const QStringList& args, const QString& name, int fallback)
 {
-    static const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty())
-        throw std::runtime_error("the sqlite3 shell, which every goal is set against, is not installed");
-    QProcess process;
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(shell, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(60000);
-    const double ms = milliseconds(timer);
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("the sqlite3 shell failed: " + process.readAllStandardError().toStdString());
-    process.readAll();
-    return ms;
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+std::vector<Pair> runPairs(int pairs, int warmUps, const std::function<double()>& step,
+    const std::function<double()>& floor)
+{
+    std::vector<Pair> measured;
+    for (int run = 0; run < warmUps + pairs; ++run) {
+        Pair pair;
+        pair.step = step();
+        pair.floor = floor();
+        if (run >= warmUps)
+            measured.push_back(pair);
+    }
+    return measured;
+}
+
+bool reportPairs(const QString& step, const QString& floor, const std::vector<Pair>& pairs, double goal)
+{
+    std::vector<double> steps, floors, ratios;
+    for (const Pair& pair : pairs) {
+        steps.push_back(pair.step);
+        floors.push_back(pair.floor);
+        ratios.push_back(pair.floor > 0 ? pair.step / pair.floor : std::numeric_limits<double>::infinity());
+    }
+    const double ratio = median(ratios);
+    // No pairs prove nothing.
+    const bool met = !ratios.empty() && ratio <= goal;
+    std::printf("%s\n  against %s, %zu pairs\n  step %.2f ms, floor %.2f ms (medians); ratio median %.2fx, "
+                "minimum %.2fx; goal a median ratio of at most %gx: %s\n",
+        step.toUtf8().constData(), floor.toUtf8().constData(), pairs.size(), median(steps), median(floors), ratio,
+        ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()), goal,
+        met ? "goal met" : "goal NOT met");
+    std::fflush(stdout);
+    return met;
 }
 
 void traceStatements(sqlite3* db)
@@ -94,17 +114,46 @@ void recordStatements(std::vector<RecordedStatement>* into)
     recording = into;
 }
 
-void appendStatement(QByteArray& script, const std::string& sql)
+void runStatement(sqlite3* db, const std::string& sql, QStringList& rows)
 {
-    script += QByteArray::fromStdString(sql) + (sql.ends_with(';') ? "\n" : ";\n");
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error("the replay failed: " + std::string(sqlite3_errmsg(db)) + ": " + sql);
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        QString row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            if (column > 0)
+                row += QLatin1Char(' ');
+            row += QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        }
+        rows.push_back(row);
+    }
+    const std::string failure = status == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        throw std::runtime_error("the replay failed: " + failure + ": " + sql);
 }
 
-bool reportGoal(const QString& what, double ms, const QString& floor, double floorMs, double goal)
+double runShell(const QStringList& arguments, const QString& outputFile)
 {
-    const bool met = ms <= goal * floorMs;
-    std::printf("%s: %.2f ms; %s: %.2f ms; ratio %.2fx, goal at most %gx: %s\n", what.toUtf8().constData(), ms,
-        floor.toUtf8().constData(), floorMs, ms / floorMs, goal, met ? "goal met" : "goal NOT met");
-    return met;
+    static const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        throw std::runtime_error("the sqlite3 shell, the floor of this benchmark, is not installed");
+    QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(shell, arguments);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const double ms = milliseconds(timer);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("the sqlite3 shell failed: " + process.readAllStandardError().toStdString());
+    process.readAll();
+    return ms;
 }
 
 } // namespace bench
