@@ -32,7 +32,7 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
 cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+  -DQUILLORY_BENCH=OFF >/dev/null
 cmake --build build-asan
 log=build-asan/Testing/Temporary/LastTest.log
 rm -f "$log"
