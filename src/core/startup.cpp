@@ -6,6 +6,7 @@
 #include "core/editor_store.h"
 #include "core/local_texts.h"
 #include "core/platform.h"
+#include "core/publish_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,6 +202,7 @@ std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
     openEditorDatabase(session, folder);
     // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
     datasets::finishInterruptedCreations(session);
+    publishing::removeLeftoverPublishFiles(folder);
     readLanguages(session, templatePath());
     return lock;
 }

@@ -322,6 +322,36 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
     setModeForEveryone(folder, true);
 }
 
+TEST(Startup, AStartRemovesThePublishFilesACrashLeftAndNothingElse)
+{
+    TempHome home;
+    runOpenStep();
+    resetAppState();
+    const QDir folder(home.editorFolder());
+    const QStringList leftovers { "quillory-publish-a1b2c3.json", "quillory-publish-zzzzzz.json" };
+    const QStringList others { "quillory-publish-A1B2C3.json", "quillory-publish-a1b2c.json",
+        "quillory-publish-a1b2c3.json.bak", "my-quillory-publish-a1b2c3.json", "quillory-publish-a1b2c3.db",
+        "game_database_20240305_090503.db", "publishing.ini" };
+    for (const QString& name : leftovers + others) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    // A folder and a link of the form are no files the publish file left.
+    ASSERT_TRUE(folder.mkdir("quillory-publish-folder.json"));
+    const QString outside = home.path() + "/outside.json";
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside, folder.filePath("quillory-publish-link00.json")));
+
+    runOpenStep();
+
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    for (const QString& name : others + QStringList { "quillory-publish-folder.json", "quillory-publish-link00.json" })
+        EXPECT_TRUE(QFileInfo(folder.filePath(name)).exists()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
 // While it lives, every new SQLite connection finds the disk full: its file may not grow past one page.
 class FullDisk {
 public:
