@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -80,6 +81,29 @@ bool isDatasetFileName(const QString& name)
         return false;
     return !name.startsWith(startup::editorDatabaseName(), Qt::CaseInsensitive)
         && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
+}
+
+// The name the editor gives a game database it makes (freeGameDatabaseName): only a file of this form is
+// ever removed.
+bool hasDatasetFileForm(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^game_database_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.db$"));
+    return form.match(name).hasMatch();
+}
+
+// Another row of tblDatasets names the same file, letter for letter as the file system compares names.
+bool namedByAnotherDataset(SQLite::Database& editorDB, const QString& fileName, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? AND ID <> ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    query.bind(2, datasetID);
+    return query.executeStep();
+}
+
+// Removes a file; false with errno set when it stays.
+bool removeFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 UserError templateNotRead(const QString& source, int failure)
@@ -419,8 +443,7 @@ void finishInterruptedCreations(appModule::Session& session)
             if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
                 moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
                 syncFolder(folder.path());
-            } else if (fileName.startsWith(QLatin1String("game_database_"))
-                && fileName.endsWith(QLatin1String(".db"))) {
+            } else if (hasDatasetFileForm(fileName)) {
                 removeBuildFiles(folder.filePath(partial));
             }
         }
@@ -456,34 +479,40 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
 
 QString deleteDataset(appModule::Session& session, int64_t datasetID)
 {
+    using namespace languageModule;
     SQLite::Database& editorDB = session.openEditorDB();
     std::optional<QString> fileName;
     bool lookedUp = false;
+    bool shared = false;
     try {
         fileName = storedFileName(editorDB, datasetID);
+        if (fileName && !fileName->isEmpty())
+            shared = namedByAnotherDataset(editorDB, *fileName, datasetID);
         lookedUp = true;
     } catch (const SQLite::Exception&) {
-        // The row's removal below reports a broken editor database.
+        // The row's removal below reports a broken editor database; its file is not touched.
     }
     if (lookedUp && !fileName)
         return QString(); // no such dataset: nothing to remove
-    if (fileName && !fileName->isEmpty() && !isDatasetFileName(*fileName)) {
-        // Only a dataset file of the editor folder is ever removed; the row goes regardless.
-        removeRow(editorDB, datasetID);
-        return *fileName;
-    }
+
+    // What stays when the row goes, and why; a row without a file name has no file to remove.
+    QString note;
     QString path;
-    QString parked;
-    if (fileName && !fileName->isEmpty()) {
-        path = QDir(startup::editorFolder()).filePath(*fileName);
-        // The file waits under its temporary name until the row is gone: a crash in between gives the
-        // dataset back whole at the next start, and one after it leaves only a file the start clears.
-        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
-            && renameFile(path, path + partialSuffix))
-            parked = path + partialSuffix;
-        else if (QFileInfo::exists(path))
-            QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
+    if (lookedUp && !fileName->isEmpty()) {
+        if (!hasDatasetFileForm(*fileName))
+            note = fillIn(localText_DatasetDeletedFileKept(), { { "_FILE_", *fileName } });
+        else if (shared)
+            note = fillIn(localText_DatasetDeletedFileShared(), { { "_FILE_", *fileName } });
+        else
+            path = QDir(startup::editorFolder()).filePath(*fileName);
     }
+    // The file waits under its temporary name until the row is gone: a crash in between gives the
+    // dataset back whole at the next start, and one after it leaves only a file the start clears. A
+    // file that cannot be set aside keeps its own name until the row is gone.
+    QString parked;
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
+        && renameFile(path, path + partialSuffix))
+        parked = path + partialSuffix;
     try {
         removeRow(editorDB, datasetID);
     } catch (const std::exception& error) {
@@ -494,11 +523,17 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
                                    .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
                                    .toStdString()));
     }
-    if (!parked.isEmpty()) {
-        QFile::remove(parked);
-        // A journal left by a crash while the dataset was open belongs to the file just removed.
-        QFile::remove(path + QStringLiteral("-journal"));
+    if (path.isEmpty())
+        return note;
+    const QString file = parked.isEmpty() ? path : parked;
+    if (QFileInfo::exists(file) && !removeFile(file)) {
+        const int failure = errno;
+        return fillIn(localText_DatasetDeletedFileNotRemoved(),
+            { { "_FILE_", platform::shownPath(file) },
+                { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } });
     }
+    // A journal left by a crash while the dataset was open belongs to the file just removed.
+    QFile::remove(path + QStringLiteral("-journal"));
     return QString();
 }
 

@@ -70,10 +70,12 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
 void requireWritableDataset(SQLite::Database& gameDB);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary
-// name until the row is gone, so a crash leaves the dataset either whole or gone. Only a dataset file
-// of the editor folder is ever removed: a stored name that is a path (or one of the editor's own files)
-// is left untouched and returned, so the caller can say so; otherwise the result is empty. A dataset
-// without a row is left alone; a file that exists but cannot be removed does not stop the row's removal.
+// name until the row is gone, so a crash leaves the dataset either whole or gone, and while the row
+// stays its file stays under its own name. Only a file of the name form the editor gives game
+// databases, which no other dataset names, is ever removed, and only once the row is gone. Returns,
+// when the row went but a file stayed (not a dataset file of the editor, another dataset's file too, or
+// a file that could not be removed), the message that says which and why; otherwise an empty text. A
+// dataset without a row is left alone. Throws when the row stays.
 QString deleteDataset(appModule::Session& session, int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.

@@ -118,6 +118,12 @@ LOCAL_TEXT(NewDatasetNotMade,
 LOCAL_TEXT(DatasetDeletedFileKept,
     "The dataset was deleted from the list. Its stored file name _FILE_ does not name a dataset file of the editor "
     "folder, so no file was removed.")
+LOCAL_TEXT(DatasetDeletedFileShared,
+    "The dataset was deleted from the list. Its file _FILE_ was left in the editor folder, since another dataset in "
+    "the list uses the same file.")
+LOCAL_TEXT(DatasetDeletedFileNotRemoved,
+    "The dataset was deleted from the list, but its file _FILE_ could not be removed and was left in place: "
+    "_ERRORTEXT_.")
 LOCAL_TEXT(DatasetPublished, "Dataset Published")
 LOCAL_TEXT(DeleteDataset, "Delete Dataset")
 LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")
