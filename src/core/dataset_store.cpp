@@ -106,6 +106,16 @@ bool removeFile(const QString& path)
     return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
+// Why a statement on the editor database failed: a file removed or replaced under the running editor is
+// said to be gone, not to be read-only.
+QString editorDatabaseFailure(const std::exception& error, SQLite::Database& editorDB)
+{
+    if (editorStore::fileGone(editorDB))
+        return languageModule::fillIn(languageModule::localText_EditorDatabaseGone(),
+            { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) } });
+    return editorStore::failureReason(error, QStringLiteral("the editor database"), &editorDB);
+}
+
 UserError templateNotRead(const QString& source, int failure)
 {
     return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
@@ -169,24 +179,87 @@ bool lacksWhatTheEditorNeeds(const QString& engine)
         || engine.contains(QLatin1String("duplicate column"));
 }
 
-// Why a new dataset could not be made, never naming its own files, which are gone again. A failure in
-// the `copyOfTemplate` that shows it lacks what the editor needs is the template's fault; anything else
-// (and any failure in the editor database) is said with its cause.
-UserError creationFailure(const std::exception& cause, bool copyOfTemplate = true)
+// The system's error behind the last failed call on the connection's database file, or 0.
+int systemErrorOf(SQLite::Database* connection)
+{
+    int error = 0;
+    if (connection)
+        sqlite3_file_control(connection->getHandle(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
+// The engine failed to read or open a file: an I/O error, or (on `connection`, when given) damage that
+// it reports when the system's read failed, as a failing disk's read does.
+bool isReadFailure(const std::exception& failure, SQLite::Database* connection = nullptr)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!database)
+        return false;
+    const int code = database->getErrorCode() & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN
+        || (code == SQLITE_CORRUPT && systemErrorOf(connection) != 0);
+}
+
+// The connection's last error is `failure`: it happened there.
+bool failedOn(SQLite::Database* connection, const std::exception& failure)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    return connection && database
+        && sqlite3_extended_errcode(connection->getHandle()) == database->getExtendedErrorCode();
+}
+
+// What the system said when a read failed (`system`, an errno), else the engine's words.
+QString readFailureCause(int system, const std::exception& failure)
+{
+    return system != 0 ? QString::fromLocal8Bit(std::strerror(system)) : QString::fromUtf8(failure.what());
+}
+
+UserError datasetNotRead(const QString& file, const QString& cause)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_DatasetNotRead(),
+        { { "_FILE_", platform::shownPath(file) }, { "_ERRORTEXT_", cause } }));
+}
+
+UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception& failure)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_EditorDatabaseNotRead(),
+        { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) },
+            { "_ERRORTEXT_", readFailureCause(systemErrorOf(&editorDB), failure) } }));
+}
+
+// Why the engine cannot open a database file, as the system says it (an errno), or 0 when it can or
+// the system said nothing: a connection that failed to open is gone with what it knew, so one that only
+// reads is opened to ask.
+int openFailureOf(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    const int error = result == SQLITE_OK ? 0 : sqlite3_system_errno(probe);
+    sqlite3_close(probe);
+    return error;
+}
+
+UserError newDatasetNotMade(const QString& reason)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_NewDatasetNotMade(),
+        { { "_FILE_", platform::shownPath(startup::editorFolder()) }, { "_ERRORTEXT_", reason } }));
+}
+
+// Why the new dataset's file could not be made, never naming it, as it is gone again. A failure in the
+// copy of the template that shows it lacks what the editor needs is the template's fault; anything else
+// is said with its cause, which `copy`, the connection it happened on, tells for an I/O failure.
+UserError creationFailure(const std::exception& cause, SQLite::Database* copy = nullptr)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&cause))
         return *shown;
     const QString engine = QString::fromUtf8(cause.what());
-    if (copyOfTemplate && dynamic_cast<const SQLite::Exception*>(&cause)
-        && (editorStore::troubleOf(cause) == editorStore::DatabaseTrouble::Damaged || lacksWhatTheEditorNeeds(engine)))
+    if (dynamic_cast<const SQLite::Exception*>(&cause)
+        && (editorStore::troubleOf(cause, copy) == editorStore::DatabaseTrouble::Damaged
+            || lacksWhatTheEditorNeeds(engine)))
         return UserError(fillIn(localText_TemplateDamaged(),
             { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
-    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file")
-                                         : QStringLiteral("the editor database");
-    return UserError(fillIn(localText_NewDatasetNotMade(),
-        { { "_FILE_", platform::shownPath(startup::editorFolder()) },
-            { "_ERRORTEXT_", editorStore::failureReason(cause, where) } }));
+    return newDatasetNotMade(editorStore::failureReason(cause, QStringLiteral("the new dataset's database"), copy));
 }
 
 void addChangeMarks(SQLite::Database& db)
@@ -237,16 +310,24 @@ std::optional<QString> storedFileName(SQLite::Database& editorDB, int64_t datase
 // when this returns. On failure nothing of it is left.
 void buildGameDatabase(const QString& partial)
 {
-    copyTemplate(partial);
     try {
-        std::unique_ptr<SQLite::Database> db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
+        copyTemplate(partial);
+    } catch (const std::exception& failure) {
+        throw creationFailure(failure);
+    }
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
         // The file is not a dataset until it is moved into place, so one transaction serves.
         SQLite::Transaction transaction(*db);
         addChangeMarks(*db);
         transaction.commit();
-    } catch (...) {
+    } catch (const std::exception& failure) {
+        // Judged while the connection still holds the system's error behind an I/O failure.
+        const UserError reason = creationFailure(failure, db.get());
+        db.reset();
         removeBuildFiles(partial);
-        throw;
+        throw reason;
     }
 }
 
@@ -299,7 +380,8 @@ const std::vector<const char*>& changeTrackedTables()
     return tables;
 }
 
-UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset)
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset,
+    appModule::Session* session)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&failure))
@@ -310,7 +392,7 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
         try {
             wrapper->rethrow_nested();
         } catch (const std::exception& cause) {
-            return openingFailure(cause, file, newDataset);
+            return openingFailure(cause, file, newDataset, session);
         } catch (...) {
         }
     }
@@ -319,6 +401,16 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
     const QString engine = QString::fromUtf8(failure.what());
     if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
         return UserError(engine);
+    // A read that failed is named for the database it failed on: the dataset's, unless only the editor
+    // database's connection reports the failure.
+    SQLite::Database* game = session ? session->gameDB.get() : nullptr;
+    SQLite::Database* editor = session ? session->editorDB.get() : nullptr;
+    SQLite::Database* failed = failedOn(game, failure) ? game : failedOn(editor, failure) ? editor : nullptr;
+    if (isReadFailure(failure, failed)) {
+        if (failed && failed == editor)
+            return editorDatabaseNotRead(*editor, failure);
+        return datasetNotRead(file, readFailureCause(systemErrorOf(failed), failure));
+    }
     // A game table or column that the editor reads is missing: the file is not a whole dataset.
     const bool incomplete = lacksWhatTheEditorNeeds(engine);
     switch (editorStore::troubleOf(failure)) {
@@ -389,11 +481,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
     const QString partial = target + partialSuffix;
 
     session.gameDB.reset();
-    try {
-        buildGameDatabase(partial);
-    } catch (const std::exception& failure) {
-        throw creationFailure(failure);
-    }
+    buildGameDatabase(partial);
     syncFolder(folder.path());
     int64_t id = 0;
     try {
@@ -401,7 +489,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
         id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
     } catch (const std::exception& failure) {
         removeBuildFiles(partial);
-        throw creationFailure(failure, false);
+        throw newDatasetNotMade(editorDatabaseFailure(failure, editorDB));
     }
     try {
         moveIntoPlace(partial, target);
@@ -460,7 +548,15 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
 {
     using namespace languageModule;
     session.gameDB.reset();
-    const std::optional<QString> fileName = storedFileName(session.openEditorDB(), datasetID);
+    SQLite::Database& editorDB = session.openEditorDB();
+    std::optional<QString> fileName;
+    try {
+        fileName = storedFileName(editorDB, datasetID);
+    } catch (const SQLite::Exception& failure) {
+        if (isReadFailure(failure, &editorDB))
+            throw editorDatabaseNotRead(editorDB, failure);
+        throw;
+    }
     if (!fileName)
         throw UserError(localText_DatasetNotRegistered());
     // The game database lies in the editor folder; a stored path would lead elsewhere.
@@ -473,7 +569,19 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
         // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
         session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
     } catch (const std::exception& failure) {
+        // The engine keeps no system error of a file it could not open: the file is asked itself.
+        const int system = isReadFailure(failure) ? openFailureOf(path) : 0;
+        if (system != 0)
+            throw datasetNotRead(path, readFailureCause(system, failure));
         throw openingFailure(failure, platform::shownPath(path));
+    }
+    try {
+        // The first read: a file that cannot be read, or is no database, is named here.
+        session.gameDB->execAndGet("SELECT count(*) FROM sqlite_master;");
+    } catch (const std::exception& failure) {
+        const UserError reason = openingFailure(failure, platform::shownPath(path), false, &session);
+        session.gameDB.reset();
+        throw reason;
     }
 }
 
@@ -520,7 +628,7 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
             renameFile(parked, path);
         std::throw_with_nested(
             std::runtime_error(QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
-                                   .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
+                                   .arg(editorDatabaseFailure(error, editorDB))
                                    .toStdString()));
     }
     if (path.isEmpty())

@@ -16,6 +16,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,108 @@ TEST_F(DatasetStore, AFileThatCannotBeRemovedOnceItsRowIsGoneIsSaidToStay)
     EXPECT_TRUE(note.contains("deleted from the list, but its file " + path + " could not be removed"))
         << note.toStdString();
     EXPECT_TRUE(note.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << note.toStdString();
+}
+
+TEST_F(DatasetStore, AnEditorDatabaseRemovedWhileTheEditorRunsIsSaidToBeGone)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString dataset = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    ASSERT_TRUE(QFile::remove(editorDatabase));
+
+    const auto message = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString("no failure");
+    };
+    const QString creation = message([&] { datasets::createDataset(session(), someInput(), moment.addSecs(1)); });
+    const QString deletion = message([&] { datasets::deleteDataset(session(), id); });
+    for (const QString& said : { creation, deletion }) {
+        EXPECT_TRUE(said.contains("the editor database " + editorDatabase + ", which lists the datasets, is gone"))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("cannot be written")) << said.toStdString();
+    }
+    EXPECT_TRUE(creation.startsWith("The new dataset cannot be made")) << creation.toStdString();
+    EXPECT_TRUE(deletion.endsWith("It stays in the list with its file.")) << deletion.toStdString();
+    // Nothing of the new dataset was kept; the listed one keeps its file.
+    EXPECT_EQ(gameFiles(), QStringList { QFileInfo(dataset).fileName() });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers test memory through a pipe of their own, which a limit on open files refuses: they
+// then report faults that are not there.
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST_F(DatasetStore, AFileThatCannotBeReadWhileADatasetIsOpenedIsNamedWithTheSystemsReason)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString game = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> trouble; // held while the dataset is opened
+        QString named, notNamed;
+        int error;
+    };
+    const Case cases[] {
+        { "too many open files", [] { return std::make_shared<NoMoreFileDescriptors>(); }, game, editorDatabase,
+            EMFILE },
+        { "a disk that fails to read the dataset's file",
+            [] { return std::make_shared<FailingFileCalls>(FailingFileCalls::Reads, "game_database_", EIO); }, game,
+            editorDatabase, EIO },
+        { "a disk that fails to read the editor database",
+            [] { return std::make_shared<FailingFileCalls>(FailingFileCalls::Reads, "editor_database.db", EIO); },
+            editorDatabase, game, EIO },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (sanitized && c.error == EMFILE)
+            continue;
+        QString message;
+        {
+            const std::shared_ptr<void> trouble = c.trouble();
+            try {
+                datasets::connectGameDatabase(session(), id);
+                ADD_FAILURE() << "opened";
+            } catch (const std::exception& error) {
+                message = QString::fromUtf8(error.what());
+            }
+        }
+        EXPECT_TRUE(message.contains(c.named + " could not be read: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.notNamed)) << message.toStdString();
+        EXPECT_FALSE(session().gameDB);
+    }
+    // Once the trouble is over, the dataset opens.
+    datasets::connectGameDatabase(session(), id);
+    EXPECT_TRUE(session().gameDB);
+}
+
+TEST_F(DatasetStore, AQuotaExhaustedWhileTheNewDatasetIsBuiltIsAFullDisk)
+{
+    QString message;
+    {
+        const FailingFileCalls noRoom(FailingFileCalls::Writes, ".partial", EDQUOT);
+        try {
+            datasets::createDataset(session(), someInput(), moment);
+            ADD_FAILURE() << "created";
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+    }
+    EXPECT_TRUE(message.contains("The new dataset cannot be made in the editor folder " + editorFolder()
+                    + ": the disk is full."))
+        << message.toStdString();
+    expectNothingLeft();
+    EXPECT_TRUE(QDir(editorFolder()).entryList({ "*.partial*" }, QDir::Files).isEmpty());
 }
 
 TEST_F(DatasetStore, ShortOutsideLocksAreWaitedOutOnBothConnections)

@@ -129,6 +129,17 @@ QString openStepFailure()
     return QString();
 }
 
+// The same as an ordinary user, for whom file modes apply; nothing when the user cannot be changed.
+std::optional<QString> openStepFailureAsOrdinaryUser()
+{
+    AsOrdinaryUser ordinary;
+    if (!ordinary.active())
+        return std::nullopt;
+    const QString message = openStepFailure();
+    resetAppState();
+    return message;
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -307,19 +318,32 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
         SCOPED_TRACE(folderWritable ? "read-only editor database" : "read-only editor folder");
         setModeForEveryone(folder, folderWritable);
         setModeForEveryone(file, false);
-        QString message;
-        {
-            AsOrdinaryUser ordinary;
-            if (!ordinary.active())
-                GTEST_SKIP() << "cannot run as an ordinary user";
-            message = openStepFailure();
-            resetAppState();
-        }
+        const std::optional<QString> failure = openStepFailureAsOrdinaryUser();
+        if (!failure)
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        const QString& message = *failure;
         EXPECT_TRUE(message.contains(folderWritable ? file : folder)) << message.toStdString();
         EXPECT_TRUE(message.contains(folderWritable ? "is read-only" : "cannot write to the editor folder"))
             << message.toStdString();
     }
     setModeForEveryone(folder, true);
+}
+
+TEST(Startup, ADocumentsFolderThatCannotBeWrittenIsNamedWhenTheEditorFolderIsToBeMade)
+{
+    TempHome home;
+    QDir().mkpath(home.documents());
+    makeReachable(home.documents(), home.path());
+    setModeForEveryone(home.documents(), false);
+    const std::optional<QString> failure = openStepFailureAsOrdinaryUser();
+    setModeForEveryone(home.documents(), true);
+    if (!failure)
+        GTEST_SKIP() << "cannot run as an ordinary user";
+    const QString& message = *failure;
+    EXPECT_TRUE(message.contains("cannot create its editor folder " + home.editorFolder())) << message.toStdString();
+    EXPECT_TRUE(message.contains("Please make " + home.documents() + " writable")) << message.toStdString();
+    EXPECT_FALSE(message.contains("cannot write to the editor folder")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.editorFolder()));
 }
 
 TEST(Startup, AStartRemovesThePublishFilesACrashLeftAndNothingElse)
