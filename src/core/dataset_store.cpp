@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -82,6 +83,39 @@ bool isDatasetFileName(const QString& name)
         && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
 }
 
+// The name the editor gives a game database it makes (freeGameDatabaseName): only a file of this form is
+// ever removed.
+bool hasDatasetFileForm(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^game_database_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.db$"));
+    return form.match(name).hasMatch();
+}
+
+// Another row of tblDatasets names the same file, letter for letter as the file system compares names.
+bool namedByAnotherDataset(SQLite::Database& editorDB, const QString& fileName, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? AND ID <> ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    query.bind(2, datasetID);
+    return query.executeStep();
+}
+
+// Removes a file; false with errno set when it stays.
+bool removeFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+// Why a statement on the editor database failed: a file removed or replaced under the running editor is
+// said to be gone, not to be read-only.
+QString editorDatabaseFailure(const std::exception& error, SQLite::Database& editorDB)
+{
+    if (editorStore::fileGone(editorDB))
+        return languageModule::fillIn(languageModule::localText_EditorDatabaseGone(),
+            { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) } });
+    return editorStore::failureReason(error, QStringLiteral("the editor database"), &editorDB);
+}
+
 UserError templateNotRead(const QString& source, int failure)
 {
     return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
@@ -145,24 +179,87 @@ bool lacksWhatTheEditorNeeds(const QString& engine)
         || engine.contains(QLatin1String("duplicate column"));
 }
 
-// Why a new dataset could not be made, never naming its own files, which are gone again. A failure in
-// the `copyOfTemplate` that shows it lacks what the editor needs is the template's fault; anything else
-// (and any failure in the editor database) is said with its cause.
-UserError creationFailure(const std::exception& cause, bool copyOfTemplate = true)
+// The system's error behind the last failed call on the connection's database file, or 0.
+int systemErrorOf(SQLite::Database* connection)
+{
+    int error = 0;
+    if (connection)
+        sqlite3_file_control(connection->getHandle(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
+// The engine failed to read or open a file: an I/O error, or (on `connection`, when given) damage that
+// it reports when the system's read failed, as a failing disk's read does.
+bool isReadFailure(const std::exception& failure, SQLite::Database* connection = nullptr)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!database)
+        return false;
+    const int code = database->getErrorCode() & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN
+        || (code == SQLITE_CORRUPT && systemErrorOf(connection) != 0);
+}
+
+// The connection's last error is `failure`: it happened there.
+bool failedOn(SQLite::Database* connection, const std::exception& failure)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    return connection && database
+        && sqlite3_extended_errcode(connection->getHandle()) == database->getExtendedErrorCode();
+}
+
+// What the system said when a read failed (`system`, an errno), else the engine's words.
+QString readFailureCause(int system, const std::exception& failure)
+{
+    return system != 0 ? QString::fromLocal8Bit(std::strerror(system)) : QString::fromUtf8(failure.what());
+}
+
+UserError datasetNotRead(const QString& file, const QString& cause)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_DatasetNotRead(),
+        { { "_FILE_", platform::shownPath(file) }, { "_ERRORTEXT_", cause } }));
+}
+
+UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception& failure)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_EditorDatabaseNotRead(),
+        { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) },
+            { "_ERRORTEXT_", readFailureCause(systemErrorOf(&editorDB), failure) } }));
+}
+
+// Why the engine cannot open a database file, as the system says it (an errno), or 0 when it can or
+// the system said nothing: a connection that failed to open is gone with what it knew, so one that only
+// reads is opened to ask.
+int openFailureOf(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    const int error = result == SQLITE_OK ? 0 : sqlite3_system_errno(probe);
+    sqlite3_close(probe);
+    return error;
+}
+
+UserError newDatasetNotMade(const QString& reason)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_NewDatasetNotMade(),
+        { { "_FILE_", platform::shownPath(startup::editorFolder()) }, { "_ERRORTEXT_", reason } }));
+}
+
+// Why the new dataset's file could not be made, never naming it, as it is gone again. A failure in the
+// copy of the template that shows it lacks what the editor needs is the template's fault; anything else
+// is said with its cause, which `copy`, the connection it happened on, tells for an I/O failure.
+UserError creationFailure(const std::exception& cause, SQLite::Database* copy = nullptr)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&cause))
         return *shown;
     const QString engine = QString::fromUtf8(cause.what());
-    if (copyOfTemplate && dynamic_cast<const SQLite::Exception*>(&cause)
-        && (editorStore::troubleOf(cause) == editorStore::DatabaseTrouble::Damaged || lacksWhatTheEditorNeeds(engine)))
+    if (dynamic_cast<const SQLite::Exception*>(&cause)
+        && (editorStore::troubleOf(cause, copy) == editorStore::DatabaseTrouble::Damaged
+            || lacksWhatTheEditorNeeds(engine)))
         return UserError(fillIn(localText_TemplateDamaged(),
             { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
-    const QString where = copyOfTemplate ? QStringLiteral("the new dataset's file")
-                                         : QStringLiteral("the editor database");
-    return UserError(fillIn(localText_NewDatasetNotMade(),
-        { { "_FILE_", platform::shownPath(startup::editorFolder()) },
-            { "_ERRORTEXT_", editorStore::failureReason(cause, where) } }));
+    return newDatasetNotMade(editorStore::failureReason(cause, QStringLiteral("the new dataset's database"), copy));
 }
 
 void addChangeMarks(SQLite::Database& db)
@@ -213,16 +310,24 @@ std::optional<QString> storedFileName(SQLite::Database& editorDB, int64_t datase
 // when this returns. On failure nothing of it is left.
 void buildGameDatabase(const QString& partial)
 {
-    copyTemplate(partial);
     try {
-        std::unique_ptr<SQLite::Database> db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
+        copyTemplate(partial);
+    } catch (const std::exception& failure) {
+        throw creationFailure(failure);
+    }
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
         // The file is not a dataset until it is moved into place, so one transaction serves.
         SQLite::Transaction transaction(*db);
         addChangeMarks(*db);
         transaction.commit();
-    } catch (...) {
+    } catch (const std::exception& failure) {
+        // Judged while the connection still holds the system's error behind an I/O failure.
+        const UserError reason = creationFailure(failure, db.get());
+        db.reset();
         removeBuildFiles(partial);
-        throw;
+        throw reason;
     }
 }
 
@@ -275,7 +380,8 @@ const std::vector<const char*>& changeTrackedTables()
     return tables;
 }
 
-UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset)
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset,
+    appModule::Session* session)
 {
     using namespace languageModule;
     if (const auto* shown = dynamic_cast<const UserError*>(&failure))
@@ -286,7 +392,7 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
         try {
             wrapper->rethrow_nested();
         } catch (const std::exception& cause) {
-            return openingFailure(cause, file, newDataset);
+            return openingFailure(cause, file, newDataset, session);
         } catch (...) {
         }
     }
@@ -295,6 +401,16 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
     const QString engine = QString::fromUtf8(failure.what());
     if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
         return UserError(engine);
+    // A read that failed is named for the database it failed on: the dataset's, unless only the editor
+    // database's connection reports the failure.
+    SQLite::Database* game = session ? session->gameDB.get() : nullptr;
+    SQLite::Database* editor = session ? session->editorDB.get() : nullptr;
+    SQLite::Database* failed = failedOn(game, failure) ? game : failedOn(editor, failure) ? editor : nullptr;
+    if (isReadFailure(failure, failed)) {
+        if (failed && failed == editor)
+            return editorDatabaseNotRead(*editor, failure);
+        return datasetNotRead(file, readFailureCause(systemErrorOf(failed), failure));
+    }
     // A game table or column that the editor reads is missing: the file is not a whole dataset.
     const bool incomplete = lacksWhatTheEditorNeeds(engine);
     switch (editorStore::troubleOf(failure)) {
@@ -365,11 +481,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
     const QString partial = target + partialSuffix;
 
     session.gameDB.reset();
-    try {
-        buildGameDatabase(partial);
-    } catch (const std::exception& failure) {
-        throw creationFailure(failure);
-    }
+    buildGameDatabase(partial);
     syncFolder(folder.path());
     int64_t id = 0;
     try {
@@ -377,7 +489,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
         id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
     } catch (const std::exception& failure) {
         removeBuildFiles(partial);
-        throw creationFailure(failure, false);
+        throw newDatasetNotMade(editorDatabaseFailure(failure, editorDB));
     }
     try {
         moveIntoPlace(partial, target);
@@ -419,8 +531,7 @@ void finishInterruptedCreations(appModule::Session& session)
             if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
                 moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
                 syncFolder(folder.path());
-            } else if (fileName.startsWith(QLatin1String("game_database_"))
-                && fileName.endsWith(QLatin1String(".db"))) {
+            } else if (hasDatasetFileForm(fileName)) {
                 removeBuildFiles(folder.filePath(partial));
             }
         }
@@ -437,7 +548,15 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
 {
     using namespace languageModule;
     session.gameDB.reset();
-    const std::optional<QString> fileName = storedFileName(session.openEditorDB(), datasetID);
+    SQLite::Database& editorDB = session.openEditorDB();
+    std::optional<QString> fileName;
+    try {
+        fileName = storedFileName(editorDB, datasetID);
+    } catch (const SQLite::Exception& failure) {
+        if (isReadFailure(failure, &editorDB))
+            throw editorDatabaseNotRead(editorDB, failure);
+        throw;
+    }
     if (!fileName)
         throw UserError(localText_DatasetNotRegistered());
     // The game database lies in the editor folder; a stored path would lead elsewhere.
@@ -450,40 +569,58 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
         // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
         session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
     } catch (const std::exception& failure) {
+        // The engine keeps no system error of a file it could not open: the file is asked itself.
+        const int system = isReadFailure(failure) ? openFailureOf(path) : 0;
+        if (system != 0)
+            throw datasetNotRead(path, readFailureCause(system, failure));
         throw openingFailure(failure, platform::shownPath(path));
+    }
+    try {
+        // The first read: a file that cannot be read, or is no database, is named here.
+        session.gameDB->execAndGet("SELECT count(*) FROM sqlite_master;");
+    } catch (const std::exception& failure) {
+        const UserError reason = openingFailure(failure, platform::shownPath(path), false, &session);
+        session.gameDB.reset();
+        throw reason;
     }
 }
 
 QString deleteDataset(appModule::Session& session, int64_t datasetID)
 {
+    using namespace languageModule;
     SQLite::Database& editorDB = session.openEditorDB();
     std::optional<QString> fileName;
     bool lookedUp = false;
+    bool shared = false;
     try {
         fileName = storedFileName(editorDB, datasetID);
+        if (fileName && !fileName->isEmpty())
+            shared = namedByAnotherDataset(editorDB, *fileName, datasetID);
         lookedUp = true;
     } catch (const SQLite::Exception&) {
-        // The row's removal below reports a broken editor database.
+        // The row's removal below reports a broken editor database; its file is not touched.
     }
     if (lookedUp && !fileName)
         return QString(); // no such dataset: nothing to remove
-    if (fileName && !fileName->isEmpty() && !isDatasetFileName(*fileName)) {
-        // Only a dataset file of the editor folder is ever removed; the row goes regardless.
-        removeRow(editorDB, datasetID);
-        return *fileName;
-    }
+
+    // What stays when the row goes, and why; a row without a file name has no file to remove.
+    QString note;
     QString path;
-    QString parked;
-    if (fileName && !fileName->isEmpty()) {
-        path = QDir(startup::editorFolder()).filePath(*fileName);
-        // The file waits under its temporary name until the row is gone: a crash in between gives the
-        // dataset back whole at the next start, and one after it leaves only a file the start clears.
-        if (QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
-            && renameFile(path, path + partialSuffix))
-            parked = path + partialSuffix;
-        else if (QFileInfo::exists(path))
-            QFile::remove(path); // a file that cannot be removed stays; the dataset goes regardless
+    if (lookedUp && !fileName->isEmpty()) {
+        if (!hasDatasetFileForm(*fileName))
+            note = fillIn(localText_DatasetDeletedFileKept(), { { "_FILE_", *fileName } });
+        else if (shared)
+            note = fillIn(localText_DatasetDeletedFileShared(), { { "_FILE_", *fileName } });
+        else
+            path = QDir(startup::editorFolder()).filePath(*fileName);
     }
+    // The file waits under its temporary name until the row is gone: a crash in between gives the
+    // dataset back whole at the next start, and one after it leaves only a file the start clears. A
+    // file that cannot be set aside keeps its own name until the row is gone.
+    QString parked;
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
+        && renameFile(path, path + partialSuffix))
+        parked = path + partialSuffix;
     try {
         removeRow(editorDB, datasetID);
     } catch (const std::exception& error) {
@@ -491,14 +628,20 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
             renameFile(parked, path);
         std::throw_with_nested(
             std::runtime_error(QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
-                                   .arg(editorStore::failureReason(error, QStringLiteral("the editor database")))
+                                   .arg(editorDatabaseFailure(error, editorDB))
                                    .toStdString()));
     }
-    if (!parked.isEmpty()) {
-        QFile::remove(parked);
-        // A journal left by a crash while the dataset was open belongs to the file just removed.
-        QFile::remove(path + QStringLiteral("-journal"));
+    if (path.isEmpty())
+        return note;
+    const QString file = parked.isEmpty() ? path : parked;
+    if (QFileInfo::exists(file) && !removeFile(file)) {
+        const int failure = errno;
+        return fillIn(localText_DatasetDeletedFileNotRemoved(),
+            { { "_FILE_", platform::shownPath(file) },
+                { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } });
     }
+    // A journal left by a crash while the dataset was open belongs to the file just removed.
+    QFile::remove(path + QStringLiteral("-journal"));
     return QString();
 }
 

@@ -55,25 +55,30 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
 void finishInterruptedCreations(appModule::Session& session);
 
 // Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
-// folder). Throws a UserError that names the reason: no such dataset, a stored name that is no dataset
-// file of the editor folder, a missing file ("Cannot find the database. Please try again."), or the
-// engine's refusal in the user's words.
+// folder) and reads it for the first time. Throws a UserError that names the reason: no such dataset, a
+// stored name that is no dataset file of the editor folder, a missing file ("Cannot find the database.
+// Please try again."), a database that could not be read (and which), or the engine's refusal in the
+// user's words; gameDB is then closed.
 void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 
 // The reason an opening failed, in the user's words; `file` is the game database's path. An error
 // that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
 // to open is taken away again, so its file is never named: a copy that lacks what the editor needs
-// blames the template.
-UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false);
+// blames the template. A file that could not be read is named as such: the editor database when only
+// `session`'s editor connection reports the failure (asked while both connections are open), else `file`.
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
+    appModule::Session* session = nullptr);
 
 // Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
 void requireWritableDataset(SQLite::Database& gameDB);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary
-// name until the row is gone, so a crash leaves the dataset either whole or gone. Only a dataset file
-// of the editor folder is ever removed: a stored name that is a path (or one of the editor's own files)
-// is left untouched and returned, so the caller can say so; otherwise the result is empty. A dataset
-// without a row is left alone; a file that exists but cannot be removed does not stop the row's removal.
+// name until the row is gone, so a crash leaves the dataset either whole or gone, and while the row
+// stays its file stays under its own name. Only a file of the name form the editor gives game
+// databases, which no other dataset names, is ever removed, and only once the row is gone. Returns,
+// when the row went but a file stayed (not a dataset file of the editor, another dataset's file too, or
+// a file that could not be removed), the message that says which and why; otherwise an empty text. A
+// dataset without a row is left alone. Throws when the row stays.
 QString deleteDataset(appModule::Session& session, int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.

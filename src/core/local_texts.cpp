@@ -77,6 +77,10 @@ LOCAL_TEXT(DiskFull,
 LOCAL_TEXT(EditorFolderReadOnly,
     "_APPTITLE_ cannot write to the editor folder _FILE_, where it keeps the list of datasets and every dataset, so no "
     "change could be stored. Please make the folder writable and try again.")
+LOCAL_TEXT(EditorFolderNotMade,
+    "_APPTITLE_ cannot create its editor folder _FILE_, where it keeps the list of datasets and every dataset, "
+    "since the folder _FOLDER_ that is to hold it cannot be written. Please make _FOLDER_ writable and start "
+    "_APPTITLE_ again.")
 LOCAL_TEXT(EditorDatabaseNotADatabase, "The file _FILE_ is not a database that _APPTITLE_ can read (_ERRORTEXT_).")
 LOCAL_TEXT(EditorDatabaseWrongForm,
     "The editor database _FILE_ does not hold the list of datasets in the form _APPTITLE_ needs: _ERRORTEXT_.")
@@ -91,6 +95,10 @@ LOCAL_TEXT(EditorDatabaseReadOnly,
 LOCAL_TEXT(EditorDatabaseInUse,
     "The editor database _FILE_ is in use by another program. Please close that program and start _APPTITLE_ again.")
 LOCAL_TEXT(EditorDatabaseNotOpened, "The editor database _FILE_ cannot be opened: _ERRORTEXT_.")
+LOCAL_TEXT(EditorDatabaseNotRead, "The editor database _FILE_ could not be read: _ERRORTEXT_.")
+LOCAL_TEXT(EditorDatabaseGone,
+    "the editor database _FILE_, which lists the datasets, is gone: another program removed it or put another file "
+    "in its place while _APPTITLE_ was running")
 LOCAL_TEXT(LanguagesNotRead, "The language list cannot be read from _FILE_: _ERRORTEXT_.")
 LOCAL_TEXT(DatasetNotRegistered, "This dataset is no longer in the list of datasets.")
 LOCAL_TEXT(DatasetOutsideFolder,
@@ -104,6 +112,7 @@ LOCAL_TEXT(DatasetReadOnly,
 LOCAL_TEXT(DatasetLanguageUnknown,
     "The dataset’s language \"_LANGUAGE_\" is not one of the languages of _APPTITLE_, so the dataset cannot be opened.")
 LOCAL_TEXT(DatasetNotOpened, "The dataset cannot be opened: _ERRORTEXT_.")
+LOCAL_TEXT(DatasetNotRead, "The dataset’s file _FILE_ could not be read: _ERRORTEXT_.")
 LOCAL_TEXT(DatasetListNotRead,
     "The list of datasets cannot be read from the editor database _FILE_: _ERRORTEXT_. Please choose Load Dataset "
     "again once that is solved.")
@@ -118,6 +127,12 @@ LOCAL_TEXT(NewDatasetNotMade,
 LOCAL_TEXT(DatasetDeletedFileKept,
     "The dataset was deleted from the list. Its stored file name _FILE_ does not name a dataset file of the editor "
     "folder, so no file was removed.")
+LOCAL_TEXT(DatasetDeletedFileShared,
+    "The dataset was deleted from the list. Its file _FILE_ was left in the editor folder, since another dataset in "
+    "the list uses the same file.")
+LOCAL_TEXT(DatasetDeletedFileNotRemoved,
+    "The dataset was deleted from the list, but its file _FILE_ could not be removed and was left in place: "
+    "_ERRORTEXT_.")
 LOCAL_TEXT(DatasetPublished, "Dataset Published")
 LOCAL_TEXT(DeleteDataset, "Delete Dataset")
 LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")

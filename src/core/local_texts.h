@@ -52,6 +52,7 @@ QString localText_EditorFolderNotUsable(const QString& languageCode = QString())
 QString localText_EditorFolderInTheWay(const QString& languageCode = QString());
 QString localText_DiskFull(const QString& languageCode = QString());
 QString localText_EditorFolderReadOnly(const QString& languageCode = QString());
+QString localText_EditorFolderNotMade(const QString& languageCode = QString());
 QString localText_EditorDatabaseNotADatabase(const QString& languageCode = QString());
 QString localText_EditorDatabaseWrongForm(const QString& languageCode = QString());
 QString localText_EditorTableMissing(const QString& languageCode = QString());
@@ -60,6 +61,8 @@ QString localText_MoveEditorDatabaseAside(const QString& languageCode = QString(
 QString localText_EditorDatabaseReadOnly(const QString& languageCode = QString());
 QString localText_EditorDatabaseInUse(const QString& languageCode = QString());
 QString localText_EditorDatabaseNotOpened(const QString& languageCode = QString());
+QString localText_EditorDatabaseNotRead(const QString& languageCode = QString());
+QString localText_EditorDatabaseGone(const QString& languageCode = QString());
 QString localText_LanguagesNotRead(const QString& languageCode = QString());
 QString localText_DatasetNotRegistered(const QString& languageCode = QString());
 QString localText_DatasetOutsideFolder(const QString& languageCode = QString());
@@ -68,13 +71,16 @@ QString localText_DatasetInUse(const QString& languageCode = QString());
 QString localText_DatasetReadOnly(const QString& languageCode = QString());
 QString localText_DatasetLanguageUnknown(const QString& languageCode = QString());
 QString localText_DatasetNotOpened(const QString& languageCode = QString());
+QString localText_DatasetNotRead(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileKept(const QString& languageCode = QString());
+QString localText_DatasetDeletedFileShared(const QString& languageCode = QString());
+QString localText_DatasetDeletedFileNotRemoved(const QString& languageCode = QString());
 QString localText_DatasetListNotRead(const QString& languageCode = QString());
 QString localText_FileGone(const QString& languageCode = QString());
 QString localText_TemplateNotRead(const QString& languageCode = QString());
 QString localText_TemplateDamaged(const QString& languageCode = QString());
 QString localText_NewDatasetNotMade(const QString& languageCode = QString());
-// Replaces each placeholder of `values` ("_FILE_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
+// Replaces each placeholder of `values` ("_FILE_", "_FOLDER_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
 // "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
 QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values = {});
 QString localText_DatasetPublished(const QString& languageCode = QString());

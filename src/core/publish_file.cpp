@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <SQLiteCpp/Exception.h>
 #include <array>
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -304,6 +308,82 @@ std::string createPublishFile(SQLite::Database& gameDB)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+namespace {
+
+// The publish file's own name form: "quillory-publish-" + six small letters or digits + ".json".
+const QLatin1String publishFilePrefix("quillory-publish-");
+const QLatin1String publishFileSuffix(".json");
+constexpr int publishFileRandomLength = 6;
+constexpr int maxNameAttempts = 100;
+
+bool hasPublishFileForm(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^quillory-publish-[a-z0-9]{6}\\.json$"));
+    return form.match(name).hasMatch();
+}
+
+// The files of this process's builds that still carry their name; a new build leaves them alone.
+std::mutex& liveFilesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QSet<QString>& liveFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+// Creates the build's file in `folder` under a new name of the publish file's form, readable by the
+// user alone (it holds the user's rows); returns its descriptor and sets `path`.
+int createBuildFile(const QString& folder, QString& path)
+{
+    static const char characters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        QString name = publishFilePrefix;
+        for (int i = 0; i < publishFileRandomLength; ++i)
+            name += QLatin1Char(
+                characters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof characters) - 1)]);
+        name += publishFileSuffix;
+        const QString candidate = QDir(folder).filePath(name);
+        const int descriptor = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+            0600);
+        if (descriptor >= 0) {
+            path = candidate;
+            return descriptor;
+        }
+        const int failure = errno;
+        if (failure != EEXIST)
+            throw std::runtime_error(
+                std::string("no temporary file could be made for the publish file: ") + std::strerror(failure));
+    }
+    throw std::runtime_error("no temporary file could be made for the publish file: no free name");
+}
+
+} // namespace
+
+void removeLeftoverPublishFiles(const QString& folder)
+{
+    QSet<QString> live;
+    {
+        std::lock_guard<std::mutex> guard(liveFilesLock());
+        live = liveFiles();
+    }
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({ publishFilePrefix + QLatin1Char('*') + publishFileSuffix },
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        struct stat found { };
+        // Only a plain file of exactly the publish file's form; a link of that name is left alone.
+        if (!hasPublishFileForm(name) || live.contains(path)
+            || ::lstat(QFile::encodeName(path).constData(), &found) != 0 || !S_ISREG(found.st_mode))
+            continue;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
 // One build, shared by its thread and the window's object, so that neither waits for the other.
 class BuildJob {
 public:
@@ -380,19 +460,16 @@ void PublishFileBuild::start(const QString& databasePath)
 {
     if (job)
         throw std::logic_error("a publish file build is started once");
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("quillory-publish-XXXXXX.json")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw std::runtime_error(
-            "no temporary file could be made for the publish file: " + file.errorString().toStdString());
-    path = file.fileName();
+    // Beside the dataset's file, in the editor folder, which this running copy alone holds: what a crash
+    // left there is this copy's to remove, and no other copy writes there.
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    removeLeftoverPublishFiles(folder);
     auto made = std::make_shared<BuildJob>();
     made->databasePath = databasePath;
-    made->descriptor = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
-    if (made->descriptor < 0) {
-        QFile::remove(path);
-        throw std::runtime_error(
-            std::string("no temporary file could be made for the publish file: ") + std::strerror(errno));
+    made->descriptor = createBuildFile(folder, path);
+    {
+        std::lock_guard<std::mutex> guard(liveFilesLock());
+        liveFiles().insert(path);
     }
     made->listener = this;
     made->running = true;
@@ -415,8 +492,11 @@ void PublishFileBuild::cancel()
         job->control.stopped = true;
     }
     // The thread may still write a moment longer, into a file no name leads to.
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         QFile::remove(path);
+        std::lock_guard<std::mutex> guard(liveFilesLock());
+        liveFiles().remove(path);
+    }
 }
 
 int64_t PublishFileBuild::rowsWritten() const

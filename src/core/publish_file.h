@@ -32,10 +32,15 @@ std::string createPublishFile(SQLite::Database& gameDB);
 
 class BuildJob;
 
+// Removes from `folder` every plain file of the publish file's own name form that no build of this
+// process is writing: what a crash left. Anything else is never touched; a file that cannot be removed
+// stays.
+void removeLeftoverPublishFiles(const QString& folder);
+
 // The publish file built beside the window: on a thread of its own, through a read-only connection of
-// its own to the dataset's file, and streamed into a temporary file as the rows are read, so that
-// neither the window nor the memory waits on the number of rows. Its bytes are those of
-// createPublishFile.
+// its own to the dataset's file, and streamed into a temporary file beside that file (in the editor
+// folder) as the rows are read, so that neither the window nor the memory waits on the number of rows.
+// Its bytes are those of createPublishFile.
 //
 // The build reads what is committed in the file. The editor offers Publish only when nothing is
 // unsaved, so that is what the editor shows; and its own connection, which the window goes on using,
@@ -47,8 +52,8 @@ public:
     // Stops the build, as cancel() does.
     ~PublishFileBuild() override;
 
-    // Starts building from the database file at `databasePath`; once only. Throws when no temporary
-    // file can be made.
+    // Starts building from the database file at `databasePath`; once only. First removes what earlier
+    // builds left in its folder (removeLeftoverPublishFiles). Throws when no temporary file can be made.
     void start(const QString& databasePath);
     // Ends the build at once and removes its file; nothing is reported. The thread stops by itself
     // within a row or a few thousand of SQLite's steps.

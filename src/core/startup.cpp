@@ -6,6 +6,7 @@
 #include "core/editor_store.h"
 #include "core/local_texts.h"
 #include "core/platform.h"
+#include "core/publish_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,12 +105,14 @@ UserError editorFolderFailure(int error, const QString& folder, const QString& i
 }
 
 // Creates the editor folder and the folders above it that are missing. Throws a UserError that names
-// what is in the way or why a folder cannot be made.
+// what is in the way or why a folder cannot be made: a folder that may not be written is the one that
+// was to hold the missing one, not the editor folder, which does not exist.
 void makeEditorFolder(const QString& folder)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QString path;
     for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString parent = path.isEmpty() ? QStringLiteral("/") : path;
         path += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(path);
         struct stat found { };
@@ -118,8 +121,14 @@ void makeEditorFolder(const QString& folder)
                 throw editorFolderFailure(ENOTDIR, folder, path);
             continue;
         }
-        if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
-            throw editorFolderFailure(errno, folder, path);
+        if (::mkdir(native.constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        const int error = errno;
+        if (editorStore::troubleOf(std::system_error(error, std::generic_category()))
+            == editorStore::DatabaseTrouble::FolderReadOnly)
+            throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderNotMade(),
+                { { "_FILE_", platform::shownPath(folder) }, { "_FOLDER_", platform::shownPath(parent) } }));
+        throw editorFolderFailure(error, folder, path);
     }
 }
 } // namespace
@@ -201,6 +210,7 @@ std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
     openEditorDatabase(session, folder);
     // Holding the folder, this copy alone may finish or clear what a killed copy left half made.
     datasets::finishInterruptedCreations(session);
+    publishing::removeLeftoverPublishFiles(folder);
     readLanguages(session, templatePath());
     return lock;
 }

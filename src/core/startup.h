@@ -25,8 +25,8 @@ private:
 };
 
 // The open step: creates the editor folder (editor_files.h) when missing and takes it for this running copy, opens the
-// editor database, finishes or clears what a killed copy left half made, and reads the language list
-// into the session. Returns the folder's lock, held for as long as the copy runs. Throws AlreadyRunning,
+// editor database, finishes or clears what a killed copy left half made (datasets, publish files), and reads the
+// language list into the session. Returns the folder's lock, held for as long as the copy runs. Throws AlreadyRunning,
 // or a UserError that says what is wrong with which file.
 std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session);
 

@@ -270,15 +270,13 @@ void loadDatasetWindow::cmdDelete_Action()
 {
     if (!ui::askYesNo(languageModule::localText_AreYouSure1(), this))
         return;
-    const QString leftUntouched = datasets::deleteDataset(session(), session().intSelectedDataset);
-    if (!readList()) {
-        close();
-        return;
-    }
+    // Says which file stayed although its dataset is gone, and why.
+    const QString fileKept = datasets::deleteDataset(session(), session().intSelectedDataset);
+    const bool refilled = readList();
     for (QLabel* value : lblDetails)
         value->hide();
-    if (!leftUntouched.isEmpty())
-        ui::showMessage(languageModule::fillIn(languageModule::localText_DatasetDeletedFileKept(),
-                            { { "_FILE_", leftUntouched } }),
-            this);
+    if (!fileKept.isEmpty())
+        ui::showMessage(fileKept, this);
+    if (!refilled)
+        close();
 }

@@ -80,8 +80,10 @@ editContainer* openEditorOn(bool newDataset)
         session.isJustOpenedDatabase = false;
         return container;
     } catch (const std::exception& failure) {
+        // Judged while both connections are open: they tell which of them failed to read.
+        const UserError reason = openingFailure(failure, file, newDataset, &session);
         abandonEditor(container);
-        throw openingFailure(failure, file, newDataset);
+        throw reason;
     } catch (...) {
         abandonEditor(container);
         throw;

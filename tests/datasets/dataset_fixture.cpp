@@ -7,7 +7,11 @@
 #include <QFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
+#include <climits>
 #include <sqlite3.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 using appModule::session;
 
@@ -78,6 +82,83 @@ bool DatasetFixture::inTransaction(bool game)
 {
     SQLite::Database* db = game ? session().gameDB.get() : session().editorDB.get();
     return db && sqlite3_get_autocommit(db->getHandle()) == 0;
+}
+
+namespace {
+
+struct FailingCallsState {
+    FailingFileCalls::Kind kind = FailingFileCalls::Reads;
+    QByteArray part;
+    int error = 0;
+};
+FailingCallsState failingCalls;
+
+using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+
+sqlite3_vfs* unixVfs()
+{
+    return sqlite3_vfs_find("unix");
+}
+
+// The file behind a descriptor is one of those whose calls fail.
+bool failsFor(int descriptor)
+{
+    char link[PATH_MAX] = {};
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const ssize_t length = ::readlink(fdPath.constData(), link, sizeof link - 1);
+    return length > 0 && QByteArray(link, static_cast<int>(length)).contains(failingCalls.part);
+}
+
+ssize_t failingPread(int descriptor, void* buffer, size_t count, off_t offset)
+{
+    if (failingCalls.kind == FailingFileCalls::Reads && failsFor(descriptor)) {
+        errno = failingCalls.error;
+        return -1;
+    }
+    return ::pread(descriptor, buffer, count, offset);
+}
+
+ssize_t failingPwrite(int descriptor, const void* buffer, size_t count, off_t offset)
+{
+    if (failingCalls.kind == FailingFileCalls::Writes && failsFor(descriptor)) {
+        errno = failingCalls.error;
+        return -1;
+    }
+    return ::pwrite(descriptor, buffer, count, offset);
+}
+
+} // namespace
+
+FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error)
+{
+    failingCalls = { kind, QFile::encodeName(part), error };
+    sqlite3_vfs* vfs = unixVfs();
+    EXPECT_EQ(vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPread)), SQLITE_OK);
+    EXPECT_EQ(vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPwrite)), SQLITE_OK);
+}
+
+FailingFileCalls::~FailingFileCalls()
+{
+    // A null call puts the engine's own back.
+    sqlite3_vfs* vfs = unixVfs();
+    vfs->xSetSystemCall(vfs, "pread64", nullptr);
+    vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
+}
+
+NoMoreFileDescriptors::NoMoreFileDescriptors()
+{
+    getrlimit(RLIMIT_NOFILE, &before);
+    // The lowest free descriptor is the next one an open would get.
+    const int next = ::dup(0);
+    ::close(next);
+    const rlimit limit { static_cast<rlim_t>(next), before.rlim_max };
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+NoMoreFileDescriptors::~NoMoreFileDescriptors()
+{
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 QStringList columnsOf(const QString& databaseFile, const QString& table)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <sys/resource.h>
 
 namespace datasetTests {
 
@@ -34,6 +35,31 @@ protected:
     static bool inTransaction(bool game);
     // No game file, no row, no game connection, no editor transaction, not loading.
     void expectNothingLeft();
+};
+
+// While it lives, SQLite's reads (or writes) of every file whose path contains `part` fail with the
+// system error `error`, as a failing disk (EIO) or a user's exhausted quota (EDQUOT) makes them fail:
+// the engine's own calls are replaced, for connections opened before as well.
+class FailingFileCalls {
+public:
+    enum Kind { Reads, Writes };
+    FailingFileCalls(Kind kind, const QString& part, int error);
+    ~FailingFileCalls();
+    FailingFileCalls(const FailingFileCalls&) = delete;
+    FailingFileCalls& operator=(const FailingFileCalls&) = delete;
+};
+
+// While it lives, the process may open no more files than it holds now: the next open fails with
+// EMFILE ("Too many open files").
+class NoMoreFileDescriptors {
+public:
+    NoMoreFileDescriptors();
+    ~NoMoreFileDescriptors();
+    NoMoreFileDescriptors(const NoMoreFileDescriptors&) = delete;
+    NoMoreFileDescriptors& operator=(const NoMoreFileDescriptors&) = delete;
+
+private:
+    rlimit before {};
 };
 
 // Columns of a table of an SQLite file.

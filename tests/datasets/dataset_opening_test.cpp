@@ -7,7 +7,11 @@
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <SQLiteCpp/Database.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using appModule::session;
@@ -64,6 +68,35 @@ TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
         expectRefused([&] { datasets::openDataset(id); }, c.named, c.saying);
     }
     testing_support::setModeForEveryone(folder, true);
+}
+
+TEST_F(DatasetOpening, AReadThatFailsWhileTheEditorIsFilledNamesTheDatabaseItFailedOn)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString game = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    for (const auto& [failing, other] : { std::pair { game, editorDatabase }, std::pair { editorDatabase, game } }) {
+        SCOPED_TRACE(failing.toStdString());
+        datasets::connectGameDatabase(session(), id);
+        QString message;
+        {
+            // The disk fails once the dataset's file is open, while the editor reads both databases.
+            const FailingFileCalls failingDisk(FailingFileCalls::Reads, QFileInfo(failing).fileName(), EIO);
+            try {
+                datasets::openEditor();
+                ADD_FAILURE() << "opened";
+            } catch (const std::exception& error) {
+                message = QString::fromUtf8(error.what());
+            }
+        }
+        EXPECT_TRUE(message.contains(failing + " could not be read: " + QString::fromLocal8Bit(std::strerror(EIO))))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(other)) << message.toStdString();
+        EXPECT_FALSE(session().gameDB);
+        EXPECT_FALSE(windows::mainWindow()->myContainer);
+        EXPECT_TRUE(startMenuEntriesEnabled());
+    }
 }
 
 TEST_F(DatasetOpening, EditorThatCannotLoadTheDatasetLeavesEverythingClean)

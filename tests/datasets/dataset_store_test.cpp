@@ -14,6 +14,12 @@
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using appModule::session;
 
@@ -218,7 +224,8 @@ TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
         EXPECT_FALSE(session().gameDB);
 
         // The row goes, the outside file stays, and the caller learns which name was left alone.
-        EXPECT_EQ(datasets::deleteDataset(session(), id), stored);
+        const QString note = datasets::deleteDataset(session(), id);
+        EXPECT_TRUE(note.contains(stored) && note.contains("no file was removed")) << note.toStdString();
         EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
     }
     EXPECT_TRUE(QFile::exists(victim));
@@ -232,6 +239,210 @@ TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
     session().gameDB.reset();
     EXPECT_EQ(datasets::deleteDataset(session(), own), QString());
     EXPECT_TRUE(gameFiles().isEmpty());
+}
+
+TEST_F(DatasetStore, DeleteRemovesOnlyADatasetFileThatNoOtherDatasetNames)
+{
+    const int64_t own = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString ownName = datasetColumn(own, "datasetDatabaseFile");
+    const QDir folder(editorFolder());
+    const QByteArray ownBefore = fileHash(folder.filePath(ownName));
+    for (const char* name : { "publishing.ini", "game_database_notes.db", "game_database_20240305_090503.db.bak" }) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    struct Case {
+        QString stored;
+        const char* saying;
+    };
+    const Case cases[] {
+        { ownName, "another dataset in the list uses the same file" },
+        // Plain names of the editor folder, but of no form the editor gives a dataset's file.
+        { "publishing.ini", "does not name a dataset file of the editor folder" },
+        { "game_database_notes.db", "does not name a dataset file of the editor folder" },
+        { "game_database_20240305_090503.db.bak", "does not name a dataset file of the editor folder" },
+        // The same file for a case-blind system, another file for this one: no file of that name to remove.
+        { ownName.toUpper(), "does not name a dataset file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const int64_t id = insertDataset("Other", c.stored);
+        const QString note = datasets::deleteDataset(session(), id);
+        EXPECT_TRUE(note.contains("deleted from the list")) << note.toStdString();
+        EXPECT_TRUE(note.contains(c.stored)) << note.toStdString();
+        EXPECT_TRUE(note.contains(c.saying)) << note.toStdString();
+        EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+        EXPECT_TRUE(QFile::exists(folder.filePath(c.stored)) || c.stored == ownName.toUpper());
+    }
+    EXPECT_EQ(fileHash(folder.filePath(ownName)), ownBefore);
+
+    // Named by its own row alone, the file goes with it, and nothing is said.
+    EXPECT_EQ(datasets::deleteDataset(session(), own), QString());
+    EXPECT_FALSE(QFile::exists(folder.filePath(ownName)));
+    // A row without a file name goes alone.
+    const int64_t nameless = insertDataset("Nameless", "");
+    EXPECT_EQ(datasets::deleteDataset(session(), nameless), QString());
+    EXPECT_EQ(datasetRows(), 0);
+}
+
+TEST_F(DatasetStore, WhileTheRowStaysItsFileStaysUnderItsOwnName)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString path = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QByteArray before = fileHash(path);
+    // A leftover under the temporary name: the file cannot be set aside before the row goes.
+    QFile leftover(path + ".partial");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    // The lock below outlasts any busy time-out; waiting for it would only slow the test.
+    session().editorDB->setBusyTimeout(0);
+    {
+        // Another program writes to the editor database: the row cannot be removed.
+        testing_support::OutsideLock writer(
+            QDir(editorFolder()).filePath("editor_database.db"), testing_support::OutsideLock::Immediate);
+        try {
+            datasets::deleteDataset(session(), id);
+            ADD_FAILURE() << "deleted under another program's lock";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString(error.what()).endsWith("It stays in the list with its file.")) << error.what();
+        }
+        EXPECT_EQ(datasetColumn(id, "ID"), QString::number(id));
+        EXPECT_EQ(fileHash(path), before);
+    }
+    // Once the row is gone, the file goes after it.
+    EXPECT_EQ(datasets::deleteDataset(session(), id), QString());
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(DatasetStore, AFileThatCannotBeRemovedOnceItsRowIsGoneIsSaidToStay)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString path = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    // A shared folder with the sticky bit: anyone may write there, but only a file's owner may move or
+    // remove it, and the dataset's file is another user's.
+    testing_support::makeReachable(editorFolder(), home->path());
+    ASSERT_EQ(::chmod(QFile::encodeName(editorFolder()).constData(), 01777), 0);
+    testing_support::setModeForEveryone(QDir(editorFolder()).filePath("editor_database.db"), true);
+    QString note;
+    {
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active() || ::geteuid() == QFileInfo(path).ownerId())
+            GTEST_SKIP() << "needs root to make the file another user's";
+        note = datasets::deleteDataset(session(), id);
+    }
+    testing_support::setModeForEveryone(editorFolder(), true);
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(note.contains("deleted from the list, but its file " + path + " could not be removed"))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << note.toStdString();
+}
+
+TEST_F(DatasetStore, AnEditorDatabaseRemovedWhileTheEditorRunsIsSaidToBeGone)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString dataset = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    ASSERT_TRUE(QFile::remove(editorDatabase));
+
+    const auto message = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString("no failure");
+    };
+    const QString creation = message([&] { datasets::createDataset(session(), someInput(), moment.addSecs(1)); });
+    const QString deletion = message([&] { datasets::deleteDataset(session(), id); });
+    for (const QString& said : { creation, deletion }) {
+        EXPECT_TRUE(said.contains("the editor database " + editorDatabase + ", which lists the datasets, is gone"))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("cannot be written")) << said.toStdString();
+    }
+    EXPECT_TRUE(creation.startsWith("The new dataset cannot be made")) << creation.toStdString();
+    EXPECT_TRUE(deletion.endsWith("It stays in the list with its file.")) << deletion.toStdString();
+    // Nothing of the new dataset was kept; the listed one keeps its file.
+    EXPECT_EQ(gameFiles(), QStringList { QFileInfo(dataset).fileName() });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers test memory through a pipe of their own, which a limit on open files refuses: they
+// then report faults that are not there.
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST_F(DatasetStore, AFileThatCannotBeReadWhileADatasetIsOpenedIsNamedWithTheSystemsReason)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString game = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> trouble; // held while the dataset is opened
+        QString named, notNamed;
+        int error;
+    };
+    const Case cases[] {
+        { "too many open files", [] { return std::make_shared<NoMoreFileDescriptors>(); }, game, editorDatabase,
+            EMFILE },
+        { "a disk that fails to read the dataset's file",
+            [] { return std::make_shared<FailingFileCalls>(FailingFileCalls::Reads, "game_database_", EIO); }, game,
+            editorDatabase, EIO },
+        { "a disk that fails to read the editor database",
+            [] { return std::make_shared<FailingFileCalls>(FailingFileCalls::Reads, "editor_database.db", EIO); },
+            editorDatabase, game, EIO },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (sanitized && c.error == EMFILE)
+            continue;
+        QString message;
+        {
+            const std::shared_ptr<void> trouble = c.trouble();
+            try {
+                datasets::connectGameDatabase(session(), id);
+                ADD_FAILURE() << "opened";
+            } catch (const std::exception& error) {
+                message = QString::fromUtf8(error.what());
+            }
+        }
+        EXPECT_TRUE(message.contains(c.named + " could not be read: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.notNamed)) << message.toStdString();
+        EXPECT_FALSE(session().gameDB);
+    }
+    // Once the trouble is over, the dataset opens.
+    datasets::connectGameDatabase(session(), id);
+    EXPECT_TRUE(session().gameDB);
+}
+
+TEST_F(DatasetStore, AQuotaExhaustedWhileTheNewDatasetIsBuiltIsAFullDisk)
+{
+    QString message;
+    {
+        const FailingFileCalls noRoom(FailingFileCalls::Writes, ".partial", EDQUOT);
+        try {
+            datasets::createDataset(session(), someInput(), moment);
+            ADD_FAILURE() << "created";
+        } catch (const std::exception& error) {
+            message = QString::fromUtf8(error.what());
+        }
+    }
+    EXPECT_TRUE(message.contains("The new dataset cannot be made in the editor folder " + editorFolder()
+                    + ": the disk is full."))
+        << message.toStdString();
+    expectNothingLeft();
+    EXPECT_TRUE(QDir(editorFolder()).entryList({ "*.partial*" }, QDir::Files).isEmpty());
 }
 
 TEST_F(DatasetStore, ShortOutsideLocksAreWaitedOutOnBothConnections)

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,12 @@ protected:
         if (file.open(QIODevice::ReadOnly))
             built.bytes = file.readAll();
         return built;
+    }
+
+    // The files of the publish file's name form beside the test's database.
+    QStringList publishFiles() const
+    {
+        return QDir(dir.path()).entryList({ "quillory-publish-*" }, QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
@@ -206,11 +214,50 @@ TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
 // A build that fails says why, and its file goes with it.
 TEST_F(PublishFile, FailedBuildReportsTheCauseAndLeavesNoFile)
 {
-    const testing_support::OwnTemporaryFolder temporary;
     db->exec("DROP TABLE tblRegions;");
     const Built built = build();
     EXPECT_EQ(built.failure, "no such table: tblRegions");
+    EXPECT_TRUE(publishFiles().isEmpty()) << publishFiles().join(", ").toStdString();
+}
+
+// The file is written beside the dataset's file, in the editor folder that one running copy holds, not in
+// the system's temporary folder; a build removes what a crash left there, and nothing else: not the file
+// of another build of this copy, which an upload may be about to open, nor any file of another name.
+TEST_F(PublishFile, TheFileLiesBesideTheDatasetAndABuildRemovesOnlyWhatACrashLeft)
+{
+    const testing_support::OwnTemporaryFolder temporary;
+    addPlayer(1, "Ana", "1");
+    const QStringList leftovers { "quillory-publish-k3x9q0.json", "quillory-publish-000000.json" };
+    const QStringList others { "quillory-publish-K3X9Q0.json", "quillory-publish-k3x9q0.json.old", "notes.json" };
+    for (const QString& name : leftovers + others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+
+    publishing::PublishFileBuild first;
+    first.start(dir.filePath("game.db"));
+    const QString firstFile = first.filePath();
+    EXPECT_EQ(QFileInfo(firstFile).absolutePath(), dir.path());
+    EXPECT_TRUE(QRegularExpression("^quillory-publish-[a-z0-9]{6}\\.json$").match(QFileInfo(firstFile).fileName()).hasMatch())
+        << firstFile.toStdString();
+    // It holds the user's rows: no one else may read it.
+    EXPECT_EQ(QFile::permissions(firstFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_TRUE(temporary.files().isEmpty()) << temporary.files().join(", ").toStdString();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+
+    // A second build while the first one's file is still held.
+    const Built second = build();
+    EXPECT_TRUE(second.failure.isEmpty()) << second.failure.toStdString();
+    EXPECT_TRUE(QFile::exists(firstFile));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    first.cancel();
+    EXPECT_FALSE(QFile::exists(firstFile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.running(); }, 30000));
+    // Of that name form only the files of other names are left.
+    EXPECT_EQ(publishFiles(), (QStringList { "quillory-publish-K3X9Q0.json", "quillory-publish-k3x9q0.json.old" }));
 }
 
 // Cancelled while it runs, a build stops within a row: no report, no file, and the rows after it are

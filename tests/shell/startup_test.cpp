@@ -129,6 +129,17 @@ QString openStepFailure()
     return QString();
 }
 
+// The same as an ordinary user, for whom file modes apply; nothing when the user cannot be changed.
+std::optional<QString> openStepFailureAsOrdinaryUser()
+{
+    AsOrdinaryUser ordinary;
+    if (!ordinary.active())
+        return std::nullopt;
+    const QString message = openStepFailure();
+    resetAppState();
+    return message;
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -307,19 +318,62 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
         SCOPED_TRACE(folderWritable ? "read-only editor database" : "read-only editor folder");
         setModeForEveryone(folder, folderWritable);
         setModeForEveryone(file, false);
-        QString message;
-        {
-            AsOrdinaryUser ordinary;
-            if (!ordinary.active())
-                GTEST_SKIP() << "cannot run as an ordinary user";
-            message = openStepFailure();
-            resetAppState();
-        }
+        const std::optional<QString> failure = openStepFailureAsOrdinaryUser();
+        if (!failure)
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        const QString& message = *failure;
         EXPECT_TRUE(message.contains(folderWritable ? file : folder)) << message.toStdString();
         EXPECT_TRUE(message.contains(folderWritable ? "is read-only" : "cannot write to the editor folder"))
             << message.toStdString();
     }
     setModeForEveryone(folder, true);
+}
+
+TEST(Startup, ADocumentsFolderThatCannotBeWrittenIsNamedWhenTheEditorFolderIsToBeMade)
+{
+    TempHome home;
+    QDir().mkpath(home.documents());
+    makeReachable(home.documents(), home.path());
+    setModeForEveryone(home.documents(), false);
+    const std::optional<QString> failure = openStepFailureAsOrdinaryUser();
+    setModeForEveryone(home.documents(), true);
+    if (!failure)
+        GTEST_SKIP() << "cannot run as an ordinary user";
+    const QString& message = *failure;
+    EXPECT_TRUE(message.contains("cannot create its editor folder " + home.editorFolder())) << message.toStdString();
+    EXPECT_TRUE(message.contains("Please make " + home.documents() + " writable")) << message.toStdString();
+    EXPECT_FALSE(message.contains("cannot write to the editor folder")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.editorFolder()));
+}
+
+TEST(Startup, AStartRemovesThePublishFilesACrashLeftAndNothingElse)
+{
+    TempHome home;
+    runOpenStep();
+    resetAppState();
+    const QDir folder(home.editorFolder());
+    const QStringList leftovers { "quillory-publish-a1b2c3.json", "quillory-publish-zzzzzz.json" };
+    const QStringList others { "quillory-publish-A1B2C3.json", "quillory-publish-a1b2c.json",
+        "quillory-publish-a1b2c3.json.bak", "my-quillory-publish-a1b2c3.json", "quillory-publish-a1b2c3.db",
+        "game_database_20240305_090503.db", "publishing.ini" };
+    for (const QString& name : leftovers + others) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    // A folder and a link of the form are no files the publish file left.
+    ASSERT_TRUE(folder.mkdir("quillory-publish-folder.json"));
+    const QString outside = home.path() + "/outside.json";
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside, folder.filePath("quillory-publish-link00.json")));
+
+    runOpenStep();
+
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    for (const QString& name : others + QStringList { "quillory-publish-folder.json", "quillory-publish-link00.json" })
+        EXPECT_TRUE(QFileInfo(folder.filePath(name)).exists()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
 // While it lives, every new SQLite connection finds the disk full: its file may not grow past one page.
