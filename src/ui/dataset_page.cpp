@@ -88,7 +88,7 @@ void DatasetPage::showDataset(const editorStore::DatasetRow& row)
 {
     showDatasetTexts(row.name, row.userName, row.email, row.description);
     lblDatabaseDetails[1]->setText(platform::shownStoredDateTime(row.created));
-    lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(row.updated));
+    showUpdated(row.updated);
     lblDatabaseDetails[3]->setText(
         row.published ? platform::shownStoredDateTime(*row.published) : languageModule::localText_NotYetPublished());
     lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
@@ -126,6 +126,11 @@ datasetClass DatasetPage::datasetTexts() const
     shown.strEmail = txtDatabaseDetails[2]->text();
     shown.strDescription = txtDetails->toPlainText();
     return shown;
+}
+
+void DatasetPage::showUpdated(const QDateTime& stored)
+{
+    lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(stored));
 }
 
 void DatasetPage::showPublished(const QDateTime& moment)
