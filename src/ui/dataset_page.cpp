@@ -103,10 +103,12 @@ void DatasetPage::showDatasetTexts(const QString& name, const QString& userName,
     const QString texts[3] = { name, userName, email };
     for (int i = 0; i < 3; ++i)
         showStoredText(txtDatabaseDetails[i], texts[i]);
-    detailsLimit = std::max(descriptionLimit, ui::characterCount(description));
+    // Control characters show as blanks, as in the single-line fields.
+    const QString shown = ui::blanksForControls(description, ui::LineBreaks::Kept);
+    detailsLimit = std::max(descriptionLimit, ui::characterCount(shown));
     // Text put there by the program is no edit: it marks nothing changed.
     const QSignalBlocker quiet(txtDetails);
-    txtDetails->setPlainText(description);
+    txtDetails->setPlainText(shown);
 }
 
 void DatasetPage::showNoDataset()
@@ -199,6 +201,7 @@ void DatasetPage::txtDetails_TextChange()
     if (limitingDetails)
         return;
     limitingDetails = true;
+    ui::blankControls(txtDetails);
     const bool cut = ui::dropOverflow(txtDetails, detailsLimit);
     limitingDetails = false;
     // A stored text longer than the limit may shrink but never grow back past its length.
