@@ -10,12 +10,8 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "${SUDO_USER}" != root ]
   echo "Run 'bash tools/start.sh' without sudo to work as ${SUDO_USER}."
 fi
 bash tools/setup.sh
-if [ -e build ] && [ ! -w build ]; then
-  echo "The build folder belongs to another user (made by an earlier run as root?). Hand it over with" >&2
-  echo "    sudo chown -R $(id -un) build" >&2
-  echo "or remove it, then run this script again." >&2
-  exit 1
-fi
+source tools/build_folders.sh
+require_own_build_folders build || exit 1
 # The folder keeps the options it has (the tests on, unless someone turned them off): only the editor
 # is built here, and ctest builds the rest before it runs a test.
 cmake -S . -B build -G Ninja >/dev/null

@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+# Every folder this script builds in, before anything is built.
+source tools/build_folders.sh
+require_own_build_folders build build-clang build-asan || exit 1
 cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")

@@ -87,9 +87,14 @@ void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID,
 void stampUpdated(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment)
 {
     SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetUpdated = ? WHERE ID = ?;");
-    platform::bindText(update, 1, platform::sqlDateTime(moment));
+    platform::bindText(update, 1, updatedText(moment));
     update.bind(2, datasetID);
     update.exec();
+}
+
+QString updatedText(const QDateTime& moment)
+{
+    return platform::sqlDateTime(moment);
 }
 
 std::vector<regionClass> readRegions(SQLite::Database& gameDB, const QString& languageCode)

@@ -40,8 +40,10 @@ using appModule::findLanguage;
 enum DatasetField { DatasetName = 0, DatasetUserName = 1, DatasetUserEmail = 2, DatasetDescription = 3 };
 // Writes the text as given (the caller trims where the page trims). Requires an open transaction.
 void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text);
-// Stamps datasetUpdated with the SQL date-time text of `moment`.
+// Stamps datasetUpdated with updatedText(moment).
 void stampUpdated(SQLite::Database& editorDB, int64_t datasetID, const QDateTime& moment);
+// The text stampUpdated stores for `moment`: its SQL date-time, to the second.
+QString updatedText(const QDateTime& moment);
 
 // ---- Regions ----
 

@@ -88,7 +88,7 @@ void DatasetPage::showDataset(const editorStore::DatasetRow& row)
 {
     showDatasetTexts(row.name, row.userName, row.email, row.description);
     lblDatabaseDetails[1]->setText(platform::shownStoredDateTime(row.created));
-    lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(row.updated));
+    showUpdated(row.updated);
     lblDatabaseDetails[3]->setText(
         row.published ? platform::shownStoredDateTime(*row.published) : languageModule::localText_NotYetPublished());
     lblDatabaseDetails[0]->setText(languageModule::getLanguageName(row.languageCode));
@@ -103,10 +103,12 @@ void DatasetPage::showDatasetTexts(const QString& name, const QString& userName,
     const QString texts[3] = { name, userName, email };
     for (int i = 0; i < 3; ++i)
         showStoredText(txtDatabaseDetails[i], texts[i]);
-    detailsLimit = std::max(descriptionLimit, ui::characterCount(description));
+    // Control characters show as blanks, as in the single-line fields.
+    const QString shown = ui::blanksForControls(description, ui::LineBreaks::Kept);
+    detailsLimit = std::max(descriptionLimit, ui::characterCount(shown));
     // Text put there by the program is no edit: it marks nothing changed.
     const QSignalBlocker quiet(txtDetails);
-    txtDetails->setPlainText(description);
+    txtDetails->setPlainText(shown);
 }
 
 void DatasetPage::showNoDataset()
@@ -126,6 +128,11 @@ datasetClass DatasetPage::datasetTexts() const
     shown.strEmail = txtDatabaseDetails[2]->text();
     shown.strDescription = txtDetails->toPlainText();
     return shown;
+}
+
+void DatasetPage::showUpdated(const QDateTime& stored)
+{
+    lblDatabaseDetails[2]->setText(platform::shownStoredDateTime(stored));
 }
 
 void DatasetPage::showPublished(const QDateTime& moment)
@@ -194,6 +201,7 @@ void DatasetPage::txtDetails_TextChange()
     if (limitingDetails)
         return;
     limitingDetails = true;
+    ui::blankControls(txtDetails);
     const bool cut = ui::dropOverflow(txtDetails, detailsLimit);
     limitingDetails = false;
     // A stored text longer than the limit may shrink but never grow back past its length.

@@ -35,6 +35,8 @@ public:
     // The editor database's transaction is committed: what the page stored there is what a lost
     // transaction later falls back to.
     void keepAsCommitted();
+    // Shows a stored datasetUpdated, as read back from its text, as the dataset's last change.
+    void showUpdated(const QDateTime& stored);
     // Shows the moment of a successful publishing as the dataset's published date.
     void showPublished(const QDateTime& moment);
     // The captions (the page's open handlers).

@@ -4,6 +4,7 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
+#include "core/platform.h"
 #include "core/startup.h"
 #include "ui/dataset_page.h"
 #include "ui/messages.h"
@@ -68,8 +69,11 @@ void editContainer::commitEdits(bool beginAgain)
 {
     appModule::Session& session = appModule::session();
     try {
-        session.openTransactions().commit(session.intSelectedDataset, QDateTime::currentDateTime(), beginAgain);
+        const QDateTime moment = QDateTime::currentDateTime();
+        session.openTransactions().commit(session.intSelectedDataset, moment, beginAgain);
         dataset->keepAsCommitted();
+        // Only now is the stamp stored: the page shows it as an opening would read it back.
+        dataset->showUpdated(platform::parseSqlDateTime(editorStore::updatedText(moment)));
     } catch (const editorStore::FileGone&) {
         // Nothing was stamped or committed, and nothing can be: the message says so.
         throw;

@@ -247,9 +247,16 @@ void PlayersPage::makeControls()
     // A calendar of 140 x 150 shows whole day numbers only with a small font and one-letter day names.
     DateTimePicker1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     DateTimePicker1->setFont(ui::designFont(11));
-    if (auto* days = DateTimePicker1->findChild<QTableView*>()) {
-        days->horizontalHeader()->setMinimumSectionSize(0);
-        days->verticalHeader()->setMinimumSectionSize(0);
+    calendarDays = DateTimePicker1->findChild<QTableView*>();
+    if (calendarDays) {
+        calendarDays->horizontalHeader()->setMinimumSectionSize(0);
+        calendarDays->verticalHeader()->setMinimumSectionSize(0);
+        markedDays = calendarDays->palette();
+        unmarkedDays = markedDays;
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            unmarkedDays.setColor(group, QPalette::Highlight, unmarkedDays.color(group, QPalette::Base));
+            unmarkedDays.setColor(group, QPalette::HighlightedText, unmarkedDays.color(group, QPalette::Text));
+        }
     }
     // A smaller month and year and narrower arrows leave the longest month names room between them.
     if (auto* bar = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
@@ -296,6 +303,8 @@ void PlayersPage::makeControls()
         ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
     connect(DateTimePicker1, &QCalendarWidget::selectionChanged, this,
         ui::guarded([this] { DateTimePicker1_DateChanged(DateTimePicker1->selectedDate()); }));
+    connect(DateTimePicker1, &QCalendarWidget::clicked, this,
+        ui::guarded([this](QDate day) { DateTimePicker1_Clicked(day); }));
     connect(sliderSkill, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderSkill_ValueChanged(); }));
     connect(sliderTalent, &QSlider::valueChanged, this, ui::guarded([this](int) { sliderTalent_ValueChanged(); }));
     connect(cmdChangePicture, &QPushButton::clicked, this, ui::guarded([this](bool) { cmdChangePicture_Action(); }));
@@ -487,10 +496,12 @@ void PlayersPage::showEditPlayer()
             showStoredText(txtPlayerEdit[i], i == 0 ? values->firstName : values->lastName);
         const QDate birthday = platform::parseSqlDate(values->birthday);
         // Never another player's date: a missing or invalid birthday marks no day.
-        if (birthday.isValid())
+        if (birthday.isValid()) {
             DateTimePicker1->setSelectedDate(birthday);
-        else
+            showBirthdayMarked(true);
+        } else {
             showNoBirthday();
+        }
         showPicture(imgPlayer, resourcePicture(values->picture));
         // The pair is shown as stored, also outside the usual bounds (a skill above potential + 6),
         // so the sliders, labels and list show what the file holds. The potential goes first: it sets
@@ -509,11 +520,19 @@ void PlayersPage::showEditPlayer()
 
 void PlayersPage::showNoBirthday()
 {
-    // The selection moves to the calendar's first day, outside any month a user browses to, and the
-    // calendar shows the current month: no day is marked, and the day the user clicks is stored.
+    // The selection rests on the calendar's first day, unmarked, and the calendar shows the current
+    // month; the day the user clicks is stored, that first day too.
+    showBirthdayMarked(false);
     DateTimePicker1->setSelectedDate(DateTimePicker1->minimumDate());
     const QDate today = QDate::currentDate();
     DateTimePicker1->setCurrentPage(today.year(), today.month());
+}
+
+void PlayersPage::showBirthdayMarked(bool marked)
+{
+    birthdayMarked = marked;
+    if (calendarDays)
+        calendarDays->setPalette(marked ? markedDays : unmarkedDays);
 }
 
 void PlayersPage::showNoPlayer()
@@ -671,12 +690,21 @@ void PlayersPage::DateTimePicker1_DateChanged(const QDate&)
 {
     if (session().isJustOpenedDatabase || !playerShown)
         return;
+    // The day chosen is the birthday now; a refused write shows the stored one again.
+    showBirthdayMarked(true);
     markChanged();
     const QString birthday = platform::sqlDate(DateTimePicker1->selectedDate());
     storeEdit([&] {
         pages::writePlayerText(pages::gameForEdit(session()), pages::PlayerTextColumn::birthday, intSelectedPlayer,
             birthday);
     });
+}
+
+void PlayersPage::DateTimePicker1_Clicked(const QDate& day)
+{
+    // A click that moved the selection has been handled as a change already and marked the day.
+    if (!birthdayMarked && day == DateTimePicker1->selectedDate())
+        DateTimePicker1_DateChanged(day);
 }
 
 // ---- Picture, previous and next ----

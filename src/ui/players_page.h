@@ -5,6 +5,7 @@
 #include "core/app_module.h"
 #include "ui/editor_page.h"
 
+#include <QPalette>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,12 @@ private:
     void storeSliderValue(const std::function<void()>& write);
     // A player without a stored birthday: no day is marked and the calendar shows the current month.
     void showNoBirthday();
+    // Whether the calendar shows its selected day as the birthday. Qt's calendar always has a selected
+    // day; without a birthday it rests on one that is drawn as any other day.
+    void showBirthdayMarked(bool marked);
+    // A click on a day of the calendar: the first click on the unmarked day it rests on changes no
+    // date, so Qt reports no change, and is the user choosing that day all the same.
+    void DateTimePicker1_Clicked(const QDate& day);
     // No players listed (a country without players, or none chosen).
     void listNoPlayers();
     // The row of the list that is current, or -1.
@@ -109,6 +116,11 @@ private:
     PlayerSlider* sliderSkill = nullptr;
     PlayerSlider* sliderTalent = nullptr;
     QCalendarWidget* DateTimePicker1 = nullptr;
+    // The calendar's day grid, and its colours with the selected day marked and unmarked.
+    QTableView* calendarDays = nullptr;
+    QPalette markedDays;
+    QPalette unmarkedDays;
+    bool birthdayMarked = false;
     QLabel* lblSkill = nullptr;
     QLabel* lblTalent = nullptr;
     QPushButton* cmdNextPlayer = nullptr;

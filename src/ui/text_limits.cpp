@@ -69,32 +69,55 @@ bool dropOverflow(QPlainTextEdit* area, int maxCharacters)
 
 namespace {
 
-bool isControl(QChar c)
+bool isControl(QChar c, LineBreaks lineBreaks)
 {
+    if (lineBreaks == LineBreaks::Kept && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+        return false;
     return platform::hasControlCharacters(QString(c));
 }
 
-// Each run of control characters becomes one blank; `pos`, when given, follows the text it stood in.
-QString blanksForControls(const QString& text, int* pos = nullptr)
+// The runs of control characters of a text, in order: where each starts and how long it is.
+struct ControlRun {
+    int start;
+    int length;
+};
+std::vector<ControlRun> controlRuns(const QString& text, LineBreaks lineBreaks)
 {
+    std::vector<ControlRun> runs;
     if (!platform::hasControlCharacters(text))
+        return runs;
+    for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+        if (!isControl(text[i], lineBreaks))
+            continue;
+        if (!runs.empty() && runs.back().start + runs.back().length == i)
+            ++runs.back().length;
+        else
+            runs.push_back({ i, 1 });
+    }
+    return runs;
+}
+
+// Each run of control characters becomes one blank; `pos`, when given, follows the text it stood in.
+QString blanksForControlsAt(const QString& text, LineBreaks lineBreaks, int* pos)
+{
+    const std::vector<ControlRun> runs = controlRuns(text, lineBreaks);
+    if (runs.empty())
         return text;
     QString kept;
     kept.reserve(text.size());
-    int keptPos = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (pos && i == *pos)
-            keptPos = static_cast<int>(kept.size());
-        if (!isControl(text[i]))
-            kept += text[i];
-        else if (i == 0 || !isControl(text[i - 1]))
-            kept += QLatin1Char(' ');
+    int from = 0;
+    int keptPos = pos ? *pos : 0;
+    for (const ControlRun& run : runs) {
+        kept += QStringView(text).mid(from, run.start - from);
+        kept += QLatin1Char(' ');
+        // A position inside or after the run moves back by what the run lost.
+        if (pos && *pos > run.start)
+            keptPos -= std::min(*pos - run.start, run.length) - 1;
+        from = run.start + run.length;
     }
-    if (pos) {
-        if (*pos >= text.size())
-            keptPos = static_cast<int>(kept.size());
+    kept += QStringView(text).mid(from);
+    if (pos)
         *pos = keptPos;
-    }
     return kept;
 }
 
@@ -107,7 +130,7 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        input = blanksForControls(input, &pos);
+        input = blanksForControlsAt(input, LineBreaks::Blanked, &pos);
         return Acceptable;
     }
 };
@@ -224,7 +247,7 @@ private:
         case QEvent::InputMethod: {
             const Replaced at = replaced();
             fitInputMethodText(static_cast<QInputMethodEvent*>(event), control->text(), at.start, at.length,
-                maxCharacters, [](const QString& text) { return blanksForControls(text); });
+                maxCharacters, [](const QString& text) { return blanksForControls(text, LineBreaks::Blanked); });
             return false;
         }
         case QEvent::ContextMenu:
@@ -270,7 +293,7 @@ private:
     // What of `inserted` fits in place of text[start, start + removed), without control characters.
     QString fit(const QString& text, int start, int removed, const QString& inserted) const
     {
-        return fitInsertion(text, start, removed, blanksForControls(inserted), maxCharacters);
+        return fitInsertion(text, start, removed, blanksForControls(inserted, LineBreaks::Blanked), maxCharacters);
     }
 
     void paste(QClipboard::Mode mode)
@@ -359,12 +382,35 @@ private:
                 && fitInsertion(control->toPlainText(), start, removed, typed, maxCharacters) != typed;
         }
         fitInputMethodText(static_cast<QInputMethodEvent*>(event), control->toPlainText(), start, removed,
-            maxCharacters);
+            maxCharacters, [](const QString& text) { return blanksForControls(text, LineBreaks::Kept); });
         return false;
     }
 };
 
 } // namespace
+
+QString blanksForControls(const QString& text, LineBreaks lineBreaks)
+{
+    return blanksForControlsAt(text, lineBreaks, nullptr);
+}
+
+bool blankControls(QPlainTextEdit* area)
+{
+    // Document positions are the plain text's indexes; the last run goes first, so the earlier ones
+    // keep theirs. The area's own cursor follows the edits.
+    const std::vector<ControlRun> runs = controlRuns(area->toPlainText(), LineBreaks::Kept);
+    if (runs.empty())
+        return false;
+    QTextCursor cursor(area->document());
+    cursor.joinPreviousEditBlock();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        cursor.setPosition(run->start);
+        cursor.setPosition(run->start + run->length, QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral(" "));
+    }
+    cursor.endEditBlock();
+    return true;
+}
 
 QLineEdit* singleLine(QLineEdit* field, int maxCharacters)
 {

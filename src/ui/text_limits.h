@@ -21,6 +21,16 @@ int characterCount(const QString& text);
 void refuseTypingBeyond(QPlainTextEdit* area, int maxCharacters);
 bool dropOverflow(QPlainTextEdit* area, int maxCharacters);
 
+// Control characters (C0 and DEL) as the user's text controls take them: each run of them becomes one
+// blank, so pasted lines stay words apart. A text area keeps its line breaks, which Qt makes "\n" of
+// "\r\n" and "\r" alike; in a single-line field they are blanked too.
+enum class LineBreaks { Blanked, Kept };
+QString blanksForControls(const QString& text, LineBreaks lineBreaks);
+// Run on every change of a text area's text: blanks the control characters just typed, pasted or
+// dropped, line breaks kept, as part of the same edit, so that one Undo takes back both. It is false
+// when the text held none.
+bool blankControls(QPlainTextEdit* area);
+
 // The limit of a single-line field that has none of its own (QLineEdit's own, in characters).
 constexpr int noCharacterLimit = 32767;
 

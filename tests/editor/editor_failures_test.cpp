@@ -620,18 +620,34 @@ class LostEdits : public EditorFailures, public testing::WithParamInterface<cons
 
 // SQLite drops the transaction that held edits on every page. Where the dataset can still be read, every
 // list, pop-up and field shows what is stored, with the same rows chosen; where it cannot, the message
-// says so instead of saying that the pages show what is stored.
+// says so instead of saying that the pages show what is stored. And where Save stored nothing at all,
+// nothing is lost: the message says the edits are kept, the pages keep them and the next Save stores them.
 TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRead)
 {
+    enum Outcome { ShownAsStored, Unreadable, Kept };
     struct Case {
         const char* name;
         // Loses the edits; returns the message that says so (empty when the case cannot run here).
         std::function<QString()> lose;
-        bool readable;
+        Outcome outcome;
     };
     const auto pressSave = [this] {
         const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
         return seen.value(1);
+    };
+    // Save in the editor folder made read-only, as an ordinary user (root writes anywhere).
+    const auto saveInReadOnlyFolder = [&] {
+        const QString folder = home->editorFolder();
+        testing_support::makeReachable(folder, home->path());
+        testing_support::setModeForEveryone(folder, false);
+        QString said;
+        {
+            testing_support::AsOrdinaryUser ordinary;
+            if (ordinary.active())
+                said = pressSave();
+        }
+        testing_support::setModeForEveryone(folder, true);
+        return said;
     };
     const Case cases[] = {
         { "Save whose commit SQLite turns into a rollback",
@@ -641,7 +657,7 @@ TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRe
                 sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
                 return said;
             },
-            true },
+            ShownAsStored },
         { "an edit on a full disk",
             [&] {
                 const int64_t pages = valueOn(*session().gameDB, "PRAGMA page_count").toLongLong();
@@ -655,24 +671,28 @@ TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRe
                 session().gameDB->exec("PRAGMA max_page_count = 1073741823");
                 return errors.first();
             },
-            true },
+            ShownAsStored },
         // The commit writes the file, then cannot remove its journal: the next read has to roll the
-        // file back, which the folder does not allow either.
+        // file back, which the folder does not allow either. The Dataset page is edited too, so the
+        // editor database's journal stands in the folder already and the stamp that Save writes before
+        // any commit needs no new file, whether or not it changes the stored second.
         { "Save in a folder made read-only",
             [&] {
-                const QString folder = home->editorFolder();
-                testing_support::makeReachable(folder, home->path());
-                testing_support::setModeForEveryone(folder, false);
-                QString said;
-                {
-                    testing_support::AsOrdinaryUser ordinary;
-                    if (ordinary.active())
-                        said = pressSave();
-                }
-                testing_support::setModeForEveryone(folder, true);
-                return said;
+                controls(editor).tabEdit()->setCurrentIndex(0);
+                typeAndLeave(controls(editor).txtDatabaseDetails(0), "Unsaved Name", controls(editor).txtDetails());
+                return saveInReadOnlyFolder();
             },
-            false },
+            Unreadable },
+        // With only the game database edited, the stamp is the editor database's first write: its journal
+        // cannot be made, so nothing is committed. The stamp stored last is another second's, so the
+        // stamp always changes it.
+        { "Save whose stamp a folder made read-only refuses",
+            [&] {
+                SQLite::Database(editorFile().toStdString(), SQLite::OPEN_READWRITE)
+                    .exec("UPDATE tblDatasets SET datasetUpdated = '2001-02-03 04:05:06'");
+                return saveInReadOnlyFolder();
+            },
+            Kept },
     };
     const auto storedCountry = [](int64_t id) {
         return valueOn(*session().gameDB, "SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'",
@@ -695,32 +715,48 @@ TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRe
         ASSERT_NE(c.cboRegion(0)->itemText(1), "Saved Europe");
 
         // Unsaved renames on every page, shown in every list that lists them.
-        typeAndLeave(c.txtRegionEdit(0), "Lost Europe", c.txtRegionEdit(1));
+        typeAndLeave(c.txtRegionEdit(0), "Unsaved Europe", c.txtRegionEdit(1));
         c.tabEdit()->setCurrentIndex(2);
         c.lstCountries(0)->setCurrentRow(2);
         const int64_t country = editor->countriesPage().selectedCountry();
         const QString countryName = storedCountry(country);
-        typeAndLeave(c.txtCountryEdit(0), "Lost Country", c.txtCountryEdit(1));
+        typeAndLeave(c.txtCountryEdit(0), "Unsaved Country", c.txtCountryEdit(1));
         c.tabEdit()->setCurrentIndex(3);
         c.cboRegion(1)->setCurrentIndex(1);
         c.cboRegion(1)->setCurrentIndex(0);
         // Listed by name, the renamed country has moved.
-        const int countryRow = c.cboCountries()->findText("Lost Country");
+        const int countryRow = c.cboCountries()->findText("Unsaved Country");
         ASSERT_GE(countryRow, 0);
         c.cboCountries()->setCurrentIndex(countryRow);
         players->setCurrentIndex(players->model()->index(1, 0));
-        typeAndLeave(c.txtPlayerEdit(0), "Lost", c.txtPlayerEdit(1));
+        typeAndLeave(c.txtPlayerEdit(0), "Unsaved", c.txtPlayerEdit(1));
 
         const QString said = lost.lose();
         if (said.isEmpty())
             GTEST_SKIP() << "cannot run as an ordinary user";
+        if (lost.outcome == Kept) {
+            EXPECT_TRUE(said.startsWith("The changes were not saved") && said.contains("They are kept")
+                && said.contains("read-only") && !said.contains("lost"))
+                << said.toStdString();
+            EXPECT_EQ(c.txtRegionEdit(0)->text(), "Unsaved Europe");
+            EXPECT_EQ(c.lstCountries(0)->item(2)->text(), "Unsaved Country");
+            EXPECT_EQ(c.txtPlayerEdit(0)->text(), "Unsaved");
+            EXPECT_TRUE(c.cmdSave()->isEnabled());
+            // The folder takes changes again: Save stores what the pages kept.
+            EXPECT_EQ(pressSave(), languageModule::localText_ChangesSaved());
+            EXPECT_EQ(committedRegion("regionName", 1), "Unsaved Europe");
+            EXPECT_EQ(committedGame("SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'",
+                          { QVariant::fromValue(country) }),
+                "Unsaved Country");
+            continue;
+        }
         EXPECT_TRUE(said.contains("are lost")) << said.toStdString();
-        if (!lost.readable) {
+        if (lost.outcome == Unreadable) {
             EXPECT_FALSE(said.contains("now show the dataset as it is stored")) << said.toStdString();
             EXPECT_TRUE(said.contains("cannot be read right now")) << said.toStdString();
             // No field shows a lost text as if it were stored.
             for (QLineEdit* field : { c.txtRegionEdit(0), c.txtCountryEdit(0), c.txtPlayerEdit(0) })
-                EXPECT_FALSE(field->text().startsWith("Lost")) << field->objectName().toStdString();
+                EXPECT_FALSE(field->text().startsWith("Unsaved")) << field->objectName().toStdString();
             continue;
         }
         EXPECT_TRUE(said.contains("now show the dataset as it is stored")) << said.toStdString();
@@ -744,7 +780,7 @@ TEST_P(LostEdits, EveryListAndFieldShowsWhatIsStoredOrTheMessageSaysItCannotBeRe
 
 INSTANTIATE_TEST_SUITE_P(Failures, LostEdits,
     testing::Values("Save whose commit SQLite turns into a rollback", "an edit on a full disk",
-        "Save in a folder made read-only"),
+        "Save in a folder made read-only", "Save whose stamp a folder made read-only refuses"),
     testing_support::CaseNames());
 
 TEST_F(EditorFailures, AWriteRefusedWhereTheStoredValuesCannotBeReadEitherSaysSo)

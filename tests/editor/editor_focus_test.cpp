@@ -298,6 +298,31 @@ TEST_F(EditorFocus, SingleLineFieldsStoreNoControlCharacters)
     EXPECT_EQ(datasetColumn("datasetName"), "Gold Cup X");
 }
 
+TEST_F(EditorFocus, TheDescriptionTurnsControlCharactersIntoBlanksButKeepsItsLineBreaks)
+{
+    QPlainTextEdit* area = controls(editor).txtDetails();
+    area->setFocus(Qt::TabFocusReason);
+    cursorToEnd(area);
+    // "\r\n" and "\r" are line breaks as "\n" is; a run of other control characters is one blank.
+    QApplication::clipboard()->setText(QString("\r\nGold\r\nCup\t") + QChar(0) + "X" + QChar(0x7f) + "\rEnd");
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(area->toPlainText().toStdString(), "Spring edition\nGold\nCup X \nEnd");
+    // The paste and its blanks are one edit.
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->toPlainText().toStdString(), "Spring edition");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    // What is written is what the area holds.
+    controls(editor).txtDatabaseDetails(1)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(datasetColumn("datasetDescription").toStdString(), "Spring edition\nGold\nCup X \nEnd");
+
+    // A stored description shows its control characters as blanks, as the fields do theirs.
+    withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+    ASSERT_TRUE(editorGone());
+    session().editorDB->exec("UPDATE tblDatasets SET datasetDescription = 'one' || char(1, 2) || 'two' || char(10) || 'three'");
+    reopen();
+    EXPECT_EQ(controls(editor).txtDetails()->toPlainText().toStdString(), "one two\nthree");
+}
+
 class EditorFocusEmail : public EditorFocus, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EditorFocusEmail, TheEmailFieldStoresWhatItHoldsTrimmedWhateverItsForm)

@@ -371,6 +371,54 @@ TEST_F(EditorWindow, AFailingSaveShowsTheErrorAndTheUserCanStillSaveDropOrLeave)
     EXPECT_FALSE(session().isChanged);
 }
 
+TEST_F(EditorWindow, ChangedOnShowsTheStampThatSaveStoredAndNeverOneThatWasNotStored)
+{
+    // The last save lies years back, so a stamp of today shows otherwise.
+    press(controls(editor).cmdExit());
+    ASSERT_TRUE(editorGone());
+    session().editorDB->exec("UPDATE tblDatasets SET datasetUpdated = '2001-02-03 04:05:06'");
+    reopen();
+    const QString opened = controls(editor).lblDatabaseDetails(2)->text();
+    ASSERT_EQ(opened, platform::localeDateTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
+
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> allow;
+    };
+    SQLite::Database& editorDB = *session().editorDB;
+    const Case refusals[] = {
+        { "stamp refused",
+            [&] {
+                editorDB.exec("CREATE TEMP TRIGGER refuseStamp BEFORE UPDATE OF datasetUpdated ON tblDatasets "
+                              "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+            },
+            [&] { editorDB.exec("DROP TRIGGER temp.refuseStamp"); } },
+        // The stamp is written, then rolled back with the commit.
+        { "editor commit turned into a rollback",
+            [&] { sqlite3_commit_hook(editorDB.getHandle(), [](void*) { return 1; }, nullptr); },
+            [&] { sqlite3_commit_hook(editorDB.getHandle(), nullptr, nullptr); } },
+    };
+    showRegions();
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.name);
+        typeAndLeave(controls(editor).txtRegionEdit(3), c.name, controls(editor).txtRegionEdit(2));
+        c.refuse();
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        c.allow();
+        EXPECT_NE(seen.value(1), languageModule::localText_ChangesSaved());
+        EXPECT_EQ(committedEditor("datasetUpdated"), "2001-02-03 04:05:06");
+        EXPECT_EQ(controls(editor).lblDatabaseDetails(2)->text(), opened);
+    }
+
+    typeAndLeave(controls(editor).txtRegionEdit(3), "Saved", controls(editor).txtRegionEdit(2));
+    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+    ASSERT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    const QString stored = committedEditor("datasetUpdated").toString();
+    EXPECT_NE(stored, "2001-02-03 04:05:06");
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(2)->text(), platform::shownStoredDateTime(platform::parseSqlDateTime(stored)));
+}
+
 TEST_F(EditorWindow, AFailedEditorCommitStillLetsTheUserLeaveWithNothingOutsideATransaction)
 {
     typeAndLeave(controls(editor).txtDatabaseDetails(0), "Never", controls(editor).txtDetails());

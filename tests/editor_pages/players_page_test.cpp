@@ -10,6 +10,9 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPalette>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -31,16 +34,30 @@ QTableView* calendarDays(QCalendarWidget* calendar)
     return calendar->findChild<QTableView*>();
 }
 
-// True when the calendar marks a day as the selected one.
+// True when the calendar shows a day as the selected one: some of its day grid is drawn in the colour
+// the style gives a selection in an enabled window. (A disabled one's is the grey of other months' days.)
 bool marksADay(QCalendarWidget* calendar)
 {
-    return !calendarDays(calendar)->selectionModel()->selectedIndexes().isEmpty();
+    QWidget* grid = calendarDays(calendar)->viewport();
+    const QImage drawn = grid->grab().toImage();
+    const QPalette standard = QApplication::palette(calendarDays(calendar));
+    QSet<QRgb> selection;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        selection.insert(standard.color(group, QPalette::Highlight).rgb());
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (selection.contains(drawn.pixel(x, y)))
+                return true;
+    return false;
 }
 
-bool showsThisMonth(QCalendarWidget* calendar)
+// True when the calendar shows the month of `since` or of today (a month may end in between).
+bool showsTheCurrentMonth(QCalendarWidget* calendar, const QDate& since)
 {
-    const QDate today = QDate::currentDate();
-    return calendar->yearShown() == today.year() && calendar->monthShown() == today.month();
+    for (const QDate& day : { since, QDate::currentDate() })
+        if (calendar->yearShown() == day.year() && calendar->monthShown() == day.month())
+            return true;
+    return false;
 }
 
 // Clicks a day of the month the calendar shows, as a display does: press, events, release.
@@ -51,7 +68,8 @@ void clickDay(QCalendarWidget* calendar, int day)
     for (int row = 1; row < model->rowCount(); ++row)
         for (int column = 0; column < model->columnCount(); ++column) {
             const QModelIndex cell = model->index(row, column);
-            // The neighbouring months' days are shown too, but 15 stands once in any month's grid.
+            // The neighbouring months' days are shown too: the month before ends the first row with
+            // days after 21, the month after begins the last rows again with 1.
             if (model->data(cell).toString() != QString::number(day))
                 continue;
             testing_support::clickAsADisplay(view->viewport(), view->visualRect(cell).center());
@@ -306,27 +324,51 @@ INSTANTIATE_TEST_SUITE_P(Fields, PlayersPageField,
 TEST_F(PlayersPage, AMissingOrInvalidBirthdayMarksNoDayAndAClickStoresTheDayClicked)
 {
     showActive(3);
-    for (const char* stored : { "", "not a date", "1990-02-30" }) {
-        SCOPED_TRACE(stored);
-        SQLite::Statement update(*session().gameDB, "UPDATE tblPlayers SET birthday = ? WHERE ID = ?");
+    QCalendarWidget* calendar = controls(editor).DateTimePicker1();
+    const auto showMusialaBornOn = [&](const char* stored) {
+        SQLite::Statement update(*session().gameDB, "UPDATE tblPlayers SET birthday = ?, isChanged = NULL WHERE ID = ?");
         update.bind(1, stored);
         update.bind(2, Musiala);
         update.exec();
         selectRow(2); // Kroos, born 1990-01-04
         selectRow(3); // Musiala
-        EXPECT_NE(controls(editor).DateTimePicker1()->selectedDate(), QDate(1990, 1, 4));
-        EXPECT_FALSE(marksADay(controls(editor).DateTimePicker1()));
-        EXPECT_TRUE(showsThisMonth(controls(editor).DateTimePicker1()));
-        EXPECT_TRUE(controls(editor).DateTimePicker1()->isEnabled());
+    };
+    for (const char* stored : { "", "not a date", "1990-02-30" }) {
+        SCOPED_TRACE(stored);
+        const QDate since = QDate::currentDate();
+        showMusialaBornOn(stored);
+        EXPECT_NE(calendar->selectedDate(), QDate(1990, 1, 4));
+        EXPECT_FALSE(marksADay(calendar));
+        EXPECT_TRUE(showsTheCurrentMonth(calendar, since));
+        EXPECT_TRUE(calendar->isEnabled());
+        // Browsing marks no day either, in any month: the calendar's first one included.
+        calendar->setCurrentPage(1, 1);
+        EXPECT_FALSE(marksADay(calendar));
         EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), stored);
     }
     EXPECT_FALSE(session().isChanged);
 
-    clickDay(controls(editor).DateTimePicker1(), 15);
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), QDate(today.year(), today.month(), 15).toString(Qt::ISODate));
-    EXPECT_TRUE(marksADay(controls(editor).DateTimePicker1()));
-    EXPECT_TRUE(session().isChanged);
+    // The first click on any day stores it as the birthday and marks it, as every change of the day does.
+    const struct {
+        const char* name;
+        int year, month; // the month browsed to; 0 for the one shown
+        int day;
+    } clicks[] = { { "a day of the current month", 0, 0, 15 }, { "the calendar's first day", 1, 1, 1 } };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        showMusialaBornOn("");
+        editor->showChanged(false);
+        if (c.year)
+            calendar->setCurrentPage(c.year, c.month);
+        const QDate clicked(calendar->yearShown(), calendar->monthShown(), c.day);
+        clickDay(calendar, c.day);
+        EXPECT_EQ(value("tblPlayers", "birthday", "ID", Musiala), clicked.toString(Qt::ISODate));
+        EXPECT_EQ(changedMark("tblPlayers", "ID", Musiala), 1);
+        EXPECT_EQ(calendar->selectedDate(), clicked);
+        EXPECT_TRUE(marksADay(calendar));
+        EXPECT_TRUE(session().isChanged);
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+    }
 }
 
 TEST_F(PlayersPage, TheCalendarsKeysStopAtTheFirstAndLastDatesWhoseStoredFormReadsBack)
@@ -411,10 +453,11 @@ TEST_F(PlayersPage, APageWithoutAPlayerShowsNoValues)
 {
     showActive(3);
     selectRow(2); // Kroos: born 1990-01-04, skill 11, potential 6
+    const QDate since = QDate::currentDate();
     controls(editor).cboRegion(1)->setCurrentIndex(2); // Africa: Ghana, without players
     ASSERT_EQ(rows()->rowCount(), 0);
     EXPECT_FALSE(marksADay(controls(editor).DateTimePicker1()));
-    EXPECT_TRUE(showsThisMonth(controls(editor).DateTimePicker1()));
+    EXPECT_TRUE(showsTheCurrentMonth(controls(editor).DateTimePicker1(), since));
     EXPECT_FALSE(controls(editor).DateTimePicker1()->isEnabled());
     EXPECT_TRUE(controls(editor).sliderSkill()->isHidden());
     EXPECT_TRUE(controls(editor).sliderTalent()->isHidden());

@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <ctime>
-#include <mutex>
 #include <unistd.h>
 
 namespace testing_support {
@@ -134,9 +134,7 @@ QVariant valueOn(SQLite::Database& db, const QString& sql, const QVariantList& p
 }
 
 struct OutsideLock::Shared {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool done = false;
+    std::atomic<bool> done = false;
 };
 
 OutsideLock::OutsideLock(const QString& databaseFile, std::chrono::milliseconds hold)
@@ -159,8 +157,12 @@ OutsideLock::OutsideLock(const QString& databaseFile, Kind kind, std::chrono::mi
             db.exec(taking);
             locked.set_value();
             signalled = true;
-            std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->released.wait_for(lock, hold, [&] { return shared->done; });
+            // Held in short sleeps, counted as SQLite counts its busy wait (the sleeps it asks for, not a
+            // clock it reads), so that the two compare alike however the clock runs (a faked one
+            // included); release() ends the hold after the sleep under way.
+            constexpr std::chrono::milliseconds step(5);
+            for (std::chrono::milliseconds held(0); !shared->done && held < hold; held += step)
+                std::this_thread::sleep_for(step);
             db.exec("ROLLBACK;");
         } catch (...) {
             if (!signalled)
@@ -181,11 +183,7 @@ OutsideLock::~OutsideLock()
 
 void OutsideLock::release()
 {
-    {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->done = true;
-    }
-    shared->released.notify_all();
+    shared->done = true;
     if (holder.joinable())
         holder.join();
 }
