@@ -21,12 +21,15 @@ void whiteField(QWidget* field)
     field->setPalette(palette);
 }
 
-// Refuses characters beyond the limit.
+// Blanks control characters, line breaks kept, as every text area does, and refuses characters beyond
+// the limit.
 void limitLength(QPlainTextEdit* area, int maxCharacters)
 {
     ui::refuseTypingBeyond(area, maxCharacters);
-    QObject::connect(area, &QPlainTextEdit::textChanged, area,
-        [area, maxCharacters] { ui::dropOverflow(area, maxCharacters); });
+    QObject::connect(area, &QPlainTextEdit::textChanged, area, [area, maxCharacters] {
+        ui::blankControls(area);
+        ui::dropOverflow(area, maxCharacters);
+    });
 }
 } // namespace
 

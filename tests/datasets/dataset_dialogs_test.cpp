@@ -251,6 +251,22 @@ TEST_F(DatasetDialogs, SingleLineFieldsTurnPastedControlCharactersIntoBlanksAndU
     dialog->close();
 }
 
+// The description is a text area: it keeps its line breaks and blanks every other control character,
+// as the Dataset page's does; the paste and its blanks are one edit.
+TEST_F(DatasetDialogs, TheDescriptionTurnsPastedControlCharactersIntoBlanksButKeepsItsLineBreaks)
+{
+    newDatasetWindow* dialog = shownNewDataset();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QPlainTextEdit* area = dialog->txtDescription;
+    area->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(area, "My");
+    testing_support::pasteInto(area, QString("\r\nGold\r\nCup\t") + QChar(0) + "X" + QChar(0x7f) + "\rEnd");
+    EXPECT_EQ(area->toPlainText().toStdString(), "My\nGold\nCup X \nEnd");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->toPlainText().toStdString(), "My");
+    dialog->close();
+}
+
 TEST_F(DatasetDialogs, LimitsCountCharactersAsShownAndTheDatasetStoresWhatTheFieldsShow)
 {
     // Sixteen flags of two code points each; a thumb with a skin tone; a family joined by ZWJs.
