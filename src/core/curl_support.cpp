@@ -18,32 +18,39 @@ namespace publishing {
 
 namespace {
 
-// The transfers' threads still running. At the program's end the last of them (stopped, their
-// connections shut) get a moment to finish before the TLS library is torn down under them.
+// The jobs' threads still running. At the program's end each job still running is let go, as a closed
+// window lets its own go, and gets what it may still take (a clean-up on the server, bounded) to finish
+// before the TLS library is torn down under it; with none running the end does not wait.
 class RunningThreads {
 public:
-    void add()
+    void add(TransferJob* job)
     {
         std::lock_guard<std::mutex> guard(lock);
-        ++count;
+        jobs.insert(job);
     }
-    void remove()
+    // Before the thread lets its job go: a job in the list is alive.
+    void remove(TransferJob* job)
     {
         std::lock_guard<std::mutex> guard(lock);
-        --count;
-        if (count == 0)
+        jobs.erase(job);
+        if (jobs.empty())
             none.notify_all();
     }
     ~RunningThreads()
     {
         std::unique_lock<std::mutex> guard(lock);
-        none.wait_for(guard, std::chrono::seconds(2), [this] { return count == 0; });
+        std::chrono::milliseconds longest { 0 };
+        for (TransferJob* job : jobs) {
+            job->letGo();
+            longest = std::max(longest, job->lingerBound());
+        }
+        none.wait_for(guard, longest, [this] { return jobs.empty(); });
     }
 
 private:
     std::mutex lock;
     std::condition_variable none;
-    int count = 0;
+    std::set<TransferJob*> jobs;
 };
 
 RunningThreads& runningThreads()
@@ -102,6 +109,27 @@ TransferJob::~TransferJob()
         curl_easy_cleanup(easy);
 }
 
+void TransferJob::letGo()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        listener = nullptr;
+        stopped = true;
+    }
+    onLetGo();
+}
+
+void TransferJob::interruptTransfer()
+{
+    interrupted = true;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (multi)
+            curl_multi_wakeup(multi);
+    }
+    dropConnections();
+}
+
 void TransferJob::dropConnections()
 {
     std::lock_guard<std::mutex> guard(socketsLock);
@@ -112,9 +140,10 @@ void TransferJob::dropConnections()
 curl_socket_t TransferJob::openSocket(void* self, curlsocktype, curl_sockaddr* address)
 {
     auto* job = static_cast<TransferJob*>(self);
-    if (job->stopped)
-        return CURL_SOCKET_BAD;
+    // Under the lock, so that an interruption either refuses the socket or shuts it.
     std::lock_guard<std::mutex> guard(job->socketsLock);
+    if (job->interrupted)
+        return CURL_SOCKET_BAD;
     const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (socket != CURL_SOCKET_BAD)
         job->sockets.insert(socket);
@@ -139,6 +168,18 @@ TransferJob::PeerEnd peerEndOf(curl_socket_t socket)
 
 } // namespace
 
+TransferJob::PeerEnd TransferJob::connectionState(bool& held)
+{
+    std::lock_guard<std::mutex> guard(socketsLock);
+    held = !sockets.empty();
+    for (const curl_socket_t socket : sockets) {
+        const PeerEnd end = peerEndOf(socket);
+        if (end != PeerEnd::Open)
+            return end;
+    }
+    return held ? PeerEnd::Open : peerEnd.load();
+}
+
 int TransferJob::closeSocket(void* self, curl_socket_t socket)
 {
     auto* job = static_cast<TransferJob*>(self);
@@ -159,7 +200,38 @@ int TransferJob::progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_o
         job->connected = pretransfer > 0;
     }
     // A step that waits inside libcurl asks here about once a second.
-    return job->stopped ? 1 : 0;
+    return job->interrupted ? 1 : 0;
+}
+
+CURLcode TransferJob::performTransfer()
+{
+    sent = 0;
+    connected = false;
+    CURLM* multiHandle = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        multiHandle = multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_add_handle(multiHandle, easy);
+    while (!interrupted) {
+        int running = 0;
+        curl_multi_perform(multiHandle, &running);
+        int left = 0;
+        bool done = false;
+        while (CURLMsg* message = curl_multi_info_read(multiHandle, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        curl_multi_poll(multiHandle, nullptr, 0, 1000, nullptr);
+    }
+    // The connection stays in the multi handle's cache for the job's next transfer.
+    curl_multi_remove_handle(multiHandle, easy);
+    return result;
 }
 
 void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
@@ -170,31 +242,10 @@ void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
-    CURLM* multi = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(job->lock);
-        multi = job->multi;
-    }
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    curl_multi_add_handle(multi, job->easy);
-    while (!job->stopped) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        bool done = false;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0)
-            break;
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-
+    const CURLcode result = job->perform();
     if (!job->stopped)
         job->ended(result);
+    CURLM* multi = nullptr;
     {
         std::lock_guard<std::mutex> guard(job->lock);
         job->reported = true;
@@ -203,20 +254,17 @@ void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
                 listener, [listener, generation, result] { listener->deliver(generation, static_cast<int>(result)); },
                 Qt::QueuedConnection);
         }
+        multi = job->multi;
+        job->multi = nullptr;
     }
 
     // No goodbye to the server: with its connections shut, whatever libcurl would still say fails at once.
     job->dropConnections();
-    {
-        std::lock_guard<std::mutex> guard(job->lock);
-        job->multi = nullptr;
-    }
-    curl_multi_remove_handle(multi, job->easy);
     curl_multi_cleanup(multi);
     curl_easy_cleanup(job->easy);
     job->easy = nullptr;
+    runningThreads().remove(job.get());
     job.reset();
-    runningThreads().remove();
 }
 
 BackgroundTransfer::BackgroundTransfer(QObject* parent)
@@ -247,12 +295,12 @@ void BackgroundTransfer::start(std::shared_ptr<TransferJob> job)
     job->multi = curl_multi_init();
     job->listener = this;
     current = std::move(job);
-    runningThreads().add();
+    runningThreads().add(current.get());
     try {
         std::thread(&TransferJob::run, current, ++generation).detach();
     } catch (...) {
         // No thread to run it: nothing was started.
-        runningThreads().remove();
+        runningThreads().remove(current.get());
         curl_multi_cleanup(current->multi);
         current->multi = nullptr;
         current->listener = nullptr;
@@ -267,14 +315,7 @@ void BackgroundTransfer::stop()
         return;
     std::shared_ptr<TransferJob> job = std::move(current);
     current = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(job->lock);
-        job->listener = nullptr;
-        job->stopped = true;
-        if (job->multi)
-            curl_multi_wakeup(job->multi);
-    }
-    job->dropConnections();
+    job->letGo();
 }
 
 void BackgroundTransfer::deliver(uint64_t delivered, int result)

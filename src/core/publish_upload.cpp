@@ -5,20 +5,31 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace publishing {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 QString serverUrl(const Settings& settings)
 {
@@ -51,12 +62,6 @@ std::string commandPath(const QString& path)
     return quoted + '"';
 }
 
-// A name in the upload folder that no other upload picks and that is not of the publish-file form.
-QString newTemporaryName()
-{
-    return QStringLiteral(".upload-%1.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString uploadUrl(const Settings& settings, const QString& fileName)
@@ -64,23 +69,73 @@ QString uploadUrl(const Settings& settings, const QString& fileName)
     return serverUrl(settings) + QString::fromLatin1(QUrl::toPercentEncoding(remotePath(settings, fileName), "/"));
 }
 
-// One transfer of the upload, with what its thread notes for the report.
+QString temporaryName(const QString& fileName)
+{
+    return QLatin1Char('.') + fileName + QStringLiteral(".part");
+}
+
+QString asideName(const QString& fileName)
+{
+    return QLatin1Char('.') + fileName + QStringLiteral(".previous");
+}
+
+// The upload's transfers, one after the other on one easy handle (so on one connection while it lives),
+// with what its thread notes for the report. Its time limits are kept by a thread of its own, which
+// shuts the connection of a step that overstays them: neither a call inside libcurl nor the window's
+// thread, nor the window being gone, keeps a limit from ending the step.
 class UploadJob : public TransferJob {
 public:
+    // The transfers of one upload. The put-back step ends with a file under the name (0) or with none
+    // (CURLE_REMOTE_FILE_NOT_FOUND): a file moved aside comes back where the name is free, and is dropped
+    // where a file holds the name, since only a whole file ever takes it. The temporary-file step ends
+    // with 0 when the temporary file was there (and then removes it), with CURLE_REMOTE_FILE_NOT_FOUND
+    // when it was not.
+    enum class Step { PutBack, Upload, MoveAside, Place, Drop, RemoveTemporary };
+
+    // What a step left, read on the job's thread as soon as it has ended.
+    struct StepEnd {
+        Step step = Step::PutBack;
+        CURLcode result = CURLE_OK;
+        bool loggedIn = false;
+        // The connection as the server left it; `connectionHeld` when libcurl still holds it.
+        PeerEnd end = PeerEnd::Open;
+        bool connectionHeld = false;
+        std::string error;
+        curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
+        curl_off_t size = 0;
+        curl_off_t uploaded = 0;
+
+        // The server answered the step's command with a refusal: it did not do it.
+        bool refused() const { return result == CURLE_QUOTE_ERROR && connectionHeld && end == PeerEnd::Open; }
+    };
+
     MemoryUpload data;
     std::string password;
     std::string collected;
     std::string headers; // what the server's answers to the commands printed
     curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
     char errorBuffer[CURL_ERROR_SIZE] {};
-    curl_slist* commands = nullptr;
-    // Noted when the transfer has ended:
-    bool loggedIn = false;
-    curl_off_t size = 0;
-    curl_off_t uploaded = 0;
-    PeerEnd end = PeerEnd::Open;
     // The data's file, when it comes from one (configureFromFile).
     std::unique_ptr<FILE, int (*)(FILE*)> file { nullptr, &std::fclose };
+
+    // Set by the client before the start: the URLs of the file, its temporary file and the folder, the
+    // three paths as the commands take them, and the limits (none where 0).
+    std::string fileUrl;
+    std::string temporaryUrl;
+    std::string folderUrl;
+    std::string filePath;
+    std::string temporaryPath;
+    std::string asidePath;
+    milliseconds connectTimeout { 0 };
+    milliseconds timeout { 0 };
+    milliseconds lowSpeedTime { 0 };
+    curl_off_t lowSpeedLimit = 0;
+    bool pinnedKey = false;
+
+    // Noted for the report, once the job has ended.
+    int result = CURLE_OK;
+    QString cause;
+    UploadOutcome outcome = UploadOutcome::NotPublished;
 
     static size_t readFile(char* buffer, size_t size, size_t count, void* source)
     {
@@ -94,7 +149,8 @@ public:
     {
         // Leave no copy of the password in freed memory.
         std::fill(password.begin(), password.end(), '\0');
-        curl_slist_free_all(commands);
+        curl_slist_free_all(quote);
+        curl_slist_free_all(postQuote);
     }
 
     // Sets what every transfer to the server needs: the account, the host-key check and the output.
@@ -113,7 +169,8 @@ public:
         curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
         // The server must prove who it is: by the pinned fingerprint of its key when one is set,
         // else by the known-hosts file, where an unknown or changed key is refused.
-        if (!settings.sftpHostKeySha256.isEmpty()) {
+        pinnedKey = !settings.sftpHostKeySha256.isEmpty();
+        if (pinnedKey) {
             curl_easy_setopt(easy, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256,
                 settings.sftpHostKeySha256.toStdString().c_str());
         } else {
@@ -123,15 +180,62 @@ public:
         }
     }
 
-    // SFTP commands run after the transfer (CURLOPT_POSTQUOTE) or instead of one (CURLOPT_QUOTE with no body).
-    void setCommands(CURLoption option, std::initializer_list<std::string> lines)
+    std::chrono::milliseconds lingerBound() const override { return cleanUpBound() + std::chrono::seconds(2); }
+
+protected:
+    CURLcode perform() override;
+
+    // Letting the job go ends its steps at once; a clean-up under way runs on to its end or its limit.
+    void onLetGo() override
     {
-        curl_slist_free_all(commands);
-        commands = nullptr;
-        for (const std::string& line : lines)
-            commands = curl_slist_append(commands, line.c_str());
-        curl_easy_setopt(handle(), option, commands);
+        std::lock_guard<std::mutex> guard(watchLock);
+        if (phase == Phase::Steps)
+            interrupt(Interruption::LetGo);
     }
+
+private:
+    enum class Phase { Steps, CleanUp, Done };
+    enum class Interruption { None, TimedOut, LetGo };
+    // Whether the earlier file was moved aside.
+    enum class Moved { No, Yes, Unsure };
+
+    // Reaching the server anew, logging in and two short commands: the connection's own limit and a
+    // margin for the commands bound it all.
+    milliseconds cleanUpBound() const
+    {
+        return (connectTimeout > milliseconds(0) ? connectTimeout : milliseconds(std::chrono::seconds(30)))
+            + std::chrono::seconds(5);
+    }
+
+    void runSteps();
+    StepEnd runStep(Step step);
+    void setCommands(std::initializer_list<std::string> before, std::initializer_list<std::string> after);
+    // After a failed step: puts the earlier file back where it may have been moved aside, then removes
+    // the temporary file where it may hold bytes of this upload, and says what holds the name.
+    void cleanUp(const StepEnd& failure, Moved moved, bool written);
+    QString causeOf(const StepEnd& failure) const;
+    bool diskFull(const StepEnd& failure) const;
+
+    // The watching thread: checks the limits until the job ends and `wake` is written to.
+    void watch(int wake);
+    void checkLimits(Clock::time_point now);
+    void interrupt(Interruption why);
+
+    curl_slist* quote = nullptr;
+    curl_slist* postQuote = nullptr;
+
+    // The limits' state, shared with the watching thread.
+    std::mutex watchLock;
+    Phase phase = Phase::Steps;
+    Interruption interruption = Interruption::None;
+    Step current = Step::PutBack;
+    bool stepReuses = false;
+    Clock::time_point started;
+    Clock::time_point stepStarted;
+    Clock::time_point cleanUpStarted;
+    Clock::time_point lastSample;
+    curl_off_t lastSampleBytes = 0;
+    Clock::time_point fastEnough; // when the upload last went at least lowSpeedLimit bytes a second
 
     static int collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
     {
@@ -173,196 +277,280 @@ public:
             return -1;
         return std::strtoll(lines.c_str() + at + key.size(), nullptr, 10);
     }
-
-protected:
-    void ended(CURLcode) override
-    {
-        curl_off_t pretransfer = 0;
-        curl_easy_getinfo(handle(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-        loggedIn = pretransfer > 0;
-        curl_easy_getinfo(handle(), CURLINFO_CONTENT_LENGTH_UPLOAD_T, &size);
-        curl_easy_getinfo(handle(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
-        end = connectionEnd();
-    }
 };
 
-uploadCURL::uploadCURL(QObject* parent)
-    : QObject(parent)
-    , job(std::make_shared<UploadJob>())
-    , cleanUp(std::make_shared<UploadJob>())
+CURLcode UploadJob::perform()
 {
-    connect(&transfer, &BackgroundTransfer::finished, this, &uploadCURL::transferDone);
-    watchdog.setInterval(100);
-    connect(&watchdog, &QTimer::timeout, this, &uploadCURL::checkTimeOuts);
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        started = Clock::now();
+        stepStarted = started;
+        lastSample = started;
+        fastEnough = started;
+    }
+    // The watching thread sleeps a tenth of a second at a time, and wakes at once when the job ends.
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    std::thread watcher;
+    try {
+        if (wake < 0)
+            throw std::system_error(errno, std::generic_category());
+        watcher = std::thread(&UploadJob::watch, this, wake);
+    } catch (const std::system_error&) {
+        // Without its limits the upload does not start: nothing was sent.
+        if (wake >= 0)
+            ::close(wake);
+        result = CURLE_FAILED_INIT;
+        cause = QStringLiteral("The upload could not be started");
+        return CURLE_FAILED_INIT;
+    }
+    runSteps();
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        phase = Phase::Done;
+    }
+    // Should the write fail, the watching thread sees the end at its next look.
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t told = ::write(wake, &one, sizeof one);
+    watcher.join();
+    ::close(wake);
+    return static_cast<CURLcode>(result);
 }
 
-uploadCURL::~uploadCURL()
+void UploadJob::runSteps()
 {
-    abort();
-}
-
-void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
-{
-    job->data.reset(std::move(text));
-    job->data.attachTo(job->handle());
-    configureTransfer(settings, fileName);
-}
-
-void uploadCURL::configureTransfer(const Settings& settings, const QString& fileName)
-{
-    pinnedKey = !settings.sftpHostKeySha256.isEmpty();
-    temporaryFile = newTemporaryName();
-    temporaryPath = commandPath(remotePath(settings, temporaryFile));
-    finalPath = commandPath(remotePath(settings, fileName));
-
-    CURL* handle = job->handle();
-    job->prepare(settings);
-    curl_easy_setopt(handle, CURLOPT_URL, uploadUrl(settings, temporaryFile).toStdString().c_str());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    // Run only once the file is whole and closed. The removal may fail: there may be no earlier file.
-    job->setCommands(CURLOPT_POSTQUOTE, { "*rm " + finalPath, "rename " + temporaryPath + " " + finalPath });
-
-    // The clean-up's commands name paths of their own; its URL only says where to log in.
-    cleanUp->prepare(settings);
-    curl_easy_setopt(cleanUp->handle(), CURLOPT_URL, (serverUrl(settings) + QLatin1Char('/')).toStdString().c_str());
-    curl_easy_setopt(cleanUp->handle(), CURLOPT_NOBODY, 1L);
-
-    connectTimeoutMs = settings.sftpConnectTimeoutSeconds * 1000LL;
-    lowSpeedLimit = settings.sftpLowSpeedLimitBytes;
-    lowSpeedTimeMs = settings.sftpLowSpeedTimeSeconds * 1000LL;
-    // A server that keeps trickling passes the low-speed check; the whole upload has its limit too.
-    timeoutMs = settings.sftpTimeoutSeconds * 1000LL;
-}
-
-void uploadCURL::configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile)
-{
-    job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
-    struct stat status { };
-    if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
-        throw std::runtime_error(std::string("the publish file cannot be read: ") + std::strerror(errno));
-    CURL* handle = job->handle();
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &UploadJob::readFile);
-    curl_easy_setopt(handle, CURLOPT_READDATA, job->file.get());
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
-    configureTransfer(settings, fileName);
-}
-
-void uploadCURL::start()
-{
-    cleaningUp = false;
-    cleanUpDone = false;
-    clock.start();
-    lastSampleMs = 0;
-    lastSampleBytes = 0;
-    fastEnoughMs = 0;
-    watchdog.start();
-    transfer.start(job);
-}
-
-void uploadCURL::abort()
-{
-    watchdog.stop();
-    transfer.stop();
-}
-
-std::string uploadCURL::debugText() const
-{
-    return job->collected;
-}
-
-void uploadCURL::transferDone(int result)
-{
-    watchdog.stop();
-    if (cleaningUp) {
-        // What the clean-up found can be read now.
-        cleanUpDone = true;
-        report();
+    // Whatever an earlier Publish of the file left (a crash, a network that stayed cut) is settled
+    // before anything else is written.
+    const StepEnd recovered = runStep(Step::PutBack);
+    if (recovered.result != CURLE_OK && recovered.result != CURLE_REMOTE_FILE_NOT_FOUND) {
+        // Nothing of this upload is on the server.
+        cleanUp(recovered, Moved::No, false);
         return;
     }
-    uploadResult = result;
-    if (result == CURLE_OK || !startCleanUp(result))
-        report();
+    const bool earlier = recovered.result == CURLE_OK;
+
+    StepEnd end = runStep(Step::Upload);
+    if (end.result != CURLE_OK) {
+        // A server that refused the open, or every step before it, left no temporary file of ours.
+        const bool written = end.loggedIn && end.result != CURLE_REMOTE_FILE_NOT_FOUND
+            && end.result != CURLE_REMOTE_ACCESS_DENIED && end.result != CURLE_REMOTE_DISK_FULL;
+        cleanUp(end, Moved::No, written);
+        return;
+    }
+    Moved moved = Moved::No;
+    if (earlier) {
+        end = runStep(Step::MoveAside);
+        if (end.result != CURLE_OK) {
+            // A refused move left the earlier file where it was; a lost answer leaves it unknown.
+            cleanUp(end, end.refused() ? Moved::No : Moved::Unsure, true);
+            return;
+        }
+        moved = Moved::Yes;
+    }
+    end = runStep(Step::Place);
+    if (end.result != CURLE_OK) {
+        cleanUp(end, moved, true);
+        return;
+    }
+    // A copy that cannot be dropped now is dropped by the next Publish's first step; the new file is in place.
+    if (moved == Moved::Yes)
+        runStep(Step::Drop);
+    result = CURLE_OK;
+    outcome = UploadOutcome::Published;
 }
 
-void uploadCURL::finish(int result)
+void UploadJob::setCommands(std::initializer_list<std::string> before, std::initializer_list<std::string> after)
 {
-    abort();
-    // A clean-up that takes too long is given up; the upload's own failure is what the user hears of.
-    if (!cleaningUp)
-        uploadResult = result;
-    report();
+    curl_slist_free_all(quote);
+    curl_slist_free_all(postQuote);
+    quote = nullptr;
+    postQuote = nullptr;
+    for (const std::string& line : before)
+        quote = curl_slist_append(quote, line.c_str());
+    for (const std::string& line : after)
+        postQuote = curl_slist_append(postQuote, line.c_str());
+    curl_easy_setopt(handle(), CURLOPT_QUOTE, quote);
+    curl_easy_setopt(handle(), CURLOPT_POSTQUOTE, postQuote);
 }
 
-void uploadCURL::report()
+UploadJob::StepEnd UploadJob::runStep(Step step)
 {
-    emit finished(uploadResult, uploadResult == CURLE_OK ? QString() : causeOf(uploadResult));
-}
-
-bool uploadCURL::startCleanUp(int result)
-{
-    // Only a file that was opened needs it; a server that refused the open, or every step before it, left none.
-    if (!job->loggedIn || result == CURLE_REMOTE_FILE_NOT_FOUND || result == CURLE_REMOTE_ACCESS_DENIED
-        || result == CURLE_REMOTE_DISK_FULL)
-        return false;
-    if (result == CURLE_QUOTE_ERROR) {
-        // The file is whole; only putting it in place failed. Where its name is free by now (the earlier
-        // file removed, the rename lost with the connection), the whole file takes it rather than nothing.
-        cleanUp->setCommands(CURLOPT_QUOTE, { "*rename " + temporaryPath + " " + finalPath, "*rm " + temporaryPath });
+    CURL* easy = handle();
+    // Commands whose names start with "*" may fail without failing the step.
+    switch (step) {
+    case Step::PutBack:
+        setCommands({ "*rename " + asidePath + " " + filePath }, { "*rm " + asidePath });
+        break;
+    case Step::Upload:
+        setCommands({}, {});
+        break;
+    case Step::MoveAside:
+        setCommands({ "rename " + filePath + " " + asidePath }, {});
+        break;
+    case Step::Place:
+        setCommands({ "rename " + temporaryPath + " " + filePath }, {});
+        break;
+    case Step::Drop:
+        setCommands({ "*rm " + asidePath }, {});
+        break;
+    case Step::RemoveTemporary:
+        // The server's free space is asked with the temporary file still there, for the cause.
+        headers.clear();
+        setCommands({ "*statvfs " + temporaryPath }, { "*rm " + temporaryPath });
+        break;
+    }
+    // Only the upload sends data; the other steps open at most the file their URL names, which a URL
+    // ending in "/" does not.
+    if (step == Step::Upload) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
     } else {
-        // A cut file is never renamed. The free space is asked first, with the cut file still there.
-        cleanUp->setCommands(CURLOPT_QUOTE, { "*statvfs " + temporaryPath, "*rm " + temporaryPath });
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     }
-    cleaningUp = true;
-    clock.restart();
-    watchdog.start();
-    transfer.start(cleanUp);
-    return true;
+    const std::string& url = step == Step::PutBack              ? fileUrl
+        : step == Step::Upload || step == Step::RemoveTemporary ? temporaryUrl
+                                                                : folderUrl;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    errorBuffer[0] = '\0';
+    hostKeyMatch = CURLKHMATCH_OK;
+    // A connection that lives on is used again: the step has no connecting to do.
+    bool held = false;
+    const bool reusing = connectionState(held) == PeerEnd::Open && held;
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        current = step;
+        stepReuses = reusing;
+        stepStarted = Clock::now();
+        lastSample = stepStarted;
+        lastSampleBytes = 0;
+        fastEnough = stepStarted;
+    }
+
+    StepEnd end;
+    end.step = step;
+    end.result = performTransfer();
+    // The transfer's clock reaches its "pretransfer" only after the commands; they run logged in.
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    end.loggedIn = pretransfer > 0 || reusing || end.result == CURLE_QUOTE_ERROR;
+    end.end = connectionState(end.connectionHeld);
+    end.error = errorBuffer;
+    end.hostKeyMatch = hostKeyMatch;
+    if (step == Step::Upload) {
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &end.size);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &end.uploaded);
+    }
+    return end;
 }
 
-void uploadCURL::checkTimeOuts()
+void UploadJob::cleanUp(const StepEnd& failure, Moved moved, bool written)
 {
-    const qint64 now = clock.elapsed();
-    if (cleaningUp) {
-        // Reaching the server, logging in and two short commands: the connection's own limit bounds it all.
-        const qint64 limit = connectTimeoutMs > 0 ? connectTimeoutMs : timeoutMs;
-        if (limit > 0 && now >= limit)
-            finish(CURLE_OPERATION_TIMEDOUT);
+    bool timedOut = false;
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        timedOut = interruption == Interruption::TimedOut;
+        phase = Phase::CleanUp;
+        cleanUpStarted = Clock::now();
+        // The steps' connection may be shut: the clean-up reuses it while it lives, else opens another.
+        resumeTransfers();
+    }
+    // Whether the new file may have taken the name: its rename was sent and not answered with a refusal.
+    const bool maybePlaced = failure.step == Step::Place && !failure.refused();
+
+    // After a move that failed, refused or not, the put-back step says what holds the name.
+    std::optional<CURLcode> putBack;
+    if (moved != Moved::No || failure.step == Step::MoveAside)
+        putBack = runStep(Step::PutBack).result;
+    std::optional<CURLcode> temporary;
+    if (written)
+        temporary = runStep(Step::RemoveTemporary).result;
+    // A temporary file gone after a rename of it that was sent: the rename was done.
+    const bool newFileInPlace = maybePlaced && temporary == CURLE_REMOTE_FILE_NOT_FOUND;
+
+    // The put-back ran to its end: a file holds the name (only whole files ever take it) or none does.
+    const bool putBackDone = putBack == CURLE_OK || putBack == CURLE_REMOTE_FILE_NOT_FOUND;
+    const bool notPlaced = !maybePlaced || temporary == CURLE_OK;
+    // Once the new file holds the name, a copy the put-back could not drop is only a stale one, which
+    // the next Publish drops.
+    if (newFileInPlace)
+        outcome = UploadOutcome::NewFileNotRegistered;
+    else if (putBack == CURLE_OK || (!putBackDone && moved == Moved::No))
+        outcome = UploadOutcome::NotPublished;
+    else if (putBack == CURLE_REMOTE_FILE_NOT_FOUND || (moved == Moved::Yes && notPlaced))
+        outcome = UploadOutcome::EarlierAside;
+    else
+        outcome = UploadOutcome::EarlierMaybeAside;
+
+    result = timedOut ? CURLE_OPERATION_TIMEDOUT : failure.result;
+    cause = timedOut ? QStringLiteral("The server did not answer in time") : causeOf(failure);
+}
+
+void UploadJob::watch(int wake)
+{
+    pollfd ended { wake, POLLIN, 0 };
+    for (;;) {
+        // A wait for a time, not until a moment: it follows the clock as libcurl's and Qt's waits do.
+        ::poll(&ended, 1, 100);
+        std::lock_guard<std::mutex> guard(watchLock);
+        if (phase == Phase::Done)
+            return;
+        checkLimits(Clock::now());
+    }
+}
+
+void UploadJob::checkLimits(Clock::time_point now)
+{
+    if (phase == Phase::CleanUp) {
+        // A clean-up past its bound is given up: what it could not set right is said in the report.
+        if (now - cleanUpStarted >= cleanUpBound())
+            interruptTransfer();
         return;
     }
+    if (interruption != Interruption::None)
+        return;
     // The upload's speed over the last second or so.
-    if (now - lastSampleMs >= 1000) {
-        const curl_off_t bytes = job->bytesSent();
-        if ((bytes - lastSampleBytes) * 1000 >= lowSpeedLimit * (now - lastSampleMs))
-            fastEnoughMs = now;
-        lastSampleMs = now;
+    if (current == Step::Upload && now - lastSample >= std::chrono::seconds(1)) {
+        const curl_off_t bytes = bytesSent();
+        const auto elapsedMs = std::chrono::duration_cast<milliseconds>(now - lastSample).count();
+        if ((bytes - lastSampleBytes) * 1000 >= lowSpeedLimit * elapsedMs)
+            fastEnough = now;
+        lastSample = now;
         lastSampleBytes = bytes;
     }
     // A limit of 0 is no limit, as with libcurl's own options.
-    const bool connecting = !job->pastConnecting();
-    if ((timeoutMs > 0 && now >= timeoutMs) || (connecting && connectTimeoutMs > 0 && now >= connectTimeoutMs)
-        || (lowSpeedTimeMs > 0 && now - fastEnoughMs >= lowSpeedTimeMs))
-        finish(CURLE_OPERATION_TIMEDOUT);
+    const milliseconds none(0);
+    const bool connecting = !stepReuses && !pastConnecting();
+    if ((timeout > none && now - started >= timeout)
+        || (connecting && connectTimeout > none && now - stepStarted >= connectTimeout)
+        || (current == Step::Upload && lowSpeedTime > none && now - fastEnough >= lowSpeedTime))
+        interrupt(Interruption::TimedOut);
 }
 
-bool uploadCURL::diskFull() const
+void UploadJob::interrupt(Interruption why)
 {
-    if (!cleanUpDone)
-        return false;
-    const long long available = cleanUp->printed("f_bavail");
-    const long long blockSize = cleanUp->printed("f_frsize");
+    if (interruption == Interruption::None)
+        interruption = why;
+    interruptTransfer();
+}
+
+bool UploadJob::diskFull(const StepEnd& failure) const
+{
+    const long long available = printed("f_bavail");
+    const long long blockSize = printed("f_frsize");
     if (available < 0 || blockSize < 0)
         return false;
     // Less room than the rest of the file needed.
-    return available * blockSize < std::max<long long>(job->size - job->uploaded, 1);
+    return available * blockSize < std::max<long long>(failure.size - failure.uploaded, 1);
 }
 
-QString uploadCURL::causeOf(int result) const
+QString UploadJob::causeOf(const StepEnd& failure) const
 {
-    switch (result) {
+    const int code = failure.result;
+    switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
         if (pinnedKey)
             return QStringLiteral("The server's host key is not the one this program expects");
-        if (job->hostKeyMatch == CURLKHMATCH_MISMATCH)
+        if (failure.hostKeyMatch == CURLKHMATCH_MISMATCH)
             return QStringLiteral("The server's host key has changed since it was last trusted");
         return QStringLiteral("The server's host key is not known");
     case CURLE_LOGIN_DENIED:
@@ -382,25 +570,96 @@ QString uploadCURL::causeOf(int result) const
         break;
     }
     // libcurl says "Error in the SSH layer" for a write the server refused and for a connection it
-    // dropped alike: the server's free space and the socket tell them apart.
-    if (job->loggedIn) {
-        if (diskFull())
+    // dropped alike, and a failed command for a refusal and for a connection lost under it: the server's
+    // free space and the socket tell them apart.
+    if (failure.loggedIn) {
+        if (failure.step == Step::Upload && diskFull(failure))
             return QStringLiteral("The server's disk is full");
-        if (job->end == TransferJob::PeerEnd::Closed)
+        if (failure.end == PeerEnd::Closed)
             return QStringLiteral("The server closed the connection");
-        if (job->end == TransferJob::PeerEnd::Reset)
+        if (failure.end == PeerEnd::Reset)
             return QStringLiteral("The connection to the server was reset");
-        if (result == CURLE_QUOTE_ERROR)
+        if (code == CURLE_QUOTE_ERROR && failure.step == Step::MoveAside)
+            return QStringLiteral("The server did not let the earlier file make way for the new one");
+        if (code == CURLE_QUOTE_ERROR)
             return QStringLiteral("The server did not let the uploaded file take its name");
-        if (!job->errorBuffer[0] && (result == CURLE_SSH || result == CURLE_SEND_ERROR))
+        if (failure.error.empty() && (code == CURLE_SSH || code == CURLE_SEND_ERROR))
             return QStringLiteral("The server could not write the file");
     }
     // libcurl's own words, which never hold the password.
-    QString text = QString::fromUtf8(
-        job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
+    QString text = QString::fromStdString(
+        failure.error.empty() ? std::string(curl_easy_strerror(static_cast<CURLcode>(code))) : failure.error);
     while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
+}
+
+uploadCURL::uploadCURL(QObject* parent)
+    : QObject(parent)
+    , job(std::make_shared<UploadJob>())
+{
+    connect(&transfer, &BackgroundTransfer::finished, this, &uploadCURL::transferDone);
+}
+
+uploadCURL::~uploadCURL()
+{
+    abort();
+}
+
+void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
+{
+    job->data.reset(std::move(text));
+    job->data.attachTo(job->handle());
+    configureTransfer(settings, fileName);
+}
+
+void uploadCURL::configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile)
+{
+    job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
+    struct stat status { };
+    if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
+        throw std::runtime_error(std::string("the publish file cannot be read: ") + std::strerror(errno));
+    CURL* handle = job->handle();
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &UploadJob::readFile);
+    curl_easy_setopt(handle, CURLOPT_READDATA, job->file.get());
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    configureTransfer(settings, fileName);
+}
+
+void uploadCURL::configureTransfer(const Settings& settings, const QString& fileName)
+{
+    job->prepare(settings);
+    job->fileUrl = uploadUrl(settings, fileName).toStdString();
+    job->temporaryUrl = uploadUrl(settings, temporaryName(fileName)).toStdString();
+    job->folderUrl = uploadUrl(settings, QString()).toStdString();
+    job->filePath = commandPath(remotePath(settings, fileName));
+    job->temporaryPath = commandPath(remotePath(settings, temporaryName(fileName)));
+    job->asidePath = commandPath(remotePath(settings, asideName(fileName)));
+    job->connectTimeout = std::chrono::seconds(settings.sftpConnectTimeoutSeconds);
+    job->lowSpeedLimit = settings.sftpLowSpeedLimitBytes;
+    job->lowSpeedTime = std::chrono::seconds(settings.sftpLowSpeedTimeSeconds);
+    // A server that keeps trickling passes the low-speed check; the whole upload has its limit too.
+    job->timeout = std::chrono::seconds(settings.sftpTimeoutSeconds);
+}
+
+void uploadCURL::start()
+{
+    transfer.start(job);
+}
+
+void uploadCURL::abort()
+{
+    transfer.stop();
+}
+
+std::string uploadCURL::debugText() const
+{
+    return job->collected;
+}
+
+void uploadCURL::transferDone()
+{
+    emit finished(job->result, job->result == CURLE_OK ? QString() : job->cause, job->outcome);
 }
 
 namespace {

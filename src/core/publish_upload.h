@@ -1,20 +1,20 @@
-// The publish-file upload: one SFTP transfer, from a file or from memory, into the server's upload
-// folder, run on a thread of its own (curl_support.h) so that the window never waits for the server.
+// The publish-file upload: SFTP transfers, from a file or from memory, into the server's upload folder,
+// run on a thread of their own (curl_support.h) so that the window never waits for the server.
 //
-// The file is written under a temporary name in the same folder and takes its own name only once it is
-// whole, so a broken upload never leaves an empty or cut file where players download the dataset. A
+// The file is written under a temporary name of its own (".<name>.part") and takes its name only once it
+// is whole, so a broken upload never leaves an empty or cut file where players download the dataset. A
 // plain SFTP rename does not replace an existing file (OpenSSH refuses it), and libcurl's "rename" is
-// that plain rename, never the "posix-rename@openssh.com" extension: so the earlier file is removed just
-// before the rename.
+// that plain rename, never the "posix-rename@openssh.com" extension: so the earlier file is first moved
+// aside (".<name>.previous"), never removed before the new file holds the name, and put back on any
+// failure. Both names derive from the publish file's name, so a Publish finds what an earlier one of the
+// same dataset left behind (a crash, a network that stayed cut) and settles it before anything else.
 #pragma once
 
 #include "core/curl_support.h"
 #include "core/publishing_settings.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <curl/curl.h>
 #include <memory>
 #include <optional>
@@ -24,69 +24,57 @@ namespace publishing {
 
 class UploadJob;
 
-// One libcurl easy handle for one upload; nothing reuses it.
+// What the upload left under the publish file's name.
+enum class UploadOutcome {
+    Published, // the new file holds the name
+    NotPublished, // the earlier file holds it as before, or none when there was none
+    NewFileNotRegistered, // the new file holds it, though the server's answer to that was lost
+    EarlierAside, // no file holds it: the earlier one lies aside, and the next Publish puts it back
+    EarlierMaybeAside, // the earlier file may lie aside: whether it was moved is not known
+};
+
+// The names in the upload folder that the upload of `fileName` uses besides it: its temporary file, and
+// where the earlier file lies while the new one takes its place. Hidden names, never of the publish-file
+// form.
+QString temporaryName(const QString& fileName);
+QString asideName(const QString& fileName);
+
+// One upload of the publish file, with the steps that put it in place, on one connection where it lives.
 class uploadCURL : public QObject {
     Q_OBJECT
 public:
     explicit uploadCURL(QObject* parent = nullptr);
     ~uploadCURL() override;
 
-    // Sets every option: the data, the URL of the temporary file (percent-encoded, so the name arrives as
-    // given), upload mode, verbose output into the collector, the account, the host-key check, time-outs,
-    // and the commands that then put the file in place under `fileName`.
+    // Sets every option: the data, the URLs of the file, of its temporary file and of the folder
+    // (percent-encoded, so the names arrive as given), verbose output into the collector, the account,
+    // the host-key check and the time-outs.
     void configure(const Settings& settings, const QString& fileName, std::string data);
     // The same, with the data read from the file at `localFile`, which is opened here: the caller may
     // remove the file once this returns. Throws when it cannot be opened.
     void configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile);
-    // Starts the transfer and returns at once; finished() reports its end.
+    // Starts the upload and returns at once; finished() reports its end.
     void start();
-    // Ends the transfer at once, whatever the server does; nothing is reported.
+    // Ends the upload at once, whatever the server does; nothing is reported. What the upload had
+    // already changed on the server is set right beside, bounded in time, with nobody waiting for it.
     void abort();
 
-    // What the transfer printed, with the password blanked out; for diagnosis only, once finished()
+    // What the transfers printed, with the password blanked out; for diagnosis only, once finished()
     // has reported.
     std::string debugText() const;
 
 signals:
-    // libcurl's result code, 0 meaning success, and otherwise what went wrong in a few words.
-    void finished(int result, const QString& cause);
+    // libcurl's result code of the step that failed, 0 meaning success; otherwise what went wrong in a
+    // few words; and what holds the file's name on the server now.
+    void finished(int result, const QString& cause, publishing::UploadOutcome outcome);
 
 private:
     // Every option but the data.
     void configureTransfer(const Settings& settings, const QString& fileName);
-    void transferDone(int result);
-    // Ends the transfer and reports `result`.
-    void finish(int result);
-    // After a broken upload: a second connection removes the temporary file (or, when only the rename
-    // failed, gives the whole file its name where that name is free) and asks the server's free space.
-    bool startCleanUp(int result);
-    void report();
-    void checkTimeOuts();
-    QString causeOf(int result) const;
-    bool diskFull() const;
+    void transferDone();
 
     BackgroundTransfer transfer;
     std::shared_ptr<UploadJob> job;
-    std::shared_ptr<UploadJob> cleanUp;
-    bool cleaningUp = false;
-    bool cleanUpDone = false;
-    int uploadResult = 0;
-    QString temporaryFile;
-    std::string temporaryPath; // both as the quote commands take them
-    std::string finalPath;
-    // The time-outs are kept here, not by libcurl: libcurl ending a transfer by its own time-out says
-    // goodbye to the server and waits for its answer before it reports, while ending it here drops the
-    // connection and reports at once.
-    QTimer watchdog;
-    QElapsedTimer clock;
-    qint64 connectTimeoutMs = 0;
-    qint64 timeoutMs = 0;
-    qint64 lowSpeedTimeMs = 0;
-    curl_off_t lowSpeedLimit = 0;
-    qint64 lastSampleMs = 0;
-    curl_off_t lastSampleBytes = 0;
-    qint64 fastEnoughMs = 0; // when the upload last went at least lowSpeedLimit bytes a second
-    bool pinnedKey = false;
 };
 
 // The URL of a file in the upload folder; the name goes in percent-encoded.

@@ -71,6 +71,29 @@ void closePanel(QPointer<Panel>& panel)
     panel = nullptr;
 }
 
+// What the message says of an upload that did not publish: the localised text whole and the cause, and
+// what the server holds under the file's name when that is not simply what was there before.
+QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, const QString& fileName)
+{
+    using publishing::UploadOutcome;
+    if (outcome == UploadOutcome::NewFileNotRegistered)
+        return QStringLiteral("its new file is on the server under its name, but the server's confirmation was lost "
+                              "(%1), so the dataset was not registered. Please publish it again to register it")
+            .arg(cause);
+    QString text = localText_PleaseTryAgain() + QLatin1Char(' ') + cause;
+    if (outcome == UploadOutcome::EarlierAside)
+        text += QStringLiteral(". The dataset's earlier file could not be put back under its name, so players cannot "
+                               "download the dataset now: it is kept on the server as %1, and the next Publish of "
+                               "this dataset puts it back before anything else")
+                    .arg(publishing::asideName(fileName));
+    else if (outcome == UploadOutcome::EarlierMaybeAside)
+        text += QStringLiteral(". The dataset's earlier file may now be kept on the server as %1 instead of under its "
+                               "name, so that players may not be able to download the dataset; the next Publish of "
+                               "this dataset puts it back before anything else")
+                    .arg(publishing::asideName(fileName));
+    return text;
+}
+
 // The moment of publication to the second, so that the stored and the shown value agree.
 QDateTime publishMoment()
 {
@@ -501,7 +524,8 @@ void publishDatabaseWindow::uploadAndRegister(const datasetClass& dataset, bool 
 
 void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool update)
 {
-    // The upload runs on the event loop; closing the dialog ends it at once.
+    // The upload runs beside the window; closing the dialog ends it at once, and what it had changed on
+    // the server is set right beside, with nobody waiting for it.
     try {
         upload = new publishing::uploadCURL(this);
         upload->configureFromFile(settings, dataset.strFileNameUpload, build->filePath());
@@ -516,16 +540,17 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
     // The upload holds the file open: its name goes now, whatever happens to the upload.
     dropBuild();
     connect(upload, &publishing::uploadCURL::finished, this,
-        ui::guarded([this, dataset, update](int result, const QString& cause) {
+        ui::guarded([this, dataset, update](int, const QString& cause, publishing::UploadOutcome outcome) {
             if (upload) {
                 upload->deleteLater();
                 upload = nullptr;
             }
             if (closed)
                 return;
-            if (result != 0) {
-                // The localised text stays whole; the cause tells the user what to fix.
-                failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + cause);
+            // Only a file that took its name after a confirmed upload is registered: one whose
+            // confirmation was lost is left to the user's next Publish.
+            if (outcome != publishing::UploadOutcome::Published) {
+                failPublishing(uploadFailure(outcome, cause, dataset.strFileNameUpload));
                 return;
             }
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,

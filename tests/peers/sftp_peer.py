@@ -2,7 +2,8 @@
 
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hosts (the host key),
 other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
-root/upload/ (the upload folder, seen by clients as /upload/).
+root/upload/ (the upload folder, seen by clients as /upload/), and operations.log, which lists each
+login and each open, rename and remove with the file names, one a line, as the peer takes them.
 --stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
 the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
 upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
@@ -10,6 +11,13 @@ upload) is never answered. Each held or slowed step appends its name (open, writ
 write to a full disk (a bare failure status), and the file system then reports no free block.
 --reset-after BYTES: such a write instead makes the server reset the connection (TCP RST).
 --refuse-remove NAME: removing a file of that name is refused (permission denied).
+--refuse-rename NAME: renaming a file of that name is refused (permission denied); may be given more
+than once.
+--hold-rename NAME: the first rename of a file of that name is neither done nor answered ("rename" in
+held.log). --drop-after-rename NAME: the first rename of a file of that name is done, and then the
+connection is closed before the answer ("dropped" in held.log).
+--refuse-login N: the Nth login (counted from 1) is refused as a wrong password would be; may be given
+more than once.
 A plain rename never replaces an existing file, as with OpenSSH; the "posix-rename@openssh.com"
 extension does.
 """
@@ -35,11 +43,29 @@ def main():
     parser.add_argument("--disk-full-after", type=int, default=-1)
     parser.add_argument("--reset-after", type=int, default=-1)
     parser.add_argument("--refuse-remove", default=None)
+    parser.add_argument("--refuse-rename", action="append", default=[])
+    parser.add_argument("--hold-rename", default=None)
+    parser.add_argument("--drop-after-rename", default=None)
+    parser.add_argument("--refuse-login", type=int, action="append", default=[])
     args = parser.parse_args()
+    logins = [0]
+    once = set()
 
     def note(step):
         with open(os.path.join(args.folder, "held.log"), "a") as f:
             f.write(step + "\n")
+
+    def record(operation, *paths):
+        names = " ".join(os.path.basename(os.fsdecode(p)) for p in paths)
+        with open(os.path.join(args.folder, "operations.log"), "a") as f:
+            f.write(f"{operation} {names}".rstrip() + "\n")
+
+    def first_time(option, path, name):
+        """True for the first call on a file named `name` for this option."""
+        if name is None or os.path.basename(os.fsdecode(path)) != name or option in once:
+            return False
+        once.add(option)
+        return True
 
     root = os.path.join(args.folder, "root")
     os.makedirs(os.path.join(root, "upload"), exist_ok=True)
@@ -54,17 +80,27 @@ def main():
             return True
 
         def validate_password(self, username, password):
+            logins[0] += 1
+            record("login")
+            if logins[0] in args.refuse_login:
+                return False
             return username == args.user and password == args.password
+
+    written = set()  # files opened for writing: the uploads
 
     class Sftp(asyncssh.SFTPServer):
         def __init__(self, chan):
             super().__init__(chan, chroot=root)
 
         async def open(self, path, pflags, attrs):
+            record("open", path)
             if args.stall_open:
                 note("open")
                 await asyncio.Event().wait()
-            return super().open(path, pflags, attrs)
+            file_obj = super().open(path, pflags, attrs)
+            if pflags & asyncssh.FXF_WRITE:
+                written.add(file_obj)
+            return file_obj
 
         async def write(self, file_obj, offset, data):
             if args.disk_full_after >= 0 and offset + len(data) > args.disk_full_after:
@@ -89,20 +125,32 @@ def main():
                                              files=1000, ffree=900, favail=900, namemax=255)
             return super().statvfs(path)
 
-        def rename(self, oldpath, newpath):
+        async def rename(self, oldpath, newpath):
+            record("rename", oldpath, newpath)
+            if os.path.basename(os.fsdecode(oldpath)) in args.refuse_rename:
+                raise asyncssh.SFTPPermissionDenied("Permission denied")
+            if first_time("hold", oldpath, args.hold_rename):
+                note("rename")
+                await asyncio.Event().wait()
             # OpenSSH's sftp-server links the new name and fails on an existing one: SSH_FX_FAILURE.
             if os.path.lexists(self.map_path(newpath)):
                 raise asyncssh.SFTPFailure("Failure")
-            return super().rename(oldpath, newpath)
+            result = super().rename(oldpath, newpath)
+            if first_time("drop", oldpath, args.drop_after_rename):
+                note("dropped")
+                self.channel.get_connection().abort()
+                await asyncio.Event().wait()
+            return result
 
         def remove(self, path):
+            record("remove", path)
             if args.refuse_remove is not None and os.path.basename(self.map_path(path)) == os.fsencode(args.refuse_remove):
                 raise asyncssh.SFTPPermissionDenied("Permission denied")
             return super().remove(path)
 
         async def close(self, file_obj):
             result = super().close(file_obj)
-            if args.hold_close:
+            if args.hold_close and file_obj in written:
                 note("close")
                 await asyncio.Event().wait()
             return result

@@ -180,6 +180,13 @@ protected:
 
     // Every file of the upload folder, a temporary one too.
     QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files | QDir::Hidden); }
+    // A file in the upload folder, as an earlier Publish left it.
+    void placeUpload(const QString& name, const QByteArray& content) const
+    {
+        QFile file(sftp->file("root/upload/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
 
     QVariant storedCode() const
     {
@@ -319,10 +326,7 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
     const QString earlierName = "sv_dataset_jo@example.org.json";
     prepare({ {}, { "--list-body", R"({"datasets":[{"ID":17,"datasetFileName":"sv_dataset_jo@example.org.json"}]})" },
         {} });
-    QFile earlier(sftp->file("root/upload/" + earlierName));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write(QByteArray(4096, ' ') + "{}");
-    earlier.close();
+    placeUpload(earlierName, QByteArray(4096, ' ') + "{}");
     const Replies replies { Reply::Yes, Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
@@ -762,6 +766,131 @@ TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
     EXPECT_TRUE(requests("/api/publishDataset").empty());
     EXPECT_TRUE(storedPublished().isEmpty());
 }
+
+// The file an earlier Publish of the test's dataset left on the server, under the name made from the
+// address as typed on the Dataset page, and the names the upload uses beside it.
+const QString publishedName = "sv_dataset_ Jo.Tester@Example.org .json";
+const QString temporaryName = ".sv_dataset_ Jo.Tester@Example.org .json.part";
+const QString asideName = ".sv_dataset_ Jo.Tester@Example.org .json.previous";
+const QByteArray earlierFile = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
+
+// How the server holds the upload up: its arguments and the step it notes in held.log.
+struct HeldUpload {
+    const char* what;
+    QStringList sftpArguments;
+    const char* heldStep;
+};
+
+void PrintTo(const HeldUpload& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class ClosingDuringTheUpload : public PublishDialog, public ::testing::WithParamInterface<HeldUpload> { };
+
+// Closed while the server holds the file's data or its rename into place, the dialog goes at once, and
+// the upload's clean-up, beside and reporting to nobody, leaves the earlier file under its name and
+// nothing else.
+TEST_P(ClosingDuringTheUpload, LeavesTheEarlierFileAndNoTemporaryFile)
+{
+    const HeldUpload& c = GetParam();
+    prepare({ {}, {}, c.sftpArguments });
+    placeUpload(publishedName, earlierFile);
+    openDialog();
+    ASSERT_TRUE(waitForCodeEntry());
+    typeCode(codeOfMail(0));
+    ASSERT_TRUE(sftp->waitForFile("held.log", c.heldStep));
+    EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
+    EXPECT_TRUE(waitFor([&] { return uploads() == QStringList { publishedName }; }))
+        << uploads().join(", ").toStdString();
+    EXPECT_EQ(sftp->readFile("root/upload/" + publishedName), earlierFile);
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ClosingDuringTheUpload,
+    ::testing::Values(HeldUpload { "writing", { "--trickle", "3600" }, "write" },
+        HeldUpload { "placing", { "--hold-rename", temporaryName }, "rename" }),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// An upload the server cut where the earlier file cannot simply be back in place: the message says what
+// the server holds and that Publish must be repeated; nothing is registered; and the next Publish
+// settles what was left before anything else, and publishes.
+struct CutUpload {
+    const char* what;
+    QStringList sftpArguments;
+    QString expected;
+    // The files left, with whether each holds the new file (else the earlier one).
+    QList<QPair<QString, bool>> files;
+};
+
+void PrintTo(const CutUpload& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CutUploads : public PublishDialog, public ::testing::WithParamInterface<CutUpload> { };
+
+TEST_P(CutUploads, SayWhatTheServerHoldsAndTheNextPublishSettlesIt)
+{
+    const CutUpload& c = GetParam();
+    prepare({ {}, {}, c.sftpArguments });
+    placeUpload(publishedName, earlierFile);
+    const std::string publishFile = publishing::createPublishFile(*session().gameDB);
+    {
+        const Replies replies { Reply::Ok };
+        publishWithMailedCode();
+        ASSERT_TRUE(waitForClosed());
+        ASSERT_EQ(replies.seen().size(), 1);
+        EXPECT_EQ(replies.seen()[0], c.expected);
+    }
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+    QStringList names;
+    for (const auto& [name, isNew] : c.files) {
+        names.append(name);
+        EXPECT_EQ(sftp->readFile("root/upload/" + name).toStdString(), isNew ? publishFile : earlierFile.toStdString())
+            << name.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(uploads(), names) << uploads().join(", ").toStdString();
+
+    const int before = sftp->readFile("operations.log").count('\n');
+    const Replies replies { Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(replies.seen().size(), 1);
+    EXPECT_TRUE(replies.seen()[0].startsWith("The dataset was published successfully."))
+        << replies.seen()[0].toStdString();
+    EXPECT_EQ(uploads(), QStringList { publishedName });
+    EXPECT_EQ(sftp->readFile("root/upload/" + publishedName).toStdString(), publishFile);
+    EXPECT_EQ(requests("/api/publishDataset").size(), 1u);
+    const QList<QByteArray> steps = sftp->readFile("operations.log").split('\n').mid(before);
+    ASSERT_GE(steps.size(), 2);
+    EXPECT_EQ(steps[0], "login");
+    EXPECT_EQ(QString::fromUtf8(steps[1]), "rename " + asideName + " " + publishedName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CutUploads,
+    ::testing::Values(
+        // The new file took its name, and the answer that said so was lost.
+        CutUpload { "answer_to_the_place_lost", { "--drop-after-rename", temporaryName },
+            "The dataset could not be published: its new file is on the server under its name, but the server's "
+            "confirmation was lost (The server closed the connection), so the dataset was not registered. Please "
+            "publish it again to register it.",
+            { { publishedName, true } } },
+        // Cut right after the earlier file was moved aside, and the clean-up cannot log in.
+        CutUpload { "cut_after_the_move_aside_and_clean_up_refused",
+            { "--drop-after-rename", publishedName, "--refuse-login", "2", "--refuse-login", "3" },
+            uploadFailed
+                + "The server closed the connection. The dataset's earlier file may now be kept on the server as "
+                + asideName
+                + " instead of under its name, so that players may not be able to download the dataset; the next "
+                  "Publish of this dataset puts it back before anything else.",
+            { { temporaryName, true }, { asideName, false } } }),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // Closing while the mail server says nothing returns at once, and the loop turned meanwhile.
 TEST_F(PublishDialog, ClosingWhileTheMailServerIsSilentReturnsAtOnce)

@@ -1,20 +1,25 @@
 // The publish-file upload against a real SFTP peer: the file arrives byte for byte and replaces an
-// earlier one whole; a broken upload leaves the earlier file as it was, says why and takes its temporary
-// file away; a wrong password or an unknown or changed host key stops the transfer with its cause;
-// silent, stalling and trickling servers end at their time-outs while the event loop keeps turning; an
-// abort ends the upload at once.
+// earlier one whole, over one connection; a broken upload leaves the earlier file as it was, says why and
+// takes its temporary file away, or says what it could not set right, which the next upload settles
+// first; a wrong password or an unknown or changed host key stops the transfer with its cause; silent,
+// stalling and trickling servers end at their time-outs while the event loop keeps turning; an abort
+// ends the upload at once and its clean-up goes on beside, as it does when the program quits.
 #include "peer_process.h"
 
 #include "core/publish_upload.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+using publishing::UploadOutcome;
 using testing_support::LoopGapMeter;
 using testing_support::PeerProcess;
 
@@ -24,6 +29,7 @@ struct Outcome {
     bool done = false;
     int result = -1;
     QString cause;
+    UploadOutcome left = UploadOutcome::Published;
     qint64 ms = 0;
     qint64 worstPauseMs = 0;
 };
@@ -34,11 +40,13 @@ Outcome runUpload(const publishing::Settings& settings, const QString& fileName,
     publishing::uploadCURL upload;
     upload.configure(settings, fileName, data);
     Outcome outcome;
-    QObject::connect(&upload, &publishing::uploadCURL::finished, [&](int result, const QString& cause) {
-        outcome.done = true;
-        outcome.result = result;
-        outcome.cause = cause;
-    });
+    QObject::connect(&upload, &publishing::uploadCURL::finished,
+        [&](int result, const QString& cause, UploadOutcome left) {
+            outcome.done = true;
+            outcome.result = result;
+            outcome.cause = cause;
+            outcome.left = left;
+        });
     LoopGapMeter meter;
     QElapsedTimer clock;
     clock.start();
@@ -49,19 +57,24 @@ Outcome runUpload(const publishing::Settings& settings, const QString& fileName,
     return outcome;
 }
 
-publishing::Settings peerSettings(const PeerProcess& peer)
+publishing::Settings peerSettings(int port, const QString& peerFolder)
 {
     publishing::Settings settings;
     settings.serverHost = "127.0.0.1";
-    settings.sftpPort = peer.port();
+    settings.sftpPort = port;
     settings.sftpUser = "kestrow";
     settings.sftpPassword = "Harbor-pass!472";
     settings.sftpFolder = "/upload/";
-    settings.sftpKnownHosts = peer.file("known_hosts");
+    settings.sftpKnownHosts = QDir(peerFolder).filePath("known_hosts");
     settings.sftpConnectTimeoutSeconds = 10;
     settings.sftpLowSpeedTimeSeconds = 10;
     settings.sftpTimeoutSeconds = 20;
     return settings;
+}
+
+publishing::Settings peerSettings(const PeerProcess& peer)
+{
+    return peerSettings(peer.port(), peer.folder());
 }
 
 const QStringList account { "--user", "kestrow", "--password", "Harbor-pass!472" };
@@ -70,6 +83,20 @@ const QStringList account { "--user", "kestrow", "--password", "Harbor-pass!472"
 QStringList uploadFolder(const PeerProcess& peer)
 {
     return QDir(peer.file("root/upload")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Writes a file into the peer's upload folder, as an earlier upload (or a crash) left it.
+void placeFile(const PeerProcess& peer, const QString& name, const QByteArray& content)
+{
+    QFile file(peer.file("root/upload/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The operations the peer took, one a line ("login", "rename a b", ...).
+QStringList operations(const PeerProcess& peer)
+{
+    return QString::fromUtf8(peer.readFile("operations.log")).split('\n', Qt::SkipEmptyParts);
 }
 
 class Upload : public ::testing::Test {
@@ -92,7 +119,10 @@ TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
     const Outcome second = runUpload(settings, "sv_dataset_a b+c@example.org.json", "{}");
     ASSERT_EQ(second.result, 0);
     EXPECT_TRUE(second.cause.isEmpty());
+    EXPECT_EQ(second.left, UploadOutcome::Published);
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), "{}");
+    // Each upload's steps (settle, upload, move aside, place, drop) share one connection.
+    EXPECT_EQ(operations(peer).count("login"), 2);
 
     // A name with percent signs arrives as written, not decoded; quotes and blanks likewise.
     ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").result, 0);
@@ -102,13 +132,16 @@ TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
                             "sv_dataset_a b+c@example.org.json" }));
 }
 
-// How an upload breaks off: the peer's arguments, whether an earlier file of the name lies there, and
-// the cause the user is told.
+// How an upload breaks off with the earlier file back in place: the peer's arguments, whether an earlier
+// file of the name lies there, the cause the user is told, and limits of the case's own.
 struct Broken {
     const char* what;
     QStringList arguments;
     bool earlierFile;
     const char* cause;
+    void (*limits)(publishing::Settings&) = nullptr;
+    // The server answered every step: the earlier file comes back over the upload's own connection.
+    bool oneConnection = false;
 };
 
 void PrintTo(const Broken& c, std::ostream* out)
@@ -117,42 +150,171 @@ void PrintTo(const Broken& c, std::ostream* out)
 }
 
 const char* const publishName = "sv_dataset_jo@example.org.json";
+const char* const temporaryFile = ".sv_dataset_jo@example.org.json.part";
+const char* const asideFile = ".sv_dataset_jo@example.org.json.previous";
+// What an earlier upload left under the file's name.
+const QByteArray earlier = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
 
 const Broken brokenUploads[] = {
     { "disk full over an earlier file", { "--disk-full-after", "65536" }, true, "The server's disk is full" },
     { "disk full for a new file", { "--disk-full-after", "65536" }, false, "The server's disk is full" },
     { "connection reset", { "--reset-after", "65536" }, true, "The connection to the server was reset" },
     // The earlier file stays, so the whole new one cannot take its name.
-    { "earlier file cannot be removed", { "--refuse-remove", publishName }, true,
-        "The server did not let the uploaded file take its name" },
+    { "earlier file cannot be moved aside", { "--refuse-rename", publishName }, true,
+        "The server did not let the earlier file make way for the new one", nullptr, true },
+    { "uploaded file cannot take its name", { "--refuse-rename", temporaryFile }, true,
+        "The server did not let the uploaded file take its name", nullptr, true },
+    // Cut with the earlier file moved aside: a new connection puts it back.
+    { "cut after the move aside", { "--drop-after-rename", publishName }, true, "The server closed the connection" },
+    { "whole-upload time-out while the new file takes its name", { "--hold-rename", temporaryFile }, true,
+        "The server did not answer in time", [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; } },
 };
 
 class BrokenUpload : public ::testing::TestWithParam<Broken> { };
 
-// The earlier file stays byte for byte (a new name gets no file at all), the temporary file is taken
-// away again, and the cause is the server's, not "Error in the SSH layer".
+// The earlier file stays byte for byte, or is put back so (a new name gets no file at all), the temporary
+// file is taken away again, and the cause is the server's, not "Error in the SSH layer".
 TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
 {
     const Broken& c = GetParam();
     PeerProcess peer("sftp_peer.py", account + c.arguments);
-    const QString earlierPath = peer.file(QString("root/upload/") + publishName);
-    const QByteArray earlier = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
-    if (c.earlierFile) {
-        QFile file(earlierPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(earlier);
-    }
-    const Outcome outcome = runUpload(peerSettings(peer), publishName, std::string(256 * 1024, 'n'));
+    if (c.earlierFile)
+        placeFile(peer, publishName, earlier);
+    publishing::Settings settings = peerSettings(peer);
+    if (c.limits)
+        c.limits(settings);
+    const Outcome outcome = runUpload(settings, publishName, std::string(256 * 1024, 'n'));
     EXPECT_NE(outcome.result, 0);
     EXPECT_EQ(outcome.cause.toStdString(), c.cause);
+    EXPECT_EQ(outcome.left, UploadOutcome::NotPublished);
     EXPECT_EQ(uploadFolder(peer), c.earlierFile ? QStringList { publishName } : QStringList());
     if (c.earlierFile) {
-        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName).toStdString(), earlier.toStdString());
+        EXPECT_TRUE(peer.readFile(QString("root/upload/") + publishName) == earlier) << "the earlier file changed";
+    }
+    if (c.oneConnection) {
+        EXPECT_EQ(operations(peer).count("login"), 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BrokenUpload, ::testing::ValuesIn(brokenUploads),
-    [](const ::testing::TestParamInfo<Broken>& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
+    [](const ::testing::TestParamInfo<Broken>& info) {
+        return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString();
+    });
+
+// An upload broken where the clean-up cannot put everything back: what it says is left under the name,
+// the files it leaves and, where the server lets it, how the next upload settles them before anything
+// else and publishes.
+struct Unsettled {
+    const char* what;
+    QStringList arguments;
+    bool earlierFile;
+    UploadOutcome left;
+    // Each file left, with whether it holds the new file (else the earlier one).
+    QList<QPair<QString, bool>> files;
+    bool nextUploadSettles;
+};
+
+void PrintTo(const Unsettled& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const Unsettled unsettledUploads[] = {
+    // The server moved the earlier file aside and cut the connection; it refuses the clean-up's logins.
+    { "cut after the move aside and clean-up refused",
+        { "--drop-after-rename", publishName, "--refuse-login", "2", "--refuse-login", "3" }, true,
+        UploadOutcome::EarlierMaybeAside, { { temporaryFile, true }, { asideFile, false } }, true },
+    // The new file took its name and the answer was lost: the clean-up finds the temporary file gone.
+    { "answer to the place lost", { "--drop-after-rename", temporaryFile }, true, UploadOutcome::NewFileNotRegistered,
+        { { publishName, true } }, true },
+    { "answer to the first publication's place lost", { "--drop-after-rename", temporaryFile }, false,
+        UploadOutcome::NewFileNotRegistered, { { publishName, true } }, true },
+    { "answer to the place lost and clean-up refused",
+        { "--drop-after-rename", temporaryFile, "--refuse-login", "2", "--refuse-login", "3" }, true,
+        UploadOutcome::EarlierMaybeAside, { { publishName, true }, { asideFile, false } }, true },
+    // Only the put-back is refused; the temporary file's step still finds the new file in place.
+    { "answer to the place lost and put-back refused", { "--drop-after-rename", temporaryFile, "--refuse-login", "2" },
+        true, UploadOutcome::NewFileNotRegistered, { { publishName, true }, { asideFile, false } }, true },
+    // The server refuses the new file its name, and the earlier one its way back.
+    { "earlier file cannot be put back", { "--refuse-rename", temporaryFile, "--refuse-rename", asideFile }, true,
+        UploadOutcome::EarlierAside, { { asideFile, false } }, false },
+};
+
+class UnsettledUpload : public ::testing::TestWithParam<Unsettled> { };
+
+TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
+{
+    const Unsettled& c = GetParam();
+    PeerProcess peer("sftp_peer.py", account + c.arguments);
+    const std::string data(256 * 1024, 'n');
+    if (c.earlierFile)
+        placeFile(peer, publishName, earlier);
+    const Outcome outcome = runUpload(peerSettings(peer), publishName, data);
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.left, c.left);
+    QStringList names;
+    for (const auto& [name, isNew] : c.files) {
+        names.append(name);
+        EXPECT_TRUE(peer.readFile("root/upload/" + name) == (isNew ? QByteArray::fromStdString(data) : earlier))
+            << name.toStdString() << " does not hold the " << (isNew ? "new" : "earlier") << " file";
+    }
+    names.sort();
+    EXPECT_EQ(uploadFolder(peer), names) << uploadFolder(peer).join(", ").toStdString();
+    if (!c.nextUploadSettles)
+        return;
+
+    const int before = operations(peer).size();
+    const Outcome next = runUpload(peerSettings(peer), publishName, "{}");
+    EXPECT_EQ(next.result, 0) << next.cause.toStdString();
+    EXPECT_EQ(next.left, UploadOutcome::Published);
+    EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
+    EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
+    // Logged in, what the earlier upload left is settled first.
+    const QStringList steps = operations(peer).mid(before);
+    ASSERT_GE(steps.size(), 2);
+    EXPECT_EQ(steps[0], "login");
+    EXPECT_EQ(steps[1], QString("rename ") + asideFile + " " + publishName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload, ::testing::ValuesIn(unsettledUploads),
+    [](const ::testing::TestParamInfo<Unsettled>& info) {
+        return QString(info.param.what).replace(' ', '_').replace('-', '_').replace('\'', '_').toStdString();
+    });
+
+// What a crash or a network that stayed cut left of an earlier upload of the file is settled by the next
+// one before anything else: the file moved aside comes back where the name is free, and is dropped where
+// a whole file holds it; a stale temporary file is replaced. Another dataset's upload under way is left
+// alone.
+TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
+{
+    const QByteArray stale(300 * 1024, 's');
+    const QString other = ".sv_dataset_other@example.org.json.part";
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QByteArray>> left;
+    };
+    const Case cases[] = {
+        { "moved aside", { { asideFile, earlier } } },
+        { "moved aside, new file in place", { { publishName, "{\"new\":1}" }, { asideFile, earlier } } },
+        { "temporary file", { { publishName, earlier }, { temporaryFile, stale } } },
+        { "moved aside, temporary file", { { temporaryFile, stale }, { asideFile, earlier } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerProcess peer("sftp_peer.py", account);
+        for (const auto& [name, content] : c.left)
+            placeFile(peer, name, content);
+        placeFile(peer, other, "{");
+        const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
+        EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+        EXPECT_EQ(uploadFolder(peer), QStringList({ other, publishName }));
+        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
+        EXPECT_EQ(peer.readFile("root/upload/" + other), "{");
+        const QStringList steps = operations(peer);
+        ASSERT_GE(steps.size(), 2);
+        EXPECT_EQ(steps[1], QString("rename ") + asideFile + " " + publishName);
+    }
+}
 
 TEST_F(Upload, PinnedFingerprintIsEnough)
 {
@@ -268,6 +430,8 @@ TEST_P(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
     if (c.heldStep) {
         EXPECT_TRUE(peer.readFile("held.log").contains(c.heldStep));
     }
+    // Reported once its temporary file is gone.
+    EXPECT_EQ(uploadFolder(peer), QStringList());
     std::cout << c.what << ": ended after " << outcome.ms << " ms, longest event-loop pause " << outcome.worstPauseMs
               << " ms\n";
 }
@@ -294,9 +458,62 @@ TEST_P(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
     ASSERT_TRUE(meter.letTurn());
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
     EXPECT_EQ(reports, 0);
+    // The temporary file is taken away beside, with nobody waiting for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return uploadFolder(peer).isEmpty(); }, 30000))
+        << uploadFolder(peer).join(", ").toStdString();
+    EXPECT_EQ(reports, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SlowUpload, ::testing::ValuesIn(slowServers), slowName);
+
+const char* const quitChildPeer = "QUILLORY_QUIT_CHILD_PEER";
+const char* const quitChildPort = "QUILLORY_QUIT_CHILD_PORT";
+
+// The child's upload, never ended: freed only once the program's end has waited for it (registered
+// with atexit before the first upload starts, so after the end's own wait, which that start sets up).
+publishing::uploadCURL* quittingUpload = nullptr;
+
+// Runs only as the child of UploadWhenTheProgramQuits: starts an upload and, once the server takes
+// it in, ends the program with the upload under way and never ended, as a program does that quits
+// with the publishing dialog still open.
+TEST(UploadQuitChild, QuitsDuringTheUpload)
+{
+    if (qEnvironmentVariableIsEmpty(quitChildPeer))
+        GTEST_SKIP() << "runs only as the child of UploadWhenTheProgramQuits";
+    const QString folder = qEnvironmentVariable(quitChildPeer);
+    std::atexit([] { delete quittingUpload; });
+    quittingUpload = new publishing::uploadCURL;
+    publishing::uploadCURL* upload = quittingUpload;
+    upload->configure(peerSettings(qEnvironmentVariableIntValue(quitChildPort), folder), publishName,
+        std::string(4 * 1024 * 1024, 'q'));
+    upload->start();
+    const auto taking = [&] {
+        QFile held(QDir(folder).filePath("held.log"));
+        return held.open(QIODevice::ReadOnly) && held.readAll().contains("write");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(taking, 30000));
+}
+
+// The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
+// temporary file away, and ends.
+TEST(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
+{
+    PeerProcess peer("sftp_peer.py", account + QStringList { "--trickle", "0.2" });
+    placeFile(peer, publishName, earlier);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(quitChildPeer, peer.folder());
+    environment.insert(quitChildPort, QString::number(peer.port()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=UploadQuitChild.*" });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
+    EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), earlier);
+}
 
 TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 {
