@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <array>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -176,19 +178,18 @@ int columnIndex(sqlite3_stmt* statement, const char* name)
     throw SQLite::Exception(std::string("Unknown column name: ") + name);
 }
 
-// Where a build stands: asked to stop, and how far it got. Shared by the build's thread and the window.
+// Whether a build is asked to stop. Shared by the build's thread and the window.
 struct BuildControl {
     std::atomic<bool> stopped { false };
-    std::atomic<int64_t> rows { 0 };
 };
 
 // Stopping a build ends it here, between two rows.
 struct BuildStopped { };
 
 // The document written row by row straight to `out`: no tree of it, and no copy of it, is ever built.
-// `control`, when given, counts the rows and stops the build when asked.
+// `control` stops the build when asked.
 template <class Output>
-void writeDocument(sqlite3* db, Output& out, BuildControl* control)
+void writeDocument(sqlite3* db, Output& out, const BuildControl& control)
 {
     PublishWriter<Output> writer(out);
     writer.StartObject();
@@ -199,7 +200,7 @@ void writeDocument(sqlite3* db, Output& out, BuildControl* control)
         std::vector<int> columns;
         for (;;) {
             const int step = sqlite3_step(statement);
-            if (control && control->stopped.load(std::memory_order_relaxed))
+            if (control.stopped.load(std::memory_order_relaxed))
                 throw BuildStopped();
             if (step == SQLITE_DONE)
                 break;
@@ -224,8 +225,6 @@ void writeDocument(sqlite3* db, Output& out, BuildControl* control)
                 }
             }
             writer.EndObject();
-            if (control)
-                control->rows.fetch_add(1, std::memory_order_relaxed);
         }
         if (!columns.empty())
             writer.EndArray();
@@ -300,13 +299,6 @@ inline void PutUnsafe(publishing::FileOutput& stream, char c)
 } // namespace rapidjson
 
 namespace publishing {
-
-std::string createPublishFile(SQLite::Database& gameDB)
-{
-    rapidjson::StringBuffer buffer;
-    writeDocument(gameDB.getHandle(), buffer, nullptr);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
 
 namespace {
 
@@ -423,7 +415,7 @@ void BuildJob::build()
     // The five tables as of one moment, whatever another program commits meanwhile.
     db.exec("BEGIN");
     FileOutput out(descriptor);
-    writeDocument(handle, out, &control);
+    writeDocument(handle, out, control);
 }
 
 void BuildJob::run(const std::shared_ptr<BuildJob>& job)
@@ -497,11 +489,6 @@ void PublishFileBuild::cancel()
         std::lock_guard<std::mutex> guard(liveFilesLock());
         liveFiles().remove(path);
     }
-}
-
-int64_t PublishFileBuild::rowsWritten() const
-{
-    return job ? job->control.rows.load() : 0;
 }
 
 bool PublishFileBuild::running() const

@@ -3,11 +3,8 @@
 
 #include <QObject>
 #include <QString>
-#include <SQLiteCpp/Database.h>
 #include <array>
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace publishing {
@@ -26,10 +23,6 @@ struct PublishedTable {
 // The five tables in the order of the document, each with its members in order.
 const std::array<PublishedTable, 5>& publishedTables();
 
-// Builds the document in memory. Throws what the database throws (a missing table or column of a
-// table with marked rows); then no text is returned.
-std::string createPublishFile(SQLite::Database& gameDB);
-
 class BuildJob;
 
 // Removes from `folder` every plain file of the publish file's own name form that no build of this
@@ -40,7 +33,8 @@ void removeLeftoverPublishFiles(const QString& folder);
 // The publish file built beside the window: on a thread of its own, through a read-only connection of
 // its own to the dataset's file, and streamed into a temporary file beside that file (in the editor
 // folder) as the rows are read, so that neither the window nor the memory waits on the number of rows.
-// Its bytes are those of createPublishFile.
+// A build fails, with what the database said, on a missing table or on a missing column of a table with
+// marked rows.
 //
 // The build reads what is committed in the file. The editor offers Publish only when nothing is
 // unsaved, so that is what the editor shows; and its own connection, which the window goes on using,
@@ -61,8 +55,6 @@ public:
 
     // The temporary file: complete once finished() has reported success, and removed with this object.
     QString filePath() const { return path; }
-    // The marked rows written so far.
-    int64_t rowsWritten() const;
     // True from start() until the build's thread has let go of the database and the file.
     bool running() const;
 

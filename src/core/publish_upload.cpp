@@ -109,13 +109,11 @@ public:
         bool refused() const { return result == CURLE_QUOTE_ERROR && connectionHeld && end == PeerEnd::Open; }
     };
 
-    MemoryUpload data;
     std::string password;
-    std::string collected;
     std::string headers; // what the server's answers to the commands printed
     curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
     char errorBuffer[CURL_ERROR_SIZE] {};
-    // The data's file, when it comes from one (configureFromFile).
+    // The data's file.
     std::unique_ptr<FILE, int (*)(FILE*)> file { nullptr, &std::fclose };
 
     // Set by the client before the start: the URLs of the file, its temporary file and the folder, the
@@ -153,14 +151,12 @@ public:
         curl_slist_free_all(postQuote);
     }
 
-    // Sets what every transfer to the server needs: the account, the host-key check and the output.
+    // Sets what every transfer to the server needs: the account, the host-key check and where the
+    // server's answers and libcurl's error go.
     void prepare(const Settings& settings)
     {
         CURL* easy = handle();
         password = settings.sftpPassword.toStdString();
-        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &UploadJob::collectDebug);
-        curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UploadJob::collectHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -236,20 +232,6 @@ private:
     Clock::time_point lastSample;
     curl_off_t lastSampleBytes = 0;
     Clock::time_point fastEnough; // when the upload last went at least lowSpeedLimit bytes a second
-
-    static int collectDebug(CURL*, curl_infotype type, char* text, size_t length, void* self)
-    {
-        auto* job = static_cast<UploadJob*>(self);
-        // Only libcurl's own notes and the server's answers; what we send may carry the password.
-        if ((type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN) || job->quiet())
-            return 0;
-        std::string line(text, length);
-        if (!job->password.empty())
-            for (size_t at = line.find(job->password); at != std::string::npos; at = line.find(job->password))
-                line.replace(at, job->password.size(), "****");
-        job->collected += line;
-        return 0;
-    }
 
     static size_t collectHeader(char* text, size_t size, size_t count, void* self)
     {
@@ -606,13 +588,6 @@ uploadCURL::~uploadCURL()
     abort();
 }
 
-void uploadCURL::configure(const Settings& settings, const QString& fileName, std::string text)
-{
-    job->data.reset(std::move(text));
-    job->data.attachTo(job->handle());
-    configureTransfer(settings, fileName);
-}
-
 void uploadCURL::configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile)
 {
     job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
@@ -650,11 +625,6 @@ void uploadCURL::start()
 void uploadCURL::abort()
 {
     transfer.stop();
-}
-
-std::string uploadCURL::debugText() const
-{
-    return job->collected;
 }
 
 void uploadCURL::transferDone()

@@ -1,4 +1,4 @@
-// The publish-file upload: SFTP transfers, from a file or from memory, into the server's upload folder,
+// The publish-file upload: SFTP transfers of the built file into the server's upload folder,
 // run on a thread of their own (curl_support.h) so that the window never waits for the server.
 //
 // The file is written under a temporary name of its own (".<name>.part") and takes its name only once it
@@ -18,7 +18,6 @@
 #include <curl/curl.h>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace publishing {
 
@@ -46,22 +45,16 @@ public:
     explicit uploadCURL(QObject* parent = nullptr);
     ~uploadCURL() override;
 
-    // Sets every option: the data, the URLs of the file, of its temporary file and of the folder
-    // (percent-encoded, so the names arrive as given), verbose output into the collector, the account,
-    // the host-key check and the time-outs.
-    void configure(const Settings& settings, const QString& fileName, std::string data);
-    // The same, with the data read from the file at `localFile`, which is opened here: the caller may
-    // remove the file once this returns. Throws when it cannot be opened.
+    // Sets every option: the data, read from the file at `localFile`, which is opened here (the caller
+    // may remove the file once this returns); the URLs of the file, of its temporary file and of the
+    // folder (percent-encoded, so the names arrive as given); the account, the host-key check and the
+    // time-outs. Throws when the file cannot be opened.
     void configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile);
     // Starts the upload and returns at once; finished() reports its end.
     void start();
     // Ends the upload at once, whatever the server does; nothing is reported. What the upload had
     // already changed on the server is set right beside, bounded in time, with nobody waiting for it.
     void abort();
-
-    // What the transfers printed, with the password blanked out; for diagnosis only, once finished()
-    // has reported.
-    std::string debugText() const;
 
 signals:
     // libcurl's result code of the step that failed, 0 meaning success; otherwise what went wrong in a

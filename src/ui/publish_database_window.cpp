@@ -572,11 +572,6 @@ void publishDatabaseWindow::createPublishFile()
     build->start(QString::fromStdString(gameDB.getFilename()));
 }
 
-const publishing::PublishFileBuild* publishDatabaseWindow::publishFileBuild() const
-{
-    return build;
-}
-
 void publishDatabaseWindow::dropBuild()
 {
     if (!build)

@@ -71,11 +71,6 @@ public:
     // Starts building the publish file of the open dataset; the build reports its end. Throws when it
     // cannot start.
     void createPublishFile();
-    // The publish file's build while it runs, until its upload has the file; none before or after.
-    const publishing::PublishFileBuild* publishFileBuild() const;
-
-    // True once the dialog has closed: nothing more runs on it.
-    bool isClosed() const { return closed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,6 +102,7 @@ private:
     QPointer<publishing::PublishFileBuild> build;
     QPointer<publishing::uploadCURL> upload;
     bool opened = false;
+    // Set once the dialog has closed: nothing more runs on it.
     bool closed = false;
 };
 

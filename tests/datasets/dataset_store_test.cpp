@@ -6,7 +6,6 @@
 #include "core/dataset_store.h"
 #include "core/platform.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -488,31 +487,6 @@ TEST_F(DatasetStore, AStartFinishesARegisteredCreationAndClearsUnregisteredHalfM
     EXPECT_TRUE(session().gameDB);
 }
 
-namespace {
-constexpr char creatorHomeVariable[] = "QUILLORY_CREATION_CHILD_HOME";
-} // namespace
-
-// Runs only as the child of the test below: starts on the parent's folder, then creates datasets and
-// deletes every other one until killed, reporting each statement as a step.
-TEST(CreationChild, CreatesUntilKilled)
-{
-    const QByteArray childHome = qgetenv(creatorHomeVariable);
-    if (childHome.isEmpty())
-        GTEST_SKIP() << "runs only as the child of KilledWhileCreatingOrDeleting";
-    qputenv("HOME", childHome);
-    qputenv("XDG_CONFIG_HOME", childHome + "/.config");
-    testing_support::resetAppState();
-    testing_support::runOpenStep();
-    testing_support::reportStatementsAsSteps();
-    QDateTime when(QDate(2030, 1, 1), QTime(0, 0, 0));
-    for (int i = 0;; ++i) {
-        const int64_t id = datasets::createDataset(session(), someInput(), when.addSecs(i));
-        session().gameDB.reset();
-        if (i % 2 == 1)
-            datasets::deleteDataset(session(), id);
-    }
-}
-
 TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatasets)
 {
     testing_support::resetAppState(); // the child takes the folder
@@ -523,11 +497,9 @@ TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatas
     int64_t rowsSeen = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
+        // A program that starts on the same folder, then creates and deletes datasets until killed.
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(creatorHomeVariable, home->path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=CreationChild.CreatesUntilKilled" });
+        child.start(QStringLiteral(QUILLORY_CREATION_CHILD), { home->path() });
         ASSERT_TRUE(child.waitForStarted());
         ASSERT_TRUE(testing_support::killAfterSteps(child, static_cast<int>(random.bounded(1, stepsToChooseFrom + 1))));
 

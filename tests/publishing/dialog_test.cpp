@@ -1,5 +1,6 @@
 // The publishing dialog from the editor's Publish to the server, against real SMTP, SFTP and HTTP peers,
 // and what each way out leaves in the editor database.
+#include "built_publish_file.h"
 #include "peer_process.h"
 #include "support/cases.h"
 #include "support/editor_controls.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -137,7 +139,9 @@ protected:
 
     bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return QTest::qWaitFor(condition, ms); }
     bool waitForCodeEntry() { return waitFor([&] { return dialog && dialog->enterCode && dialog->enterCode->isVisible(); }); }
-    bool waitForClosed() { return waitFor([&] { return !dialog || dialog->isClosed(); }); }
+    // Closed as the user sees it: gone, or no longer shown.
+    bool dialogClosed() const { return !dialog || !dialog->isVisible(); }
+    bool waitForClosed() { return waitFor([&] { return dialogClosed(); }); }
     // Closes the dialog as its Cancel would and lets it go; how long that took on this thread.
     qint64 closeDialogTimed()
     {
@@ -146,6 +150,14 @@ protected:
         dialog->done(0);
         QApplication::processEvents();
         return clock.elapsed();
+    }
+    // The publish file of the open dataset, built as Publish builds it.
+    std::string builtPublishFile() const
+    {
+        const testing_support::BuiltPublishFile built
+            = testing_support::buildPublishFile(QString::fromStdString(session().gameDB->getFilename()));
+        EXPECT_TRUE(built.reported && built.failure.isEmpty()) << built.failure.toStdString();
+        return built.bytes;
     }
     // The waiting panel's text while the publish file is built and uploaded.
     bool publishingShown() const
@@ -271,7 +283,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QString fileName = "sv_dataset_ Jo.Tester@Example.org .json";
     EXPECT_EQ(uploads(), QStringList { fileName });
     const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
-    EXPECT_EQ(uploaded.toStdString(), publishing::createPublishFile(*session().gameDB));
+    EXPECT_EQ(uploaded.toStdString(), builtPublishFile());
     EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
     EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
 
@@ -314,7 +326,7 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredNoPublishesNothing)
     const QStringList texts = replies.seen();
     EXPECT_TRUE(texts[0].startsWith("A dataset associated to this Email address already exists."));
     EXPECT_EQ(texts[1], "The dataset was not published.");
-    EXPECT_TRUE(!dialog || dialog->isClosed());
+    EXPECT_TRUE(dialogClosed());
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(requests("/api/publishDataset").empty());
     EXPECT_TRUE(storedPublished().isEmpty());
@@ -332,7 +344,7 @@ TEST_F(PublishDialog, ExistingDatasetAnsweredYesIsUpdatedUnderItsName)
     ASSERT_TRUE(waitForClosed());
     // Replaced whole by the new file.
     EXPECT_EQ(uploads(), QStringList { earlierName });
-    EXPECT_EQ(sftp->readFile("root/upload/" + earlierName).toStdString(), publishing::createPublishFile(*session().gameDB));
+    EXPECT_EQ(sftp->readFile("root/upload/" + earlierName).toStdString(), builtPublishFile());
     const auto registrations = requests("/api/publishDataset");
     ASSERT_EQ(registrations.size(), 1u);
     const auto query = queryPairs(registrations[0]);
@@ -713,7 +725,7 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
 
 // The publish file is built beside the window: while a large one is built the event loop keeps turning,
 // and the window manager's close ends the build at once, with nothing uploaded and no file left. The
-// test follows the build's rows, not the clock.
+// test follows the build's file growing, not the clock.
 TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
 {
     manyMarkedPlayers = 1000000;
@@ -722,14 +734,14 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     ASSERT_TRUE(waitForCodeEntry());
     LoopGapMeter meter;
     typeCode(codeOfMail(0));
-    const auto building = [&] {
-        const publishing::PublishFileBuild* build = dialog ? dialog->publishFileBuild() : nullptr;
-        return build && build->rowsWritten() > 0;
-    };
-    ASSERT_TRUE(waitFor(building)) << "no build under way";
-    const publishing::PublishFileBuild* build = dialog->publishFileBuild();
+    // The dialog's build, once it has written a first piece of its file (or ended).
+    QPointer<publishing::PublishFileBuild> build;
+    ASSERT_TRUE(waitFor([&] {
+        build = dialog ? dialog->findChild<publishing::PublishFileBuild*>() : nullptr;
+        return build && (QFileInfo(build->filePath()).size() > 0 || !build->running());
+    })) << "no build under way";
     const QString file = build->filePath();
-    EXPECT_LT(build->rowsWritten(), manyMarkedPlayers) << "the build ended before the dialog was closed";
+    EXPECT_TRUE(build->running()) << "the build ended before the dialog was closed";
     EXPECT_TRUE(publishingShown());
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
@@ -738,7 +750,7 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     clock.start();
     testing_support::closeFromWindowManager(dialog);
     EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
-    EXPECT_TRUE(!dialog || dialog->isClosed());
+    EXPECT_TRUE(dialogClosed());
     EXPECT_FALSE(QFile::exists(file));
     ASSERT_TRUE(meter.letTurn());
     EXPECT_FALSE(dialog);
@@ -838,7 +850,7 @@ TEST_P(CutUploads, SayWhatTheServerHoldsAndTheNextPublishSettlesIt)
     const CutUpload& c = GetParam();
     prepare({ {}, {}, c.sftpArguments });
     placeUpload(publishedName, earlierFile);
-    const std::string publishFile = publishing::createPublishFile(*session().gameDB);
+    const std::string publishFile = builtPublishFile();
     {
         const Replies replies { Reply::Ok };
         publishWithMailedCode();

@@ -1,5 +1,6 @@
-// The publish file built from a small game database holding the five published tables, in memory and
-// by the build beside the window, which streams it into a temporary file.
+// The publish file built from a small game database holding the five published tables by the build
+// beside the window, which streams it into a temporary file.
+#include "built_publish_file.h"
 #include "peer_process.h"
 
 #include "core/publish_file.h"
@@ -13,8 +14,13 @@
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,26 +54,15 @@ protected:
     // Every kind of value in marked rows of every table, written as the publish file has always had them.
     void addOddValues();
 
-    // What a build of the test's database reports: its failure, empty when the file is complete.
-    struct Built {
-        bool reported = false;
-        QString failure;
-        QByteArray bytes;
-    };
-    Built build()
+    // What a build of the test's database reports: its failure, empty when the file is complete, and
+    // the file.
+    testing_support::BuiltPublishFile build() const { return testing_support::buildPublishFile(dir.filePath("game.db")); }
+    // The file of a build that must succeed.
+    std::string publishFile() const
     {
-        publishing::PublishFileBuild build;
-        Built built;
-        QObject::connect(&build, &publishing::PublishFileBuild::finished, [&](const QString& failure) {
-            built.reported = true;
-            built.failure = failure;
-        });
-        build.start(dir.filePath("game.db"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return built.reported; }, 30000));
-        QFile file(build.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            built.bytes = file.readAll();
-        return built;
+        const testing_support::BuiltPublishFile built = build();
+        EXPECT_TRUE(built.reported && built.failure.isEmpty()) << built.failure.toStdString();
+        return built.bytes;
     }
 
     // The files of the publish file's name form beside the test's database.
@@ -85,7 +80,7 @@ TEST_F(PublishFile, NoMarkedRowGivesAnEmptyObject)
     addPlayer(1, "Never", "NULL");
     addPlayer(2, "Zero", "0");
     addPlayer(3, "Two", "2");
-    EXPECT_EQ(publishing::createPublishFile(*db), "{}");
+    EXPECT_EQ(publishFile(), "{}");
 }
 
 TEST_F(PublishFile, MarkedRowsOnlyWithTheirTablesInFixedOrderAndColumns)
@@ -98,7 +93,7 @@ TEST_F(PublishFile, MarkedRowsOnlyWithTheirTablesInFixedOrderAndColumns)
              "1901, 1920, '10;20;30', '255;255;255', '1234', 80, 1);");
 
     // Exact text: tables in the fixed order, members in the fixed order, compact, ranking points a number.
-    EXPECT_EQ(publishing::createPublishFile(*db),
+    EXPECT_EQ(publishFile(),
         R"({"tblCountries":[{"ID":12,"description":"Trelmark","regionID":4,"fifaCode":"TRM","pictureHex":"hex.png",)"
         R"("pictureSqr":"sqr.png","pictureRect":"rect.png","foundedYear":1901,"joinedFIFAYear":1920,)"
         R"("colorDark":"10;20;30","colorLight":"255;255;255","fifaPoints":1234,"prestige":80}],)"
@@ -118,7 +113,7 @@ TEST_F(PublishFile, TextsAreEscapedEmptyAndNullValuesStayTyped)
     db->exec("INSERT INTO tblLanguageCountries VALUES (NULL, 3, 'DE', 'Land', 1);");
 
     rapidjson::Document parsed;
-    parsed.Parse(publishing::createPublishFile(*db).c_str());
+    parsed.Parse(publishFile().c_str());
     ASSERT_FALSE(parsed.HasParseError());
     const rapidjson::Value& region = parsed["tblLanguageRegions"][0];
     EXPECT_STREQ(region["regionName"].GetString(), "Quote \" back\\slash\nnew line");
@@ -169,7 +164,7 @@ void PublishFile::addOddValues()
 TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
 {
     addOddValues();
-    const std::string text = publishing::createPublishFile(*db);
+    const std::string text = publishFile();
     QFile expected(QStringLiteral(QUILLORY_SOURCE_DIR "/tests/publishing/data/odd_values.json"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     const QByteArray wanted = expected.readAll();
@@ -182,19 +177,23 @@ TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
     }
 }
 
-// The build beside the window writes the very bytes of the build in memory into its file, also for
-// texts longer than the pieces in which it writes, in plain and in escaped characters.
-TEST_F(PublishFile, BuildBesideTheWindowWritesTheSameBytes)
+// Texts longer than the pieces in which the build writes its file come out whole, in plain and in
+// escaped characters.
+TEST_F(PublishFile, TextsLongerThanTheWritesComeOutWhole)
 {
-    addOddValues();
     SQLite::Statement longTexts(*db, "INSERT INTO tblPlayers VALUES (9, ?, ?, 7, 'p.png', 9, 4, '1999-04-02', 2, 1);");
     longTexts.bind(1, std::string(700 * 1024, 'a'));
     longTexts.bind(2, std::string(300 * 1024, '\x01'));
     longTexts.exec();
-    const Built built = build();
-    EXPECT_TRUE(built.failure.isEmpty()) << built.failure.toStdString();
-    EXPECT_TRUE(built.bytes.toStdString() == publishing::createPublishFile(*db)) << "the files differ";
-    EXPECT_GT(built.bytes.size(), 2 * 1024 * 1024);
+    std::string escaped;
+    for (int i = 0; i < 300 * 1024; ++i)
+        escaped += "\\u0001";
+    const std::string expected = R"({"tblPlayers":[{"ID":9,"firstName":")" + std::string(700 * 1024, 'a')
+        + R"(","lastName":")" + escaped
+        + R"(","countryID":7,"picture":"p.png","skill":9,"talent":4,"birthday":"1999-04-02","position":2}]})";
+    const std::string text = publishFile();
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "the file differs";
 }
 
 TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
@@ -202,20 +201,20 @@ TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
     db->exec("DROP TABLE tblPlayers;");
     db->exec("CREATE TABLE tblPlayers (ID integer, firstName text, isChanged INTEGER);");
     db->exec("INSERT INTO tblPlayers VALUES (1, 'Ana', NULL);");
-    EXPECT_EQ(publishing::createPublishFile(*db), "{}");
+    EXPECT_EQ(publishFile(), "{}");
 
     db->exec("UPDATE tblPlayers SET isChanged = 1;");
-    EXPECT_THROW(publishing::createPublishFile(*db), SQLite::Exception);
+    EXPECT_EQ(build().failure, "Unknown column name: lastName");
 
     db->exec("DROP TABLE tblPlayers;");
-    EXPECT_THROW(publishing::createPublishFile(*db), SQLite::Exception);
+    EXPECT_EQ(build().failure, "no such table: tblPlayers");
 }
 
 // A build that fails says why, and its file goes with it.
 TEST_F(PublishFile, FailedBuildReportsTheCauseAndLeavesNoFile)
 {
     db->exec("DROP TABLE tblRegions;");
-    const Built built = build();
+    const testing_support::BuiltPublishFile built = build();
     EXPECT_EQ(built.failure, "no such table: tblRegions");
     EXPECT_TRUE(publishFiles().isEmpty()) << publishFiles().join(", ").toStdString();
 }
@@ -248,7 +247,7 @@ TEST_F(PublishFile, TheFileLiesBesideTheDatasetAndABuildRemovesOnlyWhatACrashLef
         EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
 
     // A second build while the first one's file is still held.
-    const Built second = build();
+    const testing_support::BuiltPublishFile second = build();
     EXPECT_TRUE(second.failure.isEmpty()) << second.failure.toStdString();
     EXPECT_TRUE(QFile::exists(firstFile));
     for (const QString& name : others)
@@ -261,7 +260,7 @@ TEST_F(PublishFile, TheFileLiesBesideTheDatasetAndABuildRemovesOnlyWhatACrashLef
 }
 
 // Cancelled while it runs, a build stops within a row: no report, no file, and the rows after it are
-// never written. It follows the build's progress, not the clock.
+// never written. It follows the build's progress (its file growing), not the clock.
 TEST_F(PublishFile, CancelledBuildStopsAtOnceAndLeavesNoFile)
 {
     constexpr int64_t players = 1000000;
@@ -275,14 +274,24 @@ TEST_F(PublishFile, CancelledBuildStopsAtOnceAndLeavesNoFile)
     QSignalSpy finished(&build, &publishing::PublishFileBuild::finished);
     build.start(dir.filePath("game.db"));
     EXPECT_TRUE(build.running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return build.rowsWritten() > 0 || !build.running(); }, 30000));
+    // Held open here, the file can still be measured once the cancel has removed its name.
+    const int held = ::open(QFile::encodeName(build.filePath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    const auto written = [&] {
+        struct stat status { };
+        return ::fstat(held, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0 || !build.running(); }, 30000));
+    const bool runningWhenCancelled = build.running();
     build.cancel();
-    const int64_t writtenBefore = build.rowsWritten();
+    const int64_t writtenBefore = written();
     EXPECT_FALSE(QFile::exists(build.filePath()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !build.running(); }, 30000));
-    EXPECT_LT(writtenBefore, players) << "the build ended before it was cancelled";
-    // Within a row of the stop: nothing of the rest.
-    EXPECT_LE(build.rowsWritten(), writtenBefore + 1);
+    EXPECT_TRUE(runningWhenCancelled) << "the build ended before it was cancelled";
+    // At most the piece that was being written when it stopped, nothing of the rest: the whole file
+    // is over a hundred megabytes.
+    EXPECT_LT(written() - writtenBefore, 1024 * 1024) << written() << " bytes, " << writtenBefore << " when cancelled";
+    ::close(held);
     // A report is posted before the build lets go; none is waiting to be delivered.
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 0);
