@@ -11,6 +11,7 @@
 #include "core/platform.h"
 #include "core/publish_file.h"
 #include "core/publishing_settings.h"
+#include "core/editor_files.h"
 #include "ui/edit_container.h"
 #include "ui/open_editor.h"
 #include "ui/publish_database_window.h"
@@ -190,6 +191,14 @@ protected:
         return found;
     }
 
+    // The publish files left on this machine: in the editor folder, where the build writes them, and
+    // anything of ours in the temporary folder.
+    QStringList localLeftovers() const
+    {
+        return QDir(startup::editorFolder()).entryList({ "quillory-publish-*" }, QDir::Files | QDir::Hidden)
+            + temporary->files();
+    }
+
     // Every file of the upload folder, a temporary one too.
     QStringList uploads() const { return QDir(sftp->file("root/upload")).entryList(QDir::Files | QDir::Hidden); }
     // A file in the upload folder, as an earlier Publish left it.
@@ -285,7 +294,7 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QByteArray uploaded = sftp->readFile("root/upload/" + fileName);
     EXPECT_EQ(uploaded.toStdString(), builtPublishFile());
     EXPECT_TRUE(uploaded.startsWith("{\"tblPlayers\":[{\"ID\":"));
-    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
+    EXPECT_TRUE(localLeftovers().isEmpty()) << localLeftovers().join(", ").toStdString();
 
     // ADD with the Part's keys.
     const auto registrations = requests("/api/publishDataset");
@@ -600,7 +609,7 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
     // A registration is sent only after a successful upload.
     EXPECT_EQ(!requests("/api/publishDataset").empty(), c.uploaded);
     EXPECT_TRUE(storedPublished().isEmpty());
-    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
+    EXPECT_TRUE(localLeftovers().isEmpty()) << localLeftovers().join(", ").toStdString();
 }
 
 // The localised text whole, then the cause.
@@ -759,7 +768,7 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     EXPECT_TRUE(sftp->readFile("held.log").isEmpty());
     EXPECT_TRUE(requests("/api/publishDataset").empty());
     EXPECT_TRUE(storedPublished().isEmpty());
-    EXPECT_TRUE(temporary->files().isEmpty()) << temporary->files().join(", ").toStdString();
+    EXPECT_TRUE(localLeftovers().isEmpty()) << localLeftovers().join(", ").toStdString();
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 }
 
