@@ -11,7 +11,6 @@
 #include "ui/player_rows.h"
 #include "ui/player_slider.h"
 #include "ui/select_picture_window.h"
-#include "ui/stored_names.h"
 #include "ui/text_limits.h"
 
 #include <QCalendarWidget>
@@ -61,17 +60,18 @@ QLabel* makeValueLabel(QWidget* parent)
 
 PlayersPage::PlayersPage(EditorFrame& frame)
     : EditorPage(frame)
+    , countryChooser(
+          *this, [this] { cboRegion_Change(); }, [this] { cboCountries_Change(); })
 {
 }
 
 void PlayersPage::makeControls()
 {
-    cboRegion = new QComboBox(this);
-    cboRegion->setFont(ui::designFont(12));
-    place(cboRegion, "cboRegion", 1, 40, 100, 200, 22);
+    QComboBox* cboRegion = countryChooser.makeRegionPopup(1);
     cboCountries = new QComboBox(this);
     cboCountries->setFont(ui::designFont(12));
     place(cboCountries, "cboCountries", -1, 40, 127, 200, 22);
+    countryChooser.listCountriesIn(cboCountries);
 
     lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 2, 40, 160, 200, 30);
 
@@ -182,7 +182,6 @@ void PlayersPage::makeControls()
     setTabOrder(DateTimePicker1, cmdNextPlayer);
     setTabOrder(cmdNextPlayer, cmdPreviousPlayer);
 
-    connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
     connect(cboCountries, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboCountries_Change(); }));
     connect(lstPlayers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
@@ -211,9 +210,7 @@ void PlayersPage::runOpenHandlers(const std::vector<regionClass>& regions)
 
 void PlayersPage::showNoDataset()
 {
-    fillRegionPopup(cboRegion, {});
-    Country.clear();
-    fillCountries(cboCountries, Country);
+    countryChooser.showNoDataset();
     listNoPlayers();
     // The sliders as built: their values and ranges follow each player shown.
     for (const auto& [slider, range] :
@@ -235,7 +232,7 @@ void PlayersPage::lblHeader_Open()
 
 void PlayersPage::cboRegion_Open(const std::vector<regionClass>& regions)
 {
-    openRegionPopup(cboRegion, regions, [this] { cboRegion_Change(); });
+    countryChooser.openRegionPopup(regions);
 }
 
 void PlayersPage::cboRegion_Change()
@@ -245,19 +242,12 @@ void PlayersPage::cboRegion_Change()
 
 void PlayersPage::loadCountries()
 {
-    // Choosing row 0 lists its players through the change handler, once.
-    loadCountriesOf(
-        cboRegion, Country, [this] { fillCountries(cboCountries, Country); },
-        [this] {
-            if (Country.empty())
-                cboCountries_Change();
-            else
-                cboCountries->setCurrentIndex(0);
-        });
+    countryChooser.loadCountries();
 }
 
 void PlayersPage::cboCountries_Change()
 {
+    const std::vector<countryClass>& Country = countryChooser.countries();
     const int row = cboCountries->currentIndex();
     if (inRange(row, Country.size())) {
         intSelectedCountry = Country[static_cast<size_t>(row)].countryID;
@@ -448,14 +438,8 @@ void PlayersPage::setPlayerFieldsEnabled(bool enabled)
 void PlayersPage::showStoredValues()
 {
     readEach({
-        [this] { showStoredRegionNames(cboRegion); },
-        // The country pop-up shows the names read when it was filled.
-        [this] {
-            showStoredNames(cboCountries, Country,
-                pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(),
-                    cboRegion->currentIndex()),
-                &countryClass::countryID, &countryClass::countryName);
-        },
+        [this] { countryChooser.showStoredRegionNames(); },
+        [this] { countryChooser.showStoredCountryNames(); },
         // Names and skills of the list as stored.
         [this] {
             const std::vector<playerClass> stored = pages::playersOfCountry(session().openGameDB(),
