@@ -57,20 +57,22 @@ DatasetRow readDataset(SQLite::Database& editorDB, int64_t datasetID)
 {
     SQLite::Statement query(editorDB, "SELECT * FROM tblDatasets WHERE ID = ?;");
     query.bind(1, datasetID);
-    if (!query.executeStep())
+    std::optional<DatasetRow> found = readFirstRow(query, [](SQLite::Statement& dataset) {
+        DatasetRow row;
+        row.name = platform::columnText(dataset, "datasetName");
+        row.userName = platform::columnText(dataset, "datasetUserName");
+        row.email = platform::columnText(dataset, "datasetUserEmail");
+        row.description = platform::columnText(dataset, "datasetDescription");
+        row.languageCode = platform::columnText(dataset, "datasetLanguageCode");
+        row.created = requiredMoment(dataset, "datasetCreated", QStringLiteral("creation"));
+        row.updated = requiredMoment(dataset, "datasetUpdated", QStringLiteral("last change"));
+        if (!dataset.getColumn("datasetPublished").isNull())
+            row.published = platform::parseSqlDateTime(platform::columnText(dataset, "datasetPublished"));
+        return row;
+    });
+    if (!found)
         throw failure(QStringLiteral("The dataset cannot be found in the editor database."));
-
-    DatasetRow row;
-    row.name = platform::columnText(query, "datasetName");
-    row.userName = platform::columnText(query, "datasetUserName");
-    row.email = platform::columnText(query, "datasetUserEmail");
-    row.description = platform::columnText(query, "datasetDescription");
-    row.languageCode = platform::columnText(query, "datasetLanguageCode");
-    row.created = requiredMoment(query, "datasetCreated", QStringLiteral("creation"));
-    row.updated = requiredMoment(query, "datasetUpdated", QStringLiteral("last change"));
-    if (!query.getColumn("datasetPublished").isNull())
-        row.published = platform::parseSqlDateTime(platform::columnText(query, "datasetPublished"));
-    return row;
+    return std::move(*found);
 }
 
 void writeDatasetField(SQLite::Database& editorDB, int field, int64_t datasetID, const QString& text)
@@ -104,14 +106,12 @@ std::vector<regionClass> readRegions(SQLite::Database& gameDB, const QString& la
         "tblLanguageRegions ON tblRegions.ID = tblLanguageRegions.regionID WHERE languageCode = ? "
         "ORDER BY tblRegions.ID;");
     platform::bindText(query, 1, languageCode);
-    std::vector<regionClass> regions;
-    while (query.executeStep()) {
+    return readRows(query, [](SQLite::Statement& row) {
         regionClass region;
-        region.regionID = query.getColumn("regionID").getInt64();
-        region.regionName = platform::columnText(query, "regionName");
-        regions.push_back(region);
-    }
-    return regions;
+        region.regionID = row.getColumn("regionID").getInt64();
+        region.regionName = platform::columnText(row, "regionName");
+        return region;
+    });
 }
 
 std::optional<RegionTexts> readRegion(SQLite::Database& gameDB, const QString& languageCode, int64_t regionID)
@@ -122,15 +122,15 @@ std::optional<RegionTexts> readRegion(SQLite::Database& gameDB, const QString& l
         "languageCode = ? and regionID = ?;");
     platform::bindText(query, 1, languageCode);
     query.bind(2, regionID);
-    if (!query.executeStep())
-        return std::nullopt;
-    RegionTexts texts;
-    texts.regionName = platform::columnText(query, "regionName");
-    texts.associationName = platform::columnText(query, "fifaCode");
-    texts.cupName = platform::columnText(query, "cupName");
-    texts.cupShortName = platform::columnText(query, "cupShortName");
-    texts.titleHolderName = platform::columnText(query, "titleHolderName");
-    return texts;
+    return readFirstRow(query, [](SQLite::Statement& row) {
+        RegionTexts texts;
+        texts.regionName = platform::columnText(row, "regionName");
+        texts.associationName = platform::columnText(row, "fifaCode");
+        texts.cupName = platform::columnText(row, "cupName");
+        texts.cupShortName = platform::columnText(row, "cupShortName");
+        texts.titleHolderName = platform::columnText(row, "titleHolderName");
+        return texts;
+    });
 }
 
 void writeRegionField(SQLite::Database& gameDB, int field, int64_t regionID, const QString& languageCode,

@@ -7,14 +7,38 @@
 #include <QDateTime>
 #include <QString>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace editorStore {
+
+// ---- Rows into records ----
+
+// Runs a bound query and makes a record of each of its rows with `record`, in the order they come.
+template <class Record>
+auto readRows(SQLite::Statement& query, Record&& record)
+{
+    std::vector<std::invoke_result_t<Record&, SQLite::Statement&>> rows;
+    while (query.executeStep())
+        rows.push_back(record(query));
+    return rows;
+}
+
+// The record of a bound query's first row; nothing when it has none.
+template <class Record>
+auto readFirstRow(SQLite::Statement& query, Record&& record)
+    -> std::optional<std::invoke_result_t<Record&, SQLite::Statement&>>
+{
+    if (!query.executeStep())
+        return std::nullopt;
+    return record(query);
+}
 
 // ---- tblDatasets ----
 

@@ -4,10 +4,13 @@
 #include "core/platform.h"
 
 #include <algorithm>
+#include <iterator>
 #include <QLocale>
 #include <QStringList>
 #include <SQLiteCpp/Statement.h>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace pages {
 
@@ -23,9 +26,8 @@ SQLite::Database& gameForEdit(appModule::Session& session)
 
 std::vector<countryClass> countriesOfRegion(SQLite::Database& db, const QString& languageCode, int64_t regionRow)
 {
-    std::vector<countryClass> countries;
     if (regionRow < 0)
-        return countries;
+        return {};
     // Row 0 is the world level; any other row k is the region with ID k, which the region index serves.
     const char* everyCountry
         = "SELECT regionID, tblCountries.ID, countryName FROM tblCountries INNER JOIN tblLanguageCountries "
@@ -39,14 +41,13 @@ std::vector<countryClass> countriesOfRegion(SQLite::Database& db, const QString&
     bindText(query, 1, languageCode);
     if (regionRow != 0)
         query.bind(2, regionRow);
-    while (query.executeStep()) {
+    return editorStore::readRows(query, [](SQLite::Statement& row) {
         countryClass country;
-        country.countryID = query.getColumn("ID").getInt64();
-        country.regionID = query.getColumn("regionID").getInt64();
-        country.countryName = columnText(query, "countryName");
-        countries.push_back(country);
-    }
-    return countries;
+        country.countryID = row.getColumn("ID").getInt64();
+        country.regionID = row.getColumn("regionID").getInt64();
+        country.countryName = columnText(row, "countryName");
+        return country;
+    });
 }
 
 std::optional<CountryValues> countryValues(SQLite::Database& db, const QString& languageCode, int64_t countryID)
@@ -57,18 +58,18 @@ std::optional<CountryValues> countryValues(SQLite::Database& db, const QString& 
         "WHERE tblLanguageCountries.languageCode = ? AND tblCountries.ID = ?;");
     bindText(query, 1, languageCode);
     query.bind(2, countryID);
-    if (!query.executeStep())
-        return std::nullopt;
-    CountryValues values;
-    values.countryID = query.getColumn("ID").getInt64();
-    values.pictureHex = columnText(query, "pictureHex");
-    values.pictureSqr = columnText(query, "pictureSqr");
-    values.colorDark = columnText(query, "colorDark");
-    values.colorLight = columnText(query, "colorLight");
-    values.fifaPoints = columnText(query, "fifaPoints");
-    values.countryName = columnText(query, "countryName");
-    values.fifaCode = columnText(query, "fifaCode");
-    return values;
+    return editorStore::readFirstRow(query, [](SQLite::Statement& row) {
+        CountryValues values;
+        values.countryID = row.getColumn("ID").getInt64();
+        values.pictureHex = columnText(row, "pictureHex");
+        values.pictureSqr = columnText(row, "pictureSqr");
+        values.colorDark = columnText(row, "colorDark");
+        values.colorLight = columnText(row, "colorLight");
+        values.fifaPoints = columnText(row, "fifaPoints");
+        values.countryName = columnText(row, "countryName");
+        values.fifaCode = columnText(row, "fifaCode");
+        return values;
+    });
 }
 
 void writeCountryName(SQLite::Database& db, int64_t countryID, const QString& languageCode, const QString& name)
@@ -84,60 +85,55 @@ void writeCountryName(SQLite::Database& db, int64_t countryID, const QString& la
 }
 
 namespace {
-const char* columnName(CountryColumn column)
+// Every column the pages write by a row's ID, with its table: the only text ever joined into these
+// statements.
+using EditedColumn = std::variant<CountryColumn, PlayerTextColumn, PlayerNumberColumn>;
+struct ColumnName {
+    EditedColumn column;
+    const char* table;
+    const char* name;
+};
+constexpr ColumnName columnNames[] = {
+    { CountryColumn::fifaCode, "tblCountries", "fifaCode" },
+    { CountryColumn::fifaPoints, "tblCountries", "fifaPoints" },
+    { CountryColumn::colorDark, "tblCountries", "colorDark" },
+    { CountryColumn::colorLight, "tblCountries", "colorLight" },
+    { PlayerTextColumn::firstName, "tblPlayers", "firstName" },
+    { PlayerTextColumn::lastName, "tblPlayers", "lastName" },
+    { PlayerTextColumn::birthday, "tblPlayers", "birthday" },
+    { PlayerTextColumn::picture, "tblPlayers", "picture" },
+    { PlayerNumberColumn::skill, "tblPlayers", "skill" },
+    { PlayerNumberColumn::talent, "tblPlayers", "talent" },
+};
+
+const ColumnName& columnName(const EditedColumn& column)
 {
-    switch (column) {
-    case CountryColumn::fifaCode:
-        return "fifaCode";
-    case CountryColumn::fifaPoints:
-        return "fifaPoints";
-    case CountryColumn::colorDark:
-        return "colorDark";
-    case CountryColumn::colorLight:
-        return "colorLight";
-    }
-    throw std::invalid_argument("unknown country column");
+    const auto* found = std::ranges::find(columnNames, column, &ColumnName::column);
+    if (found == std::ranges::end(columnNames))
+        throw std::invalid_argument(
+            std::holds_alternative<CountryColumn>(column) ? "unknown country column" : "unknown player column");
+    return *found;
 }
 
-const char* columnName(PlayerTextColumn column)
+void bindValue(SQLite::Statement& update, int index, const QString& value)
 {
-    switch (column) {
-    case PlayerTextColumn::firstName:
-        return "firstName";
-    case PlayerTextColumn::lastName:
-        return "lastName";
-    case PlayerTextColumn::birthday:
-        return "birthday";
-    case PlayerTextColumn::picture:
-        return "picture";
-    }
-    throw std::invalid_argument("unknown player column");
+    bindText(update, index, value);
+}
+void bindValue(SQLite::Statement& update, int index, int64_t value)
+{
+    update.bind(index, value);
 }
 
-const char* columnName(PlayerNumberColumn column)
+// Writes one column of one row, marked for publishing.
+template <class Value>
+void writeById(SQLite::Database& db, const EditedColumn& column, int64_t id, const Value& value)
 {
-    switch (column) {
-    case PlayerNumberColumn::skill:
-        return "skill";
-    case PlayerNumberColumn::talent:
-        return "talent";
-    }
-    throw std::invalid_argument("unknown player column");
-}
-
-// The only text joined into these statements is a column name from the fixed lists above.
-std::string updateById(const char* table, const char* column)
-{
-    return std::string("UPDATE ") + table + " SET " + column + " = ?, isChanged = 1 WHERE ID = ?;";
-}
-
-// Writes one text column of one row, marked for publishing.
-void writeTextById(SQLite::Database& db, const char* table, const char* column, int64_t id, const QString& value)
-{
-    const std::string sql = updateById(table, column);
+    const ColumnName& written = columnName(column);
+    const std::string sql = std::string("UPDATE ") + written.table + " SET " + written.name
+        + " = ?, isChanged = 1 WHERE ID = ?;";
     editorStore::transactionStep(db, [&] {
         SQLite::Statement update(db, sql);
-        bindText(update, 1, value);
+        bindValue(update, 1, value);
         update.bind(2, id);
         update.exec();
     });
@@ -146,7 +142,7 @@ void writeTextById(SQLite::Database& db, const char* table, const char* column, 
 
 void writeCountryText(SQLite::Database& db, CountryColumn column, int64_t countryID, const QString& value)
 {
-    writeTextById(db, "tblCountries", columnName(column), countryID, value);
+    writeById(db, column, countryID, value);
 }
 
 std::vector<playerClass> playersOfCountry(SQLite::Database& db, const QString& languageCode, int64_t countryID)
@@ -158,16 +154,14 @@ std::vector<playerClass> playersOfCountry(SQLite::Database& db, const QString& l
         "ORDER BY position, skill DESC, lastName;");
     bindText(query, 1, languageCode);
     query.bind(2, countryID);
-    std::vector<playerClass> players;
-    while (query.executeStep()) {
+    return editorStore::readRows(query, [](SQLite::Statement& row) {
         playerClass player;
-        player.playerID = query.getColumn("playerID").getInt64();
-        player.fullName = columnText(query, "playerName");
-        player.skill = query.getColumn("skill").getInt64();
-        player.positionString = columnText(query, "positionName");
-        players.push_back(player);
-    }
-    return players;
+        player.playerID = row.getColumn("playerID").getInt64();
+        player.fullName = columnText(row, "playerName");
+        player.skill = row.getColumn("skill").getInt64();
+        player.positionString = columnText(row, "positionName");
+        return player;
+    });
 }
 
 std::optional<PlayerValues> playerValues(SQLite::Database& db, int64_t playerID)
@@ -175,32 +169,26 @@ std::optional<PlayerValues> playerValues(SQLite::Database& db, int64_t playerID)
     SQLite::Statement query(db,
         "SELECT firstName, lastName, birthday, picture, skill, talent FROM tblPlayers WHERE ID = ?;");
     query.bind(1, playerID);
-    if (!query.executeStep())
-        return std::nullopt;
-    PlayerValues values;
-    values.firstName = columnText(query, "firstName");
-    values.lastName = columnText(query, "lastName");
-    values.birthday = columnText(query, "birthday");
-    values.picture = columnText(query, "picture");
-    values.skill = query.getColumn("skill").getInt64();
-    values.talent = query.getColumn("talent").getInt64();
-    return values;
+    return editorStore::readFirstRow(query, [](SQLite::Statement& row) {
+        PlayerValues values;
+        values.firstName = columnText(row, "firstName");
+        values.lastName = columnText(row, "lastName");
+        values.birthday = columnText(row, "birthday");
+        values.picture = columnText(row, "picture");
+        values.skill = row.getColumn("skill").getInt64();
+        values.talent = row.getColumn("talent").getInt64();
+        return values;
+    });
 }
 
 void writePlayerText(SQLite::Database& db, PlayerTextColumn column, int64_t playerID, const QString& value)
 {
-    writeTextById(db, "tblPlayers", columnName(column), playerID, value);
+    writeById(db, column, playerID, value);
 }
 
 void writePlayerNumber(SQLite::Database& db, PlayerNumberColumn column, int64_t playerID, int64_t value)
 {
-    const std::string sql = updateById("tblPlayers", columnName(column));
-    editorStore::transactionStep(db, [&] {
-        SQLite::Statement update(db, sql);
-        update.bind(1, value);
-        update.bind(2, playerID);
-        update.exec();
-    });
+    writeById(db, column, playerID, value);
 }
 
 QString colorTriple(const QColor& color)

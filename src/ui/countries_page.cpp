@@ -7,7 +7,6 @@
 #include "ui/fonts_colors.h"
 #include "ui/guarded.h"
 #include "ui/page_controls.h"
-#include "ui/stored_names.h"
 #include "ui/text_limits.h"
 
 #include <QColorDialog>
@@ -27,14 +26,14 @@ namespace editorPages {
 
 CountriesPage::CountriesPage(EditorFrame& frame)
     : EditorPage(frame)
+    , countryChooser(
+          *this, [this] { cboRegion_Change(); }, [this] { showNoCountry(); })
 {
 }
 
 void CountriesPage::makeControls()
 {
-    cboRegion = new QComboBox(this);
-    cboRegion->setFont(ui::designFont(12));
-    place(cboRegion, "cboRegion", 0, 40, 100, 200, 22);
+    QComboBox* cboRegion = countryChooser.makeRegionPopup(0);
 
     lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 1, 40, 150, 200, 30);
 
@@ -47,6 +46,7 @@ void CountriesPage::makeControls()
     list->setFrameShape(QFrame::StyledPanel);
     place(list, "lstCountries", 0, 40, 180, 200, 340);
     keepRowSelected(list);
+    countryChooser.listCountriesIn(list);
 
     imgSqr = new QLabel(this);
     imgSqr->setAlignment(Qt::AlignCenter);
@@ -115,7 +115,6 @@ void CountriesPage::makeControls()
     setTabOrder(imgHex, butHomeColor);
     setTabOrder(butHomeColor, butAwayColor);
 
-    connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
     connect(list, &QListWidget::currentRowChanged, this, ui::guarded([this](int) { lstCountries_Change(0); }));
     connect(cmdPreviousCountry, &QPushButton::clicked, this,
         ui::guarded([this](bool) { cmdPreviousCountry_Action(); }));
@@ -140,15 +139,12 @@ void CountriesPage::runOpenHandlers(const std::vector<regionClass>& regions)
 
 void CountriesPage::emptyRegionPopup()
 {
-    cboRegion->clear();
-    cboRegion->setCurrentIndex(0);
+    countryChooser.emptyRegionPopup();
 }
 
 void CountriesPage::showNoDataset()
 {
-    fillRegionPopup(cboRegion, {});
-    Country.clear();
-    fillCountries(lstCountries[0], Country);
+    countryChooser.showNoDataset();
     showNoCountry();
     intSelectedCountry = 0;
     pickedColor = 0;
@@ -163,7 +159,7 @@ void CountriesPage::lblHeader_Open()
 
 void CountriesPage::cboRegion_Open(const std::vector<regionClass>& regions)
 {
-    openRegionPopup(cboRegion, regions, [this] { cboRegion_Change(); });
+    countryChooser.openRegionPopup(regions);
 }
 
 void CountriesPage::cboRegion_Change()
@@ -173,22 +169,14 @@ void CountriesPage::cboRegion_Change()
 
 void CountriesPage::loadCountries()
 {
-    QListWidget* list = lstCountries[0];
-    // Choosing row 0 shows the first country through the change handler, once.
-    loadCountriesOf(
-        cboRegion, Country, [this, list] { fillCountries(list, Country); },
-        [this, list] {
-            if (Country.empty())
-                showNoCountry();
-            else
-                list->setCurrentRow(0);
-        });
+    countryChooser.loadCountries();
 }
 
 // ---- Country list and fields ----
 
 void CountriesPage::lstCountries_Change(int64_t)
 {
+    const std::vector<countryClass>& Country = countryChooser.countries();
     const int row = lstCountries[0]->currentRow();
     if (inRange(row, Country.size())) {
         intSelectedCountry = Country[static_cast<size_t>(row)].countryID;
@@ -231,14 +219,8 @@ void CountriesPage::showEditCountry()
 void CountriesPage::showStoredValues()
 {
     readEach({
-        [this] { showStoredRegionNames(cboRegion); },
-        // A rename that was not stored, or was lost, already stands in the list.
-        [this] {
-            showStoredNames(lstCountries[0], Country,
-                pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(),
-                    cboRegion->currentIndex()),
-                &countryClass::countryID, &countryClass::countryName);
-        },
+        [this] { countryChooser.showStoredRegionNames(); },
+        [this] { countryChooser.showStoredCountryNames(); },
         [this] {
             if (countryShown)
                 showEditCountry();
@@ -276,6 +258,7 @@ void CountriesPage::saveCountry(int64_t index)
         return;
     const QString typed = txtCountryEdit[index]->text();
     if (index == 0) {
+        const std::vector<countryClass>& Country = countryChooser.countries();
         QListWidget* list = lstCountries[0];
         const int row = list->currentRow();
         if (inRange(row, Country.size()) && row < list->count()

@@ -3,6 +3,7 @@
 
 #include "core/app_module.h"
 #include "ui/editor_page.h"
+#include "ui/region_country_chooser.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,6 @@
 class ColorRect;
 class QColor;
 class QColorDialog;
-class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -35,7 +35,7 @@ public:
     void showNoDataset() override;
 
     // The records behind the country list's rows, the country shown, and whether edits may reach it.
-    const std::vector<countryClass>& countries() const { return Country; }
+    const std::vector<countryClass>& countries() const { return countryChooser.countries(); }
     int64_t selectedCountry() const { return intSelectedCountry; }
     bool isCountryShown() const { return countryShown; }
 
@@ -78,7 +78,8 @@ private:
     // Shows, marks and stores the new ranking points.
     void changeRankingPoints(int64_t points);
 
-    QComboBox* cboRegion = nullptr; // member 0 of the editor's region pop-ups
+    // cboRegion(0), member 0 of the editor's region pop-ups, and the countries it lists in lstCountries(0).
+    RegionCountryChooser countryChooser;
     QLabel* lblHeader = nullptr; // member 1 of the editor's page headers
     std::array<QListWidget*, 1> lstCountries {};
     std::array<QLineEdit*, 3> txtCountryEdit {};
@@ -94,7 +95,6 @@ private:
     QPushButton* butAwayColor = nullptr;
     QColorDialog* ColorPicker1 = nullptr;
 
-    std::vector<countryClass> Country;
     int64_t intSelectedCountry = 0;
     // Which team colour the colour picker edits: 0 home, 1 away.
     int64_t pickedColor = 0;

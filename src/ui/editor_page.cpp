@@ -2,18 +2,13 @@
 
 #include "core/editor_store.h"
 #include "core/language_module.h"
-#include "core/pages_store.h"
 #include "ui/captions.h"
 #include "ui/fonts_colors.h"
 #include "ui/guarded.h"
-#include "ui/stored_names.h"
 
-#include <QComboBox>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -174,50 +169,6 @@ void EditorPage::readOrShowNothing(const QString& what, const std::function<void
     }
 }
 
-void EditorPage::showStoredRegionNames(QComboBox* popup)
-{
-    showStoredNames(popup, popupRegions,
-        editorStore::readRegions(session().openGameDB(), session().selectedLanguageCode()), &regionClass::regionID,
-        &regionClass::regionName);
-}
-
-void EditorPage::openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
-    const std::function<void()>& change)
-{
-    fillRegionPopup(popup, regions);
-    // Choosing row 0 lists its countries through the change handler, once.
-    if (popup->count() > 0)
-        popup->setCurrentIndex(0);
-    else
-        change();
-}
-
-void EditorPage::loadCountriesOf(QComboBox* regionPopup, std::vector<countryClass>& records,
-    const std::function<void()>& showRows, const std::function<void()>& chooseFirst)
-{
-    // The rows are read first, so the list is refilled once per region choice.
-    const int regionRow = regionPopup->currentIndex();
-    std::vector<countryClass> found;
-    readOrShowNothing(
-        QStringLiteral("list of countries"),
-        [&] {
-            if (regionRow >= 0)
-                found = pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(), regionRow);
-        },
-        [&] {
-            records.clear();
-            showRows();
-            {
-                const QSignalBlocker quiet(regionPopup);
-                regionPopup->setCurrentIndex(-1);
-            }
-            chooseFirst();
-        });
-    records = std::move(found);
-    showRows();
-    chooseFirst();
-}
-
 QLabel* EditorPage::makeLabel(int points, bool bold, const QColor& color)
 {
     auto* label = new QLabel(QStringLiteral("Untitled"));
@@ -235,47 +186,6 @@ void EditorPage::showHeader(QLabel* header, int64_t index)
         &languageModule::localText_Players };
     if (index >= 0 && index < 3)
         header->setText(captions[index](QString()));
-}
-
-namespace {
-void unselect(QComboBox* popup)
-{
-    popup->setCurrentIndex(-1);
-}
-void unselect(QListWidget* list)
-{
-    list->setCurrentRow(-1);
-}
-// Replaces the rows without raising a change event, and leaves no row selected. The rows go in at
-// once: one insertion for the whole list.
-template <class Target, class Record, class Name>
-void fillQuietly(Target* target, const std::vector<Record>& records, Name name)
-{
-    QStringList rows;
-    rows.reserve(static_cast<qsizetype>(records.size()));
-    for (const Record& record : records)
-        rows << record.*name;
-    const QSignalBlocker quiet(target);
-    target->clear();
-    target->addItems(rows);
-    unselect(target);
-}
-} // namespace
-
-void EditorPage::fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions)
-{
-    popupRegions = regions;
-    fillQuietly(popup, regions, &regionClass::regionName);
-}
-
-void EditorPage::fillCountries(QListWidget* list, const std::vector<countryClass>& countries)
-{
-    fillQuietly(list, countries, &countryClass::countryName);
-}
-
-void EditorPage::fillCountries(QComboBox* popup, const std::vector<countryClass>& countries)
-{
-    fillQuietly(popup, countries, &countryClass::countryName);
 }
 
 } // namespace editorPages

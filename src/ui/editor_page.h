@@ -14,14 +14,11 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
-#include <vector>
 
 class QColor;
-class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 
 namespace editorPages {
 
@@ -40,6 +37,9 @@ protected:
 // page reaches its controls. The editor builds each page once and fills it at every opening.
 class EditorPage : public QWidget {
     Q_OBJECT
+    // Places the region pop-up on its page and reads the countries as the page reads its records.
+    friend class RegionCountryChooser;
+
 public:
     // Makes the page's controls, placed by the editor's coordinates on a page whose top-left corner
     // stands at `origin` in the editor.
@@ -117,29 +117,11 @@ protected:
     void readOrShowNothing(const QString& what, const std::function<void()>& read,
         const std::function<void()>& showNothing);
 
-    // The region pop-ups of the Countries and Players pages (cboRegion(0) and (1)), one on each page.
-    // cboRegion_Open: the pop-up lists the regions and chooses the first, whose change handler lists
-    // its countries; without regions `change` runs all the same.
-    void openRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions,
-        const std::function<void()>& change);
-    // Shows the regions' stored names in the page's region pop-up; may throw.
-    void showStoredRegionNames(QComboBox* popup);
-    // loadCountries: reads the countries of the region chosen in `regionPopup` into `records`, shows
-    // them (`showRows`) and runs `chooseFirst`, which chooses the first row or, without rows, shows
-    // no country. A failed read leaves no rows and no region chosen, and the error says so.
-    void loadCountriesOf(QComboBox* regionPopup, std::vector<countryClass>& records,
-        const std::function<void()>& showRows, const std::function<void()>& chooseFirst);
-
     // A label as the layout makes them: "Untitled" until its open handler runs, in the design font,
     // not selectable and never focused.
     static QLabel* makeLabel(int points, bool bold, const QColor& color);
     // The header of the Regions (0), Countries (1) or Players (2) page: lblHeader_Open.
     static void showHeader(QLabel* header, int64_t index);
-    // Fills the page's region pop-up with the regions' names, a country list or pop-up with the
-    // countries' names: without raising a change event, and without a selected row.
-    void fillRegionPopup(QComboBox* popup, const std::vector<regionClass>& regions);
-    static void fillCountries(QListWidget* list, const std::vector<countryClass>& countries);
-    static void fillCountries(QComboBox* popup, const std::vector<countryClass>& countries);
 
     EditorFrame& frame;
 
@@ -149,8 +131,6 @@ private:
     void placeControl(QWidget* control, const char* name, int index, int left, int top, int width, int height);
 
     QPoint origin;
-    // The regions behind the rows of the page's region pop-up.
-    std::vector<regionClass> popupRegions;
     // Detaches the handlers of the page's controls before the controls are destroyed.
     ui::HandlerScope handlerScope { this };
 };

@@ -8,8 +8,9 @@
 #include "ui/fonts_colors.h"
 #include "ui/guarded.h"
 #include "ui/page_controls.h"
+#include "ui/player_rows.h"
+#include "ui/player_slider.h"
 #include "ui/select_picture_window.h"
-#include "ui/stored_names.h"
 #include "ui/text_limits.h"
 
 #include <QCalendarWidget>
@@ -17,12 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QAbstractTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -34,53 +32,8 @@ using pages::inRange;
 namespace editorPages {
 
 namespace {
-constexpr int skillColumn = 1;
-constexpr int nameColumn = 2;
 constexpr int skillRange[2] = { 1, 12 };
 constexpr int talentRange[2] = { 1, 6 };
-const Qt::Alignment columnAlignment[3] = { Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
-    Qt::AlignLeft | Qt::AlignVCenter };
-
-} // namespace
-
-// A slider whose press a message can interrupt. A press on the groove steps the value and, while the
-// button stays down, repeats the step towards the pointer; a message box opened by a step takes the
-// button's release, so the slider would go on stepping, and writing, by itself once the box is gone.
-// endPress ends the press: nothing more happens until the next one.
-class PlayerSlider : public QSlider {
-public:
-    using QSlider::QSlider;
-
-    void endPress()
-    {
-        if (!pressed)
-            return;
-        interrupted = true;
-        setRepeatAction(SliderNoAction);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        pressed = true;
-        interrupted = false;
-        QSlider::mousePressEvent(event);
-        // The press starts its repeat after its first step, which may already have been interrupted.
-        if (interrupted)
-            setRepeatAction(SliderNoAction);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        pressed = false;
-        QSlider::mouseReleaseEvent(event);
-    }
-
-private:
-    bool pressed = false;
-    bool interrupted = false;
-};
-
-namespace {
 
 PlayerSlider* makeSlider(QWidget* parent, const int (&range)[2])
 {
@@ -103,90 +56,22 @@ QLabel* makeValueLabel(QWidget* parent)
     ui::setTextColor(label, Qt::black);
     return label;
 }
-
-QString shownNumber(int value)
-{
-    return QLocale().toString(value);
-}
 } // namespace
-
-// The player list's rows, as the list shows them: one row of three cells per record, made when the
-// list is filled, so that filling it adds no item per cell. The cells change with the edits shown.
-class PlayerRows : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void show(const std::vector<playerClass>& players)
-    {
-        beginResetModel();
-        rows.clear();
-        rows.reserve(players.size());
-        for (const playerClass& player : players)
-            rows.push_back({ player.positionString, shownNumber(static_cast<int>(player.skill)), player.fullName });
-        endResetModel();
-    }
-    void setCell(int row, int column, const QString& text)
-    {
-        if (!inRange(row, rows.size()) || column < 0 || column >= 3)
-            return;
-        rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
-        const QModelIndex changed = index(row, column);
-        emit dataChanged(changed, changed, { Qt::DisplayRole });
-    }
-    void setHeadings(const std::array<QString, 3>& texts)
-    {
-        headings = texts;
-        emit headerDataChanged(Qt::Horizontal, 0, 2);
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(rows.size());
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
-    QVariant data(const QModelIndex& at, int role) const override
-    {
-        if (!at.isValid() || !inRange(at.row(), rows.size()))
-            return QVariant();
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return rows[static_cast<size_t>(at.row())][static_cast<size_t>(at.column())];
-        if (role == Qt::TextAlignmentRole)
-            return columnAlignment[at.column()].toInt();
-        return QVariant();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= 3)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        if (role == Qt::DisplayRole && !headings[static_cast<size_t>(section)].isNull())
-            return headings[static_cast<size_t>(section)];
-        if (role == Qt::TextAlignmentRole && !headings[static_cast<size_t>(section)].isNull())
-            return columnAlignment[section].toInt();
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    Qt::ItemFlags flags(const QModelIndex& at) const override
-    {
-        return at.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
-    }
-
-private:
-    std::vector<std::array<QString, 3>> rows;
-    std::array<QString, 3> headings;
-};
 
 PlayersPage::PlayersPage(EditorFrame& frame)
     : EditorPage(frame)
+    , countryChooser(
+          *this, [this] { cboRegion_Change(); }, [this] { cboCountries_Change(); })
 {
 }
 
 void PlayersPage::makeControls()
 {
-    cboRegion = new QComboBox(this);
-    cboRegion->setFont(ui::designFont(12));
-    place(cboRegion, "cboRegion", 1, 40, 100, 200, 22);
+    QComboBox* cboRegion = countryChooser.makeRegionPopup(1);
     cboCountries = new QComboBox(this);
     cboCountries->setFont(ui::designFont(12));
     place(cboCountries, "cboCountries", -1, 40, 127, 200, 22);
+    countryChooser.listCountriesIn(cboCountries);
 
     lblHeader = place(makeLabel(18, true, Qt::black), "lblHeader", 2, 40, 160, 200, 30);
 
@@ -297,7 +182,6 @@ void PlayersPage::makeControls()
     setTabOrder(DateTimePicker1, cmdNextPlayer);
     setTabOrder(cmdNextPlayer, cmdPreviousPlayer);
 
-    connect(cboRegion, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboRegion_Change(); }));
     connect(cboCountries, &QComboBox::currentIndexChanged, this, ui::guarded([this](int) { cboCountries_Change(); }));
     connect(lstPlayers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         ui::guarded([this](const QModelIndex&, const QModelIndex&) { lstPlayers_Change(); }));
@@ -326,9 +210,7 @@ void PlayersPage::runOpenHandlers(const std::vector<regionClass>& regions)
 
 void PlayersPage::showNoDataset()
 {
-    fillRegionPopup(cboRegion, {});
-    Country.clear();
-    fillCountries(cboCountries, Country);
+    countryChooser.showNoDataset();
     listNoPlayers();
     // The sliders as built: their values and ranges follow each player shown.
     for (const auto& [slider, range] :
@@ -350,7 +232,7 @@ void PlayersPage::lblHeader_Open()
 
 void PlayersPage::cboRegion_Open(const std::vector<regionClass>& regions)
 {
-    openRegionPopup(cboRegion, regions, [this] { cboRegion_Change(); });
+    countryChooser.openRegionPopup(regions);
 }
 
 void PlayersPage::cboRegion_Change()
@@ -360,19 +242,12 @@ void PlayersPage::cboRegion_Change()
 
 void PlayersPage::loadCountries()
 {
-    // Choosing row 0 lists its players through the change handler, once.
-    loadCountriesOf(
-        cboRegion, Country, [this] { fillCountries(cboCountries, Country); },
-        [this] {
-            if (Country.empty())
-                cboCountries_Change();
-            else
-                cboCountries->setCurrentIndex(0);
-        });
+    countryChooser.loadCountries();
 }
 
 void PlayersPage::cboCountries_Change()
 {
+    const std::vector<countryClass>& Country = countryChooser.countries();
     const int row = cboCountries->currentIndex();
     if (inRange(row, Country.size())) {
         intSelectedCountry = Country[static_cast<size_t>(row)].countryID;
@@ -563,14 +438,8 @@ void PlayersPage::setPlayerFieldsEnabled(bool enabled)
 void PlayersPage::showStoredValues()
 {
     readEach({
-        [this] { showStoredRegionNames(cboRegion); },
-        // The country pop-up shows the names read when it was filled.
-        [this] {
-            showStoredNames(cboCountries, Country,
-                pages::countriesOfRegion(session().openGameDB(), session().selectedLanguageCode(),
-                    cboRegion->currentIndex()),
-                &countryClass::countryID, &countryClass::countryName);
-        },
+        [this] { countryChooser.showStoredRegionNames(); },
+        [this] { countryChooser.showStoredCountryNames(); },
         // Names and skills of the list as stored.
         [this] {
             const std::vector<playerClass> stored = pages::playersOfCountry(session().openGameDB(),
@@ -578,8 +447,8 @@ void PlayersPage::showStoredValues()
             for (int row = 0; row < playerRows->rowCount() && inRange(row, Player.size()); ++row)
                 for (const playerClass& player : stored)
                     if (player.playerID == Player[static_cast<size_t>(row)].playerID) {
-                        playerRows->setCell(row, skillColumn, shownNumber(static_cast<int>(player.skill)));
-                        playerRows->setCell(row, nameColumn, player.fullName);
+                        playerRows->setCell(row, PlayerRows::skillColumn, shownNumber(static_cast<int>(player.skill)));
+                        playerRows->setCell(row, PlayerRows::nameColumn, player.fullName);
                     }
         },
         [this] {
@@ -599,7 +468,8 @@ void PlayersPage::savePlayer(int64_t index)
         return;
     const int row = currentPlayerRow();
     if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
-        playerRows->setCell(row, nameColumn, txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text());
+        playerRows->setCell(row, PlayerRows::nameColumn,
+            txtPlayerEdit[0]->text() + QLatin1Char(' ') + txtPlayerEdit[1]->text());
     if (session().isJustOpenedDatabase)
         return;
     const QString stored = txtPlayerEdit[index]->text().trimmed();
@@ -642,7 +512,7 @@ void PlayersPage::sliderSkill_ValueChanged()
     lblSkill->setText(shownNumber(skill));
     const int row = currentPlayerRow();
     if (inRange(row, Player.size()) && Player[static_cast<size_t>(row)].playerID == intSelectedPlayer)
-        playerRows->setCell(row, skillColumn, shownNumber(skill));
+        playerRows->setCell(row, PlayerRows::skillColumn, shownNumber(skill));
     if (session().isJustOpenedDatabase || !playerShown)
         return;
     storeSliderValue([&] {

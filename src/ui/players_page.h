@@ -4,6 +4,7 @@
 
 #include "core/app_module.h"
 #include "ui/editor_page.h"
+#include "ui/region_country_chooser.h"
 
 #include <QPalette>
 #include <array>
@@ -103,7 +104,8 @@ private:
     // The row of the list that is current, or -1.
     int currentPlayerRow() const;
 
-    QComboBox* cboRegion = nullptr; // member 1 of the editor's region pop-ups
+    // cboRegion(1), member 1 of the editor's region pop-ups, and the countries it lists in cboCountries.
+    RegionCountryChooser countryChooser;
     QComboBox* cboCountries = nullptr;
     QLabel* lblHeader = nullptr; // member 2 of the editor's page headers
     QTableView* lstPlayers = nullptr;
@@ -126,8 +128,6 @@ private:
     QPushButton* cmdNextPlayer = nullptr;
     QPushButton* cmdPreviousPlayer = nullptr;
 
-    // The country pop-up's records; the Countries page's list keeps its own.
-    std::vector<countryClass> Country;
     int64_t intSelectedCountry = 0;
     int64_t intSelectedPlayer = 0;
     std::vector<playerClass> Player;
