@@ -1,17 +1,13 @@
 // The program killed while a dataset is open with unsaved edits, or at random steps while it edits
-// and saves: both database files stay intact and hold the last saved state. The child is this test
-// program run again with a filter and an environment variable that points it at the parent's home
-// folder.
+// and saves: both database files stay intact and hold the last saved state. The program killed is
+// killed_editor_child, a helper program on this test's home folder and dataset.
 #include "editor_fixture.h"
+#include "killed_editor.h"
 #include "support/child_steps.h"
 #include "app/main_window.h"
 #include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/language_module.h"
 #include "ui/edit_container.h"
-#include "ui/open_editor.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,27 +16,20 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTest>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using appModule::session;
+using killed_editor::datasetNameQuery;
+using killed_editor::regionQuery;
 
 using namespace editor_tests;
 
 namespace {
 
-constexpr char childHomeVariable[] = "QUILLORY_EDITOR_CRASH_HOME";
-constexpr char childDatasetVariable[] = "QUILLORY_EDITOR_CRASH_DATASET";
-constexpr int childReachedTheEnd = 42;
-
 QString integrity(const QString& file)
 {
     return committedValue(file, "PRAGMA integrity_check").toString();
 }
-
-constexpr char regionQuery[] = "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'";
-constexpr char datasetNameQuery[] = "SELECT datasetName FROM tblDatasets WHERE ID = ?";
 
 class KilledEditor : public OpenEditor {
 protected:
@@ -57,79 +46,19 @@ protected:
         testing_support::resetAppState();
     }
 
-    // This program again, running only `childTest` on this test's home folder and dataset.
-    void startChild(QProcess& child, const char* childTest)
+    // The helper program, doing `what` on this test's home folder and dataset. It takes this program's
+    // runtime folder, which goes with it: a killed child leaves none behind.
+    void startChild(QProcess& child, const char* what)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(childHomeVariable, home->path());
-        environment.insert(childDatasetVariable, QString::number(datasetID));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + childTest });
+        child.start(QStringLiteral(QUILLORY_KILLED_EDITOR_CHILD), { what, home->path(), QString::number(datasetID) });
         ASSERT_TRUE(child.waitForStarted(60000));
     }
 };
 
-// The child's side: the dataset of the parent open in the editor, as after Load.
-editContainer* openParentsDataset()
-{
-    const QByteArray home = qgetenv(childHomeVariable);
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    testing_support::resetAppState();
-    testing_support::runOpenStep();
-    const int64_t id = qgetenv(childDatasetVariable).toLongLong();
-    session().intSelectedDataset = id;
-    datasets::connectGameDatabase(session(), id);
-    return datasets::openEditor();
-}
-
 } // namespace
-
-// Runs only as the child: opens the dataset, writes unsaved edits into both databases and dies.
-TEST(KilledEditorChild, EditsAndDies)
-{
-    if (qEnvironmentVariableIsEmpty(childHomeVariable))
-        GTEST_SKIP() << "runs only as the child of KilledEditor";
-    editContainer* editor = openParentsDataset();
-    ASSERT_NE(editor, nullptr);
-    const int64_t id = session().intSelectedDataset;
-
-    editor->markChanged();
-    controls(editor).tabEdit()->setCurrentIndex(1);
-    controls(editor).txtRegionEdit(0)->setText("Unsaved Region");
-    editor->regionsPage().saveRegion(0);
-    controls(editor).txtDatabaseDetails(0)->setText("Unsaved Name");
-    editor->datasetPage().txtDatabaseDetails_LostFocus(0);
-    ASSERT_EQ(valueOn(*session().gameDB, regionQuery), "Unsaved Region");
-    ASSERT_EQ(valueOn(*session().editorDB, datasetNameQuery, { QVariant::fromValue(id) }), "Unsaved Name");
-    _exit(childReachedTheEnd);
-}
-
-// Runs only as the child: edits both databases and saves, round after round, saying on its output
-// which round the program has told the user was saved, and reporting each statement as a step,
-// until it is killed.
-TEST(KilledEditorChild, EditsAndSavesUntilKilled)
-{
-    if (qEnvironmentVariableIsEmpty(childHomeVariable))
-        GTEST_SKIP() << "runs only as the child of KilledEditor";
-    editContainer* editor = openParentsDataset();
-    ASSERT_NE(editor, nullptr);
-    testing_support::reportStatementsAsSteps();
-    for (int round = 1;; ++round) {
-        const QString name = QStringLiteral("Round %1").arg(round);
-        editor->markChanged();
-        controls(editor).txtRegionEdit(0)->setText(name);
-        editor->regionsPage().saveRegion(0);
-        controls(editor).txtDatabaseDetails(0)->setText(name);
-        editor->datasetPage().txtDatabaseDetails_LostFocus(0);
-        const QStringList shown = withReplies({ Reply::Yes, Reply::Ok }, [&] { controls(editor).cmdSave()->click(); });
-        ASSERT_EQ(shown.size(), 2);
-        ASSERT_EQ(shown.last(), languageModule::localText_ChangesSaved());
-        std::printf("saved %d\n", round);
-        std::fflush(stdout);
-    }
-}
 
 TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
 {
@@ -142,9 +71,9 @@ TEST_F(KilledEditor, LeavesBothFilesIntactWithTheLastSavedState)
 
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    startChild(child, "KilledEditorChild.EditsAndDies");
+    startChild(child, killed_editor::editsAndDies);
     ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitCode(), childReachedTheEnd) << child.readAll().toStdString();
+    ASSERT_EQ(child.exitCode(), killed_editor::reachedTheEnd) << child.readAll().toStdString();
 
     // The child died inside its transactions: the game database's journal is still there.
     EXPECT_TRUE(QFileInfo::exists(game + "-journal"));
@@ -181,7 +110,7 @@ TEST_F(KilledEditor, AtRandomStepsWhileSavingLosesNothingSaved)
     for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         QProcess child;
-        startChild(child, "KilledEditorChild.EditsAndSavesUntilKilled");
+        startChild(child, killed_editor::editsAndSaves);
         const std::optional<QByteArray> output
             = testing_support::killAfterSteps(child, static_cast<int>(random.bounded(1, stepsToChooseFrom + 1)));
         ASSERT_TRUE(output);

@@ -5,19 +5,17 @@
 // stalling and trickling servers end at their time-outs while the event loop keeps turning; an abort
 // ends the upload at once and its clean-up goes on beside, as it does when the program quits.
 #include "peer_process.h"
+#include "upload_setup.h"
 
 #include "core/publish_upload.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using publishing::UploadOutcome;
@@ -35,16 +33,11 @@ struct Outcome {
     qint64 worstPauseMs = 0;
 };
 
-// Sets the upload up to send `data`, from a file as the program sends the publish file; the file is
-// gone on return, as the program's is once the upload has it open.
+// testing_support::configureUploadOf, failing the test when the data file cannot be written.
 void configureWithData(
     publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName, const std::string& data)
 {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    ASSERT_EQ(file.write(data.data(), static_cast<qint64>(data.size())), static_cast<qint64>(data.size()));
-    ASSERT_TRUE(file.flush());
-    upload.configureFromFile(settings, fileName, file.fileName());
+    ASSERT_TRUE(testing_support::configureUploadOf(upload, settings, fileName, data)) << "the data file cannot be written";
 }
 
 // Runs one upload to its end on the event loop.
@@ -70,24 +63,9 @@ Outcome runUpload(const publishing::Settings& settings, const QString& fileName,
     return outcome;
 }
 
-publishing::Settings peerSettings(int port, const QString& peerFolder)
-{
-    publishing::Settings settings;
-    settings.serverHost = "127.0.0.1";
-    settings.sftpPort = port;
-    settings.sftpUser = "kestrow";
-    settings.sftpPassword = "Harbor-pass!472";
-    settings.sftpFolder = "/upload/";
-    settings.sftpKnownHosts = QDir(peerFolder).filePath("known_hosts");
-    settings.sftpConnectTimeoutSeconds = 10;
-    settings.sftpLowSpeedTimeSeconds = 10;
-    settings.sftpTimeoutSeconds = 20;
-    return settings;
-}
-
 publishing::Settings peerSettings(const PeerProcess& peer)
 {
-    return peerSettings(peer.port(), peer.folder());
+    return testing_support::sftpPeerSettings(peer.port(), peer.folder());
 }
 
 const QStringList account { "--user", "kestrow", "--password", "Harbor-pass!472" };
@@ -466,51 +444,20 @@ TEST_P(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SlowUpload, ::testing::ValuesIn(slowServers), slowName);
 
-const char* const quitChildPeer = "QUILLORY_QUIT_CHILD_PEER";
-const char* const quitChildPort = "QUILLORY_QUIT_CHILD_PORT";
-
-// The child's upload, never ended: freed only once the program's end has waited for it (registered
-// with atexit before the first upload starts, so after the end's own wait, which that start sets up).
-publishing::uploadCURL* quittingUpload = nullptr;
-
-// Runs only as the child of UploadWhenTheProgramQuits: starts an upload and, once the server takes
-// it in, ends the program with the upload under way and never ended, as a program does that quits
-// with the publishing dialog still open.
-TEST(UploadQuitChild, QuitsDuringTheUpload)
-{
-    if (qEnvironmentVariableIsEmpty(quitChildPeer))
-        GTEST_SKIP() << "runs only as the child of UploadWhenTheProgramQuits";
-    const QString folder = qEnvironmentVariable(quitChildPeer);
-    std::atexit([] { delete quittingUpload; });
-    quittingUpload = new publishing::uploadCURL;
-    publishing::uploadCURL* upload = quittingUpload;
-    configureWithData(*upload, peerSettings(qEnvironmentVariableIntValue(quitChildPort), folder), publishName,
-        std::string(4 * 1024 * 1024, 'q'));
-    upload->start();
-    const auto taking = [&] {
-        QFile held(QDir(folder).filePath("held.log"));
-        return held.open(QIODevice::ReadOnly) && held.readAll().contains("write");
-    };
-    ASSERT_TRUE(QTest::qWaitFor(taking, 30000));
-}
-
 // The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
 // temporary file away, and ends.
 TEST(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
 {
     PeerProcess peer("sftp_peer.py", account + QStringList { "--trickle", "0.2" });
     placeFile(peer, publishName, earlier);
+    // A program that quits with its upload under way and never ended, once the peer takes it in.
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(quitChildPeer, peer.folder());
-    environment.insert(quitChildPort, QString::number(peer.port()));
-    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=UploadQuitChild.*" });
+    child.start(QStringLiteral(QUILLORY_UPLOAD_QUIT_CHILD), { peer.folder(), QString::number(peer.port()), publishName });
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(output.contains("quitting with the upload under way")) << output.toStdString();
     EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
     EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), earlier);
 }

@@ -1,0 +1,18 @@
+// What the editor's kill tests and the helper program they kill (killed_editor_child) share: how the
+// program is told what to do, how it says it reached its end, and where the edits it makes stand.
+#pragma once
+
+namespace killed_editor {
+
+// The program's first argument: write unsaved edits and die, or edit and save until killed.
+constexpr char editsAndDies[] = "edits-and-dies";
+constexpr char editsAndSaves[] = "edits-and-saves";
+
+// The exit status with which it dies once its unsaved edits are in both databases.
+constexpr int reachedTheEnd = 42;
+
+// The region name it edits in the game database, and the dataset name it edits in the editor database.
+constexpr char regionQuery[] = "SELECT regionName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'";
+constexpr char datasetNameQuery[] = "SELECT datasetName FROM tblDatasets WHERE ID = ?";
+
+} // namespace killed_editor

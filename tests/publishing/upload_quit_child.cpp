@@ -1,0 +1,54 @@
+// A helper program of the upload's tests, started by UploadWhenTheProgramQuits.TakesItsTemporaryFileAwayBeforeTheEnd:
+// it starts an upload to the SFTP peer it is given and, once the peer takes it in, says so and ends the
+// program with the upload under way and never ended, as a program does that quits with the publishing
+// dialog still open.
+//
+//   upload_quit_child <peer folder> <peer port> <file name>
+#include "upload_setup.h"
+
+#include "core/publish_upload.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The upload, never ended: freed only once the program's end has waited for it (registered with atexit
+// before the first upload starts, so after the end's own wait, which that start sets up).
+publishing::uploadCURL* quittingUpload = nullptr;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: upload_quit_child <peer folder> <peer port> <file name>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int port = QByteArray(argv[2]).toInt();
+    std::atexit([] { delete quittingUpload; });
+    quittingUpload = new publishing::uploadCURL;
+    if (!testing_support::configureUploadOf(*quittingUpload, testing_support::sftpPeerSettings(port, folder),
+            QString::fromLocal8Bit(argv[3]), std::string(4 * 1024 * 1024, 'q'))) {
+        std::fprintf(stderr, "upload_quit_child: the data file cannot be written\n");
+        return 1;
+    }
+    quittingUpload->start();
+    const auto taking = [&] {
+        QFile held(QDir(folder).filePath("held.log"));
+        return held.open(QIODevice::ReadOnly) && held.readAll().contains("write");
+    };
+    if (!QTest::qWaitFor(taking, 30000)) {
+        std::fprintf(stderr, "upload_quit_child: the peer did not take the upload in\n");
+        return 1;
+    }
+    std::puts("quitting with the upload under way");
+    return 0;
+}
