@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the editor with its tests and runs every test; compiles it all with
 # clang++ as well (build-clang); then builds every test again with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan) and runs them all, failing on any sanitizer report.
+# UndefinedBehaviorSanitizer (build-asan) and runs them all, and the core's tests that start threads
+# with ThreadSanitizer (build-tsan), failing on any sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 # Every folder this script builds in, before anything is built.
 source tools/build_folders.sh
-require_own_build_folders build build-clang build-asan || exit 1
+require_own_build_folders build build-clang build-asan build-tsan || exit 1
 cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
@@ -27,21 +28,37 @@ find src -name '*.cpp' | sort | xargs -P"$(nproc)" -n1 clang-tidy -p build-clang
   | { grep -v -E '^[0-9]+ warnings? generated\.$' || true; }
 python3 tools/include_cycles.py src
 
-# The sanitizer run. Every report stops its process with a failure (halt_on_error, and the build's
+# The sanitizer runs. Every report stops its process with a failure (halt_on_error, and the build's
 # -fno-sanitize-recover), so the test or the build step that ran it fails; the test log is searched as
-# well, for a report of a child process whose failure its parent did not check. Leak detection stays
-# on: the suite leaks nothing, Qt included, so no suppression is needed.
+# well, for a report of a child process whose failure its parent did not check.
+# run_sanitized folder pattern: runs the folder's tests; fails when one fails or the log matches.
+run_sanitized() {
+  local log="$1/Testing/Temporary/LastTest.log" result=0
+  rm -f "$log"
+  (cd "$1" && ctest --output-on-failure -j"$(nproc)") || result=$?
+  if grep -E "$2" "$log" >&2; then
+    echo "The sanitizers reported the faults above (full output in $log)." >&2
+    result=1
+  fi
+  return "$result"
+}
+status=0
+
+# Every test with AddressSanitizer and UndefinedBehaviorSanitizer. Leak detection stays on: the suite
+# leaks nothing, Qt included, so no suppression is needed.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-status=0
 cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON \
   -DQUILLORY_BENCH=OFF >/dev/null
 cmake --build build-asan
-log=build-asan/Testing/Temporary/LastTest.log
-rm -f "$log"
-(cd build-asan && ctest --output-on-failure -j"$(nproc)") || status=$?
-if grep -E "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer" "$log" >&2; then
-  echo "The sanitizers reported the faults above (full output in $log)." >&2
-  status=1
-fi
+run_sanitized build-asan "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer" || status=$?
+
+# The core alone with ThreadSanitizer, and the core's tests that start threads: the mail, the upload,
+# the server requests, the publish file and the outside locks on a database. Every access one thread
+# makes to what another shares is checked; the resources are drawn by an uninstrumented generator.
+# No suppression is needed.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+cmake -S . -B build-tsan -G Ninja -DQUILLORY_SANITIZE_THREADS=ON >/dev/null
+cmake --build build-tsan
+run_sanitized build-tsan "(WARNING|FATAL): ThreadSanitizer|ThreadSanitizer: CHECK failed" || status=$?
 exit "$status"

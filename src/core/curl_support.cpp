@@ -1,6 +1,7 @@
 #include "curl_support.h"
 
-#include <QMetaObject>
+#include "core/thread_report.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -249,11 +250,9 @@ void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
     {
         std::lock_guard<std::mutex> guard(job->lock);
         job->reported = true;
-        if (BackgroundTransfer* listener = job->listener) {
-            QMetaObject::invokeMethod(
-                listener, [listener, generation, result] { listener->deliver(generation, static_cast<int>(result)); },
-                Qt::QueuedConnection);
-        }
+        if (BackgroundTransfer* listener = job->listener)
+            postReport(listener,
+                [listener, generation, result] { listener->deliver(generation, static_cast<int>(result)); });
         multi = job->multi;
         job->multi = nullptr;
     }

@@ -1,9 +1,10 @@
 #include "publish_file.h"
 
+#include "core/thread_report.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -434,8 +435,7 @@ void BuildJob::run(const std::shared_ptr<BuildJob>& job)
     std::lock_guard<std::mutex> guard(job->lock);
     job->running = false;
     if (PublishFileBuild* listener = job->listener)
-        QMetaObject::invokeMethod(
-            listener, [listener, failure] { listener->deliver(failure); }, Qt::QueuedConnection);
+        postReport(listener, [listener, failure] { listener->deliver(failure); });
 }
 
 PublishFileBuild::PublishFileBuild(QObject* parent)

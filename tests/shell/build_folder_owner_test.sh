@@ -64,11 +64,13 @@ for script in start.sh test.sh; do
   if [ "$(id -u)" -eq 0 ]; then grep -q "another user, root" "$work/out" || fail "$script did not name root: $(cat "$work/out")"; fi
 done
 
-# test.sh builds in two more folders; and a folder of the user's with a file root wrote into it.
-reset
-own "$project/build"
-theirs "$project/build-asan"
-refused test.sh build-asan
+# test.sh builds in three more folders; and a folder of the user's with a file root wrote into it.
+for folder in build-asan build-tsan; do
+  reset
+  own "$project/build"
+  theirs "$project/$folder"
+  refused test.sh "$folder"
+done
 reset
 own "$project/build" "$project/build-clang"
 theirs "$project/build/CMakeCache.txt" file
@@ -79,7 +81,7 @@ grep -q "build folders build build-clang belong" "$work/out" || fail "both folde
 # Folders of the user's own, or none: the build goes on.
 for script in start.sh test.sh; do
   reset
-  [ "$script" = start.sh ] || own "$project/build" "$project/build-clang" "$project/build-asan"
+  [ "$script" = start.sh ] || own "$project/build" "$project/build-clang" "$project/build-asan" "$project/build-tsan"
   run "$script" || true
   grep -q '^cmake' "$log" || fail "$script did not build in the user's own folders: $(cat "$work/out")"
   ! grep -q "another user" "$work/out" || fail "$script refused the user's own folders: $(cat "$work/out")"
