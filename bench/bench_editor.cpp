@@ -2,11 +2,11 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
-#include "ui/edit_container.h"
-#include "ui/load_dataset_window.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/platform.h"
+#include "ui/editor/edit_container.h"
+#include "ui/dialogs/load_dataset_window.h"
 
 #include <QDir>
 #include <QFile>

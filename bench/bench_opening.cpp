@@ -13,7 +13,7 @@
 #include "bench_editor.h"
 
 #include "app/app.h"
-#include "core/app_module.h"
+#include "core/session/app_module.h"
 
 #include <QCoreApplication>
 #include <QFile>

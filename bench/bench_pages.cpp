@@ -14,8 +14,8 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "ui/edit_container.h"
+#include "core/session/app_module.h"
+#include "ui/editor/edit_container.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

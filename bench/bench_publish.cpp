@@ -7,7 +7,7 @@
 //   bench_publish [--pairs N]
 #include "bench_support.h"
 
-#include "core/publish_file.h"
+#include "core/publishing/publish_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,12 +8,12 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
-#include "core/startup.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/platform.h"
+#include "core/storage/startup.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "app.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/language_module.h"
-#include "core/startup.h"
-#include "ui/editor_host.h"
-#include "ui/messages.h"
+#include "core/session/app_module.h"
+#include "core/session/language_module.h"
+#include "core/storage/startup.h"
+#include "ui/editor/editor_host.h"
+#include "ui/shared/messages.h"
 
 #include "quillory_version.h"
 

@@ -1,16 +1,16 @@
 #include "main_window.h"
 
-#include "core/language_module.h"
-#include "core/platform.h"
-#include "ui/captions.h"
-#include "ui/control_events.h"
-#include "ui/default_instance.h"
-#include "ui/edit_container.h"
-#include "ui/fonts_colors.h"
-#include "ui/guarded.h"
-#include "ui/load_dataset_window.h"
-#include "ui/new_dataset_window.h"
-#include "ui/open_editor.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
+#include "ui/shared/captions.h"
+#include "ui/shared/control_events.h"
+#include "ui/shared/default_instance.h"
+#include "ui/editor/edit_container.h"
+#include "ui/shared/fonts_colors.h"
+#include "ui/shared/guarded.h"
+#include "ui/dialogs/load_dataset_window.h"
+#include "ui/dialogs/new_dataset_window.h"
+#include "ui/editor/open_editor.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The start menu: backdrop, game logo and the three entries New Dataset, Load Dataset and Exit Editor.
 #pragma once
 
-#include "ui/editor_host.h"
+#include "ui/editor/editor_host.h"
 
 #include <QPixmap>
 #include <QPointer>

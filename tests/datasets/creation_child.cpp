@@ -7,9 +7,9 @@
 #include "dataset_fixture.h"
 #include "support/child_steps.h"
 
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/platform.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -4,13 +4,13 @@
 #include "support/editor_controls.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/language_module.h"
-#include "core/platform.h"
-#include "ui/edit_container.h"
-#include "ui/load_dataset_window.h"
-#include "ui/new_dataset_window.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
+#include "ui/editor/edit_container.h"
+#include "ui/dialogs/load_dataset_window.h"
+#include "ui/dialogs/new_dataset_window.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "dataset_fixture.h"
 
-#include "core/app_module.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/session/platform.h"
 
 #include <QDir>
 #include <QFile>

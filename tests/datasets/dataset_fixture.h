@@ -1,7 +1,7 @@
 // A started session, plus helpers to look into the editor folder and its databases.
 #pragma once
 
-#include "core/dataset_store.h"
+#include "core/storage/dataset_store.h"
 #include "support/test_support.h"
 
 #include <QDateTime>

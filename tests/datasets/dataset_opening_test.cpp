@@ -2,10 +2,10 @@
 #include "dataset_window_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
 
 #include <QDir>
 #include <QFileInfo>

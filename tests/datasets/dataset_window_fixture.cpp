@@ -1,7 +1,7 @@
 #include "dataset_window_fixture.h"
 
 #include "app/main_window.h"
-#include "ui/edit_container.h"
+#include "ui/editor/edit_container.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "support/cases.h"
 #include "support/test_support.h"
 
-#include "core/language_module.h"
-#include "core/platform.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
 
 #include <QDateTime>
 #include <ostream>

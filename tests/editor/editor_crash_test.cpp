@@ -5,8 +5,8 @@
 #include "killed_editor.h"
 #include "support/child_steps.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "ui/edit_container.h"
+#include "core/session/app_module.h"
+#include "ui/editor/edit_container.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

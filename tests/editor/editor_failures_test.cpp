@@ -4,15 +4,15 @@
 // files and the screen must agree.
 #include "editor_fixture.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/editor_store.h"
-#include "core/language_module.h"
-#include "core/pages_store.h"
-#include "core/platform.h"
-#include "ui/edit_container.h"
-#include "ui/icon_grid.h"
-#include "ui/page_controls.h"
-#include "ui/select_picture_window.h"
+#include "core/session/app_module.h"
+#include "core/storage/editor_store.h"
+#include "core/session/language_module.h"
+#include "core/storage/pages_store.h"
+#include "core/session/platform.h"
+#include "ui/editor/edit_container.h"
+#include "ui/dialogs/icon_grid.h"
+#include "ui/pages/page_controls.h"
+#include "ui/dialogs/select_picture_window.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,11 +1,11 @@
 #include "editor_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/editor_store.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/storage/editor_store.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // release, Tab and Return on the focused control.
 #include "editor_fixture.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/language_module.h"
-#include "ui/countries_page.h"
-#include "ui/edit_container.h"
+#include "core/session/app_module.h"
+#include "core/session/language_module.h"
+#include "ui/pages/countries_page.h"
+#include "ui/editor/edit_container.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // newly built editor shows, and nothing of a dataset stays on screen or reachable once it is left.
 #include "editor_fixture.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/editor_store.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
-#include "ui/page_controls.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/storage/editor_store.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
+#include "ui/pages/page_controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>

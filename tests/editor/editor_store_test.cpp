@@ -1,7 +1,7 @@
 // The editor's database work on small databases made here: which rows are read and written, and
 // what state the two transactions are left in when saving or dropping fails.
-#include "core/app_module.h"
-#include "core/editor_store.h"
+#include "core/session/app_module.h"
+#include "core/storage/editor_store.h"
 #include "support/test_support.h"
 
 #include <QDir>

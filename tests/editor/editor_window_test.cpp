@@ -2,15 +2,15 @@
 // pages, and Save and Exit with the two transactions behind them.
 #include "editor_fixture.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/editor_store.h"
-#include "core/language_module.h"
-#include "core/platform.h"
-#include "ui/countries_page.h"
-#include "ui/edit_container.h"
-#include "ui/players_page.h"
-#include "ui/regions_page.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/storage/editor_store.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
+#include "ui/pages/countries_page.h"
+#include "ui/editor/edit_container.h"
+#include "ui/pages/players_page.h"
+#include "ui/pages/regions_page.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -15,14 +15,14 @@
 #include "support/window_support.h"
 
 #include "app/app.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/language_module.h"
-#include "core/platform.h"
-#include "ui/dataset_page.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
-#include "ui/regions_page.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
+#include "ui/pages/dataset_page.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
+#include "ui/pages/regions_page.h"
 
 #include <QByteArray>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 #include "pages_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
+#include "core/session/app_module.h"
 #include "support/window_support.h"
-#include "ui/page_controls.h"
+#include "ui/pages/page_controls.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,15 +1,15 @@
 // The pages inside an editor opened the way the dialogs open it: a new dataset from the template.
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
 #include "support/editor_controls.h"
 #include "support/window_support.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
-#include "ui/countries_page.h"
-#include "ui/dataset_page.h"
-#include "ui/players_page.h"
-#include "ui/regions_page.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
+#include "ui/pages/countries_page.h"
+#include "ui/pages/dataset_page.h"
+#include "ui/pages/players_page.h"
+#include "ui/pages/regions_page.h"
 
 #include <QComboBox>
 #include <QDir>

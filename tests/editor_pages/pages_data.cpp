@@ -1,7 +1,7 @@
 #include "pages_data.h"
 
-#include "core/app_module.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/session/platform.h"
 #include "support/test_support.h"
 
 #include <QColor>

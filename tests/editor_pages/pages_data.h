@@ -3,7 +3,7 @@
 // flags are missing), players with tied skills and one whose position has no name.
 #pragma once
 
-#include "core/app_module.h"
+#include "core/session/app_module.h"
 #include "support/test_support.h"
 
 #include <QString>

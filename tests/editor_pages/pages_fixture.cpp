@@ -1,8 +1,8 @@
 #include "pages_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/session/platform.h"
 #include "support/window_support.h"
 
 #include <QApplication>

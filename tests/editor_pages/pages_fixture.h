@@ -5,11 +5,11 @@
 #include "support/cases.h"
 #include "support/editor_controls.h"
 #include "support/window_support.h"
-#include "ui/edit_container.h"
-#include "ui/countries_page.h"
-#include "ui/dataset_page.h"
-#include "ui/players_page.h"
-#include "ui/regions_page.h"
+#include "ui/editor/edit_container.h"
+#include "ui/pages/countries_page.h"
+#include "ui/pages/dataset_page.h"
+#include "ui/pages/players_page.h"
+#include "ui/pages/regions_page.h"
 
 #include <QList>
 #include <QString>

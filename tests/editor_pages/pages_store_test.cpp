@@ -1,8 +1,8 @@
 // The pages' SQL and value formats against a real game database.
 #include "pages_data.h"
 
-#include "core/app_module.h"
-#include "core/pages_store.h"
+#include "core/session/app_module.h"
+#include "core/storage/pages_store.h"
 
 #include <QLocale>
 #include <stdexcept>

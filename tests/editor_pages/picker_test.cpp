@@ -2,13 +2,13 @@
 #include "pages_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/pages_store.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/storage/pages_store.h"
+#include "core/session/platform.h"
 #include "support/window_support.h"
-#include "ui/icon_grid.h"
-#include "ui/page_controls.h"
-#include "ui/select_picture_window.h"
+#include "ui/dialogs/icon_grid.h"
+#include "ui/pages/page_controls.h"
+#include "ui/dialogs/select_picture_window.h"
 
 #include <QApplication>
 #include <QComboBox>

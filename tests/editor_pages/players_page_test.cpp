@@ -2,8 +2,8 @@
 #include "pages_fixture.h"
 
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/session/platform.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "built_publish_file.h"
 
-#include "core/publish_file.h"
+#include "core/publishing/publish_file.h"
 
 #include <QFile>
 #include <QTest>

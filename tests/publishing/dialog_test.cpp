@@ -6,16 +6,16 @@
 #include "support/editor_controls.h"
 #include "support/window_support.h"
 
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
-#include "core/publish_file.h"
-#include "core/publishing_settings.h"
-#include "core/editor_files.h"
-#include "ui/edit_container.h"
-#include "ui/open_editor.h"
-#include "ui/publish_database_window.h"
-#include "ui/status_panels.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/platform.h"
+#include "core/publishing/publish_file.h"
+#include "core/publishing/publishing_settings.h"
+#include "core/storage/editor_files.h"
+#include "ui/editor/edit_container.h"
+#include "ui/editor/open_editor.h"
+#include "ui/dialogs/publish_database_window.h"
+#include "ui/dialogs/status_panels.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The verification mail: its texts, the code kept with the dataset, and the SMTP client against a real peer.
 #include "peer_process.h"
 
-#include "core/mail_socket.h"
-#include "core/platform.h"
-#include "core/verification.h"
+#include "core/publishing/mail_socket.h"
+#include "core/session/platform.h"
+#include "core/publishing/verification.h"
 
 #include <QRegularExpression>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "built_publish_file.h"
 #include "peer_process.h"
 
-#include "core/publish_file.h"
+#include "core/publishing/publish_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // and the connection's treatment of error statuses and time-outs. Also the layered settings.
 #include "peer_process.h"
 
-#include "core/http_connection.h"
-#include "core/platform.h"
-#include "core/publishing_requests.h"
-#include "core/publishing_settings.h"
+#include "core/publishing/http_connection.h"
+#include "core/session/platform.h"
+#include "core/publishing/publishing_requests.h"
+#include "core/publishing/publishing_settings.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,7 +6,7 @@
 //   upload_quit_child <peer folder> <peer port> <file name>
 #include "upload_setup.h"
 
-#include "core/publish_upload.h"
+#include "core/publishing/publish_upload.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "peer_process.h"
 #include "upload_setup.h"
 
-#include "core/publish_upload.h"
+#include "core/publishing/publish_upload.h"
 
 #include <QCryptographicHash>
 #include <QDir>

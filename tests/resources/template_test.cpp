@@ -2,9 +2,9 @@
 // relies on without testing at run time. QUILLORY_TEMPLATE_DB may name another
 // template (the large one); pictures always come from the resources folder.
 
-#include "core/dataset_store.h"
-#include "core/editor_store.h"
-#include "core/pages_store.h"
+#include "core/storage/dataset_store.h"
+#include "core/storage/editor_store.h"
+#include "core/storage/pages_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The program's messages and questions: the real boxes, and the seam the tests answer them through.
-#include "core/language_module.h"
+#include "core/session/language_module.h"
 #include "support/window_support.h"
-#include "ui/messages.h"
+#include "ui/shared/messages.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -3,16 +3,16 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/app_module.h"
-#include "core/dataset_store.h"
-#include "core/platform.h"
+#include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
+#include "core/session/platform.h"
 #include "support/editor_controls.h"
-#include "ui/captions.h"
-#include "ui/control_events.h"
-#include "ui/edit_container.h"
-#include "ui/new_dataset_window.h"
-#include "ui/open_editor.h"
-#include "ui/text_limits.h"
+#include "ui/shared/captions.h"
+#include "ui/shared/control_events.h"
+#include "ui/editor/edit_container.h"
+#include "ui/dialogs/new_dataset_window.h"
+#include "ui/editor/open_editor.h"
+#include "ui/shared/text_limits.h"
 
 #include <QApplication>
 #include <QDialog>

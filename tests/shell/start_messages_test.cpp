@@ -3,7 +3,7 @@
 #include "support/window_support.h"
 
 #include "app/app.h"
-#include "core/language_module.h"
+#include "core/session/language_module.h"
 
 #include <QAbstractButton>
 #include <QDir>

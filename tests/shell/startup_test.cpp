@@ -2,10 +2,10 @@
 #include "support/cases.h"
 #include "support/test_support.h"
 
-#include "core/app_module.h"
-#include "core/editor_files.h"
-#include "core/platform.h"
-#include "core/startup.h"
+#include "core/session/app_module.h"
+#include "core/storage/editor_files.h"
+#include "core/session/platform.h"
+#include "core/storage/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Localised texts: keys, English defaults, placeholders and language names.
 #include "support/test_support.h"
 
-#include "core/app_module.h"
-#include "core/language_module.h"
+#include "core/session/app_module.h"
+#include "core/session/language_module.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

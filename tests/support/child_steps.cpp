@@ -1,6 +1,6 @@
 #include "child_steps.h"
 
-#include "core/app_module.h"
+#include "core/session/app_module.h"
 
 #include <QProcess>
 #include <cstdio>

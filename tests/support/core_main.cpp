@@ -1,5 +1,5 @@
 // Test entry of the core's tests: a QCoreApplication and no widgets, resources from the build tree.
-#include "core/platform.h"
+#include "core/session/platform.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "editor_controls.h"
 
-#include "ui/page_controls.h"
+#include "ui/pages/page_controls.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>

@@ -1,7 +1,7 @@
 // Test entry of the windows' tests: one offscreen application object for all tests, resources from
 // the build tree.
 #include "app/app.h"
-#include "core/platform.h"
+#include "core/session/platform.h"
 #include "support/window_support.h"
 
 #include <QApplication>

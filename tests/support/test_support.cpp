@@ -1,8 +1,8 @@
 #include "test_support.h"
 
-#include "core/app_module.h"
-#include "core/platform.h"
-#include "core/startup.h"
+#include "core/session/app_module.h"
+#include "core/session/platform.h"
+#include "core/storage/startup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "support/test_support.h"
-#include "ui/messages.h"
+#include "ui/shared/messages.h"
 
 #include <QPoint>
 #include <QString>

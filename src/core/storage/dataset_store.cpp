@@ -1,0 +1,673 @@
+#include "dataset_store.h"
+
+#include "core/session/app_module.h"
+#include "core/storage/editor_files.h"
+#include "core/storage/editor_store.h"
+#include "core/session/local_texts.h"
+#include "core/session/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace datasets {
+
+namespace {
+
+constexpr int maxNameAttempts = 100;
+
+std::runtime_error error(const QString& message)
+{
+    return std::runtime_error(message.toStdString());
+}
+
+// A new game database is built under its final name with this ending, which no dataset file has.
+const QLatin1String partialSuffix(".partial");
+
+// A name for the new game database that no file holds yet, finished or not. Two datasets made within
+// the same second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
+QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
+{
+    const QString base = QStringLiteral("game_database_") + stamp;
+    for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
+        QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt)) + QStringLiteral(".db");
+        if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
+            return name;
+    }
+    throw error(QStringLiteral("No free file name for the new game database in %1.").arg(folder.path()));
+}
+
+// Makes a finished file's directory entry (its creation or its move) last through a power cut.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// One step of the file system: the file has either its old name or its new one.
+bool renameFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removeBuildFiles(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+}
+
+// A file name that may be a dataset's game database: a plain name in the editor folder that is none of
+// the editor's own files.
+bool isDatasetFileName(const QString& name)
+{
+    if (!platform::isPlainFileName(name))
+        return false;
+    return !name.startsWith(startup::editorDatabaseName(), Qt::CaseInsensitive)
+        && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
+}
+
+// The name the editor gives a game database it makes (freeGameDatabaseName): only a file of this form is
+// ever removed.
+bool hasDatasetFileForm(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^game_database_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.db$"));
+    return form.match(name).hasMatch();
+}
+
+// Another row of tblDatasets names the same file, letter for letter as the file system compares names.
+bool namedByAnotherDataset(SQLite::Database& editorDB, const QString& fileName, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? AND ID <> ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    query.bind(2, datasetID);
+    return query.executeStep();
+}
+
+// Removes a file; false with errno set when it stays.
+bool removeFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+// Why a statement on the editor database failed: a file removed or replaced under the running editor is
+// said to be gone, not to be read-only.
+QString editorDatabaseFailure(const std::exception& error, SQLite::Database& editorDB)
+{
+    if (editorStore::fileGone(editorDB))
+        return languageModule::fillIn(languageModule::localText_EditorDatabaseGone(),
+            { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) } });
+    return editorStore::failureReason(error, QStringLiteral("the editor database"), &editorDB);
+}
+
+UserError templateNotRead(const QString& source, int failure)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
+        { { "_FILE_", platform::shownPath(source) },
+            { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } }));
+}
+
+// Copies the template to `target`, a new file, writable whatever the template's mode. A template that
+// cannot be read is named; a copy that cannot be written (a full disk, a folder that may not be written)
+// throws the system's error. Nothing of a failed copy is left.
+void copyTemplate(const QString& target)
+{
+    const QString source = startup::templatePath();
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw templateNotRead(source, errno);
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int failure = errno;
+        ::close(in);
+        throw std::system_error(failure, std::generic_category());
+    }
+    std::vector<char> buffer(1 << 16);
+    int failure = 0;
+    bool readFailed = false;
+    while (failure == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR) {
+                failure = errno;
+                readFailed = true;
+            }
+            continue;
+        }
+        for (ssize_t done = 0; done < got && failure == 0;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                failure = errno;
+        }
+    }
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(out) != 0 && failure == 0)
+        failure = errno;
+    ::close(in);
+    if (failure == 0)
+        return;
+    QFile::remove(target);
+    if (readFailed)
+        throw templateNotRead(source, failure);
+    throw std::system_error(failure, std::generic_category());
+}
+
+// A game table or column that the editor needs is missing, or one the template should not have is there.
+bool lacksWhatTheEditorNeeds(const QString& engine)
+{
+    return engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column"))
+        || engine.contains(QLatin1String("duplicate column"));
+}
+
+// The system's error behind the last failed call on the connection's database file, or 0.
+int systemErrorOf(SQLite::Database* connection)
+{
+    int error = 0;
+    if (connection)
+        sqlite3_file_control(connection->getHandle(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
+// The engine failed to read or open a file: an I/O error, or (on `connection`, when given) damage that
+// it reports when the system's read failed, as a failing disk's read does.
+bool isReadFailure(const std::exception& failure, SQLite::Database* connection = nullptr)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!database)
+        return false;
+    const int code = database->getErrorCode() & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN
+        || (code == SQLITE_CORRUPT && systemErrorOf(connection) != 0);
+}
+
+// The connection's last error is `failure`: it happened there.
+bool failedOn(SQLite::Database* connection, const std::exception& failure)
+{
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
+    return connection && database
+        && sqlite3_extended_errcode(connection->getHandle()) == database->getExtendedErrorCode();
+}
+
+// What the system said when a read failed (`system`, an errno), else the engine's words.
+QString readFailureCause(int system, const std::exception& failure)
+{
+    return system != 0 ? QString::fromLocal8Bit(std::strerror(system)) : QString::fromUtf8(failure.what());
+}
+
+UserError datasetNotRead(const QString& file, const QString& cause)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_DatasetNotRead(),
+        { { "_FILE_", platform::shownPath(file) }, { "_ERRORTEXT_", cause } }));
+}
+
+UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception& failure)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_EditorDatabaseNotRead(),
+        { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) },
+            { "_ERRORTEXT_", readFailureCause(systemErrorOf(&editorDB), failure) } }));
+}
+
+// Why the engine cannot open a database file, as the system says it (an errno), or 0 when it can or
+// the system said nothing: a connection that failed to open is gone with what it knew, so one that only
+// reads is opened to ask.
+int openFailureOf(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    const int error = result == SQLITE_OK ? 0 : sqlite3_system_errno(probe);
+    sqlite3_close(probe);
+    return error;
+}
+
+UserError newDatasetNotMade(const QString& reason)
+{
+    return UserError(languageModule::fillIn(languageModule::localText_NewDatasetNotMade(),
+        { { "_FILE_", platform::shownPath(startup::editorFolder()) }, { "_ERRORTEXT_", reason } }));
+}
+
+// Why the new dataset's file could not be made, never naming it, as it is gone again. A failure in the
+// copy of the template that shows it lacks what the editor needs is the template's fault; anything else
+// is said with its cause, which `copy`, the connection it happened on, tells for an I/O failure.
+UserError creationFailure(const std::exception& cause, SQLite::Database* copy = nullptr)
+{
+    using namespace languageModule;
+    if (const auto* shown = dynamic_cast<const UserError*>(&cause))
+        return *shown;
+    const QString engine = QString::fromUtf8(cause.what());
+    if (dynamic_cast<const SQLite::Exception*>(&cause)
+        && (editorStore::troubleOf(cause, copy) == editorStore::DatabaseTrouble::Damaged
+            || lacksWhatTheEditorNeeds(engine)))
+        return UserError(fillIn(localText_TemplateDamaged(),
+            { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
+    return newDatasetNotMade(editorStore::failureReason(cause, QStringLiteral("the new dataset's database"), copy));
+}
+
+void addChangeMarks(SQLite::Database& db)
+{
+    // Table names come from the fixed list only.
+    for (const char* table : changeTrackedTables())
+        db.exec(std::string("ALTER TABLE ") + table + " ADD isChanged INTEGER;");
+}
+
+int64_t registerDataset(SQLite::Database& db, const NewDatasetInput& input, const QString& fileName,
+    const QString& languageCode, const QString& created)
+{
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db,
+        "INSERT INTO tblDatasets (datasetName, datasetDescription, datasetUserName, datasetUserEmail, "
+        "datasetDatabaseFile, datasetLanguageCode, datasetCreated, datasetUpdated, datasetPublishCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    platform::bindText(insert, 1, titleCase(input.name.trimmed()));
+    platform::bindText(insert, 2, input.description.trimmed());
+    platform::bindText(insert, 3, input.userName.trimmed());
+    platform::bindText(insert, 4, input.email.trimmed());
+    platform::bindText(insert, 5, fileName);
+    platform::bindText(insert, 6, languageCode);
+    platform::bindText(insert, 7, created);
+    platform::bindText(insert, 8, created);
+    insert.bind(9, static_cast<int64_t>(0));
+    insert.exec();
+
+    SQLite::Statement newID(db, "SELECT ID FROM tblDatasets ORDER BY ID DESC LIMIT 1;");
+    if (!newID.executeStep())
+        throw error(QStringLiteral("The new dataset was not registered."));
+    const int64_t id = newID.getColumn(0).getInt64();
+    transaction.commit();
+    return id;
+}
+
+// The stored file name of a dataset; empty optional when the dataset has no row.
+std::optional<QString> storedFileName(SQLite::Database& editorDB, int64_t datasetID)
+{
+    SQLite::Statement query(editorDB, "SELECT datasetDatabaseFile FROM tblDatasets WHERE ID = ?;");
+    query.bind(1, datasetID);
+    if (!query.executeStep())
+        return std::nullopt;
+    return platform::columnText(query, 0);
+}
+
+// Copies the template to `partial` and adds the change marks there; the file is closed and complete
+// when this returns. On failure nothing of it is left.
+void buildGameDatabase(const QString& partial)
+{
+    try {
+        copyTemplate(partial);
+    } catch (const std::exception& failure) {
+        throw creationFailure(failure);
+    }
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = startup::openConnection(partial, SQLite::OPEN_READWRITE);
+        // The file is not a dataset until it is moved into place, so one transaction serves.
+        SQLite::Transaction transaction(*db);
+        addChangeMarks(*db);
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        // Judged while the connection still holds the system's error behind an I/O failure.
+        const UserError reason = creationFailure(failure, db.get());
+        db.reset();
+        removeBuildFiles(partial);
+        throw reason;
+    }
+}
+
+// Moves the finished file to its final name. The editor folder is this copy's alone (its lock), so no
+// other file can take the name between the test and the move.
+void moveIntoPlace(const QString& partial, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        throw error(QStringLiteral("The new game database %1 exists already.").arg(platform::shownPath(target)));
+    if (!renameFile(partial, target))
+        throw error(
+            QStringLiteral("The new game database cannot be moved into place as %1.").arg(platform::shownPath(target)));
+}
+
+void removeRow(SQLite::Database& editorDB, int64_t datasetID)
+{
+    SQLite::Statement remove(editorDB, "DELETE FROM tblDatasets WHERE ID = ?;");
+    remove.bind(1, datasetID);
+    remove.exec();
+}
+
+bool isRegistered(SQLite::Database& editorDB, const QString& fileName)
+{
+    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
+    platform::bindText(query, 1, fileName);
+    return query.executeStep();
+}
+
+} // namespace
+
+const std::vector<const char*>& changeTrackedTables()
+{
+    static const std::vector<const char*> tables {
+        "tblCountries",
+        "tblCurrencies",
+        "tblInjuries",
+        "tblLanguageCountries",
+        "tblLanguageInjuries",
+        "tblLanguagePlayerPositions",
+        "tblLanguagePractice",
+        "tblLanguageRegions",
+        "tblLanguageSkills",
+        "tblLanguageTeamPositions",
+        "tblLanguageVenues",
+        "tblPlayers",
+        "tblRegions",
+        "tblSettings",
+        "tblVenues",
+    };
+    return tables;
+}
+
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset,
+    appModule::Session* session)
+{
+    using namespace languageModule;
+    if (const auto* shown = dynamic_cast<const UserError*>(&failure))
+        return *shown;
+    // A page's handler wraps the engine's error in its own words: the engine's error says what is wrong
+    // with the file.
+    if (const auto* wrapper = dynamic_cast<const std::nested_exception*>(&failure)) {
+        try {
+            wrapper->rethrow_nested();
+        } catch (const std::exception& cause) {
+            return openingFailure(cause, file, newDataset, session);
+        } catch (...) {
+        }
+    }
+    if (newDataset)
+        return creationFailure(failure);
+    const QString engine = QString::fromUtf8(failure.what());
+    if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
+        return UserError(engine);
+    // A read that failed is named for the database it failed on: the dataset's, unless only the editor
+    // database's connection reports the failure.
+    SQLite::Database* game = session ? session->gameDB.get() : nullptr;
+    SQLite::Database* editor = session ? session->editorDB.get() : nullptr;
+    SQLite::Database* failed = failedOn(game, failure) ? game : failedOn(editor, failure) ? editor : nullptr;
+    if (isReadFailure(failure, failed)) {
+        if (failed && failed == editor)
+            return editorDatabaseNotRead(*editor, failure);
+        return datasetNotRead(file, readFailureCause(systemErrorOf(failed), failure));
+    }
+    // A game table or column that the editor reads is missing: the file is not a whole dataset.
+    const bool incomplete = lacksWhatTheEditorNeeds(engine);
+    switch (editorStore::troubleOf(failure)) {
+    case editorStore::DatabaseTrouble::Damaged:
+        return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+    case editorStore::DatabaseTrouble::InUse:
+        return UserError(fillIn(localText_DatasetInUse(), { { "_FILE_", file } }));
+    case editorStore::DatabaseTrouble::ReadOnly:
+        return UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", file } }));
+    default:
+        if (incomplete)
+            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
+        break;
+    }
+    return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
+}
+
+void requireWritableDataset(SQLite::Database& game)
+{
+    const QString path = QString::fromStdString(game.getFilename());
+    if (sqlite3_db_readonly(game.getHandle(), "main") == 1)
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetReadOnly(),
+            { { "_FILE_", platform::shownPath(path) } }));
+    // SQLite writes its journal beside the file.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!platform::isWritableFolder(folder))
+        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
+            { { "_FILE_", platform::shownPath(folder) } }));
+}
+
+QString creationStamp(const QDateTime& moment)
+{
+    QString stamp = platform::sqlDateTime(moment);
+    stamp.remove(QLatin1Char('/'));
+    stamp.replace(QLatin1Char(' '), QLatin1Char('_'));
+    stamp.remove(QLatin1Char(':'));
+    stamp.remove(QLatin1Char('-'));
+    return stamp;
+}
+
+QString titleCase(const QString& text)
+{
+    QString result = text;
+    bool wordStart = true;
+    for (QChar& c : result) {
+        if (c.isSpace()) {
+            wordStart = true;
+        } else {
+            if (wordStart)
+                c = c.toUpper();
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input, const QDateTime& now)
+{
+    SQLite::Database& editorDB = session.openEditorDB();
+    const auto& languages = session.languageItem;
+    if (input.languageIndex < 0 || input.languageIndex >= static_cast<int64_t>(languages.size()))
+        throw error(QStringLiteral("No language is selected for the new dataset."));
+    const QString languageCode = languages[static_cast<size_t>(input.languageIndex)].languageCode;
+
+    const QDir folder(startup::editorFolder());
+    const QString fileName = freeGameDatabaseName(folder, creationStamp(now));
+    const QString target = folder.filePath(fileName);
+    const QString partial = target + partialSuffix;
+
+    session.gameDB.reset();
+    buildGameDatabase(partial);
+    syncFolder(folder.path());
+    int64_t id = 0;
+    try {
+        // The stored row is what makes the file a dataset: from here on a crash is completed at the next start.
+        id = registerDataset(editorDB, input, fileName, languageCode, platform::sqlDateTime(now));
+    } catch (const std::exception& failure) {
+        removeBuildFiles(partial);
+        throw newDatasetNotMade(editorDatabaseFailure(failure, editorDB));
+    }
+    try {
+        moveIntoPlace(partial, target);
+        syncFolder(folder.path());
+        session.gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
+    } catch (...) {
+        // A dataset without its file is of no use to anyone: take both away again.
+        session.gameDB.reset();
+        bool rowRemoved = false;
+        try {
+            removeRow(editorDB, id);
+            rowRemoved = true;
+        } catch (const std::exception&) {
+            // The row stays with its file, and the next start finishes the creation if need be.
+        }
+        if (rowRemoved) {
+            QFile::remove(target);
+            removeBuildFiles(partial);
+        }
+        throw;
+    }
+    session.intSelectedLanguage = input.languageIndex;
+    session.intSelectedDataset = id;
+    return id;
+}
+
+void finishInterruptedCreations(appModule::Session& session)
+{
+    SQLite::Database& editorDB = session.openEditorDB();
+    const QDir folder(startup::editorFolder());
+    try {
+        for (const QString& partial :
+            folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
+            const QString fileName = partial.chopped(partialSuffix.size());
+            if (!isDatasetFileName(fileName))
+                continue;
+            // Registered means complete: a new file's row is stored only after the file was finished, and a
+            // deleted dataset's file is parked only while its row still stands.
+            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
+                moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
+                syncFolder(folder.path());
+            } else if (hasDatasetFileForm(fileName)) {
+                removeBuildFiles(folder.filePath(partial));
+            }
+        }
+        for (const QString& journal :
+            folder.entryList({ QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
+                QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(journal));
+    } catch (const std::exception&) {
+        // Left as found; the start goes on.
+    }
+}
+
+void connectGameDatabase(appModule::Session& session, int64_t datasetID)
+{
+    using namespace languageModule;
+    session.gameDB.reset();
+    SQLite::Database& editorDB = session.openEditorDB();
+    std::optional<QString> fileName;
+    try {
+        fileName = storedFileName(editorDB, datasetID);
+    } catch (const SQLite::Exception& failure) {
+        if (isReadFailure(failure, &editorDB))
+            throw editorDatabaseNotRead(editorDB, failure);
+        throw;
+    }
+    if (!fileName)
+        throw UserError(localText_DatasetNotRegistered());
+    // The game database lies in the editor folder; a stored path would lead elsewhere.
+    if (!isDatasetFileName(*fileName))
+        throw UserError(fillIn(localText_DatasetOutsideFolder(), { { "_FILE_", *fileName } }));
+    const QString path = QDir(startup::editorFolder()).filePath(*fileName);
+    if (!QFileInfo::exists(path))
+        throw UserError(localText_databaseError1());
+    try {
+        // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
+        session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
+    } catch (const std::exception& failure) {
+        // The engine keeps no system error of a file it could not open: the file is asked itself.
+        const int system = isReadFailure(failure) ? openFailureOf(path) : 0;
+        if (system != 0)
+            throw datasetNotRead(path, readFailureCause(system, failure));
+        throw openingFailure(failure, platform::shownPath(path));
+    }
+    try {
+        // The first read: a file that cannot be read, or is no database, is named here.
+        session.gameDB->execAndGet("SELECT count(*) FROM sqlite_master;");
+    } catch (const std::exception& failure) {
+        const UserError reason = openingFailure(failure, platform::shownPath(path), false, &session);
+        session.gameDB.reset();
+        throw reason;
+    }
+}
+
+QString deleteDataset(appModule::Session& session, int64_t datasetID)
+{
+    using namespace languageModule;
+    SQLite::Database& editorDB = session.openEditorDB();
+    std::optional<QString> fileName;
+    bool lookedUp = false;
+    bool shared = false;
+    try {
+        fileName = storedFileName(editorDB, datasetID);
+        if (fileName && !fileName->isEmpty())
+            shared = namedByAnotherDataset(editorDB, *fileName, datasetID);
+        lookedUp = true;
+    } catch (const SQLite::Exception&) {
+        // The row's removal below reports a broken editor database; its file is not touched.
+    }
+    if (lookedUp && !fileName)
+        return QString(); // no such dataset: nothing to remove
+
+    // What stays when the row goes, and why; a row without a file name has no file to remove.
+    QString note;
+    QString path;
+    if (lookedUp && !fileName->isEmpty()) {
+        if (!hasDatasetFileForm(*fileName))
+            note = fillIn(localText_DatasetDeletedFileKept(), { { "_FILE_", *fileName } });
+        else if (shared)
+            note = fillIn(localText_DatasetDeletedFileShared(), { { "_FILE_", *fileName } });
+        else
+            path = QDir(startup::editorFolder()).filePath(*fileName);
+    }
+    // The file waits under its temporary name until the row is gone: a crash in between gives the
+    // dataset back whole at the next start, and one after it leaves only a file the start clears. A
+    // file that cannot be set aside keeps its own name until the row is gone.
+    QString parked;
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
+        && renameFile(path, path + partialSuffix))
+        parked = path + partialSuffix;
+    try {
+        removeRow(editorDB, datasetID);
+    } catch (const std::exception& error) {
+        if (!parked.isEmpty())
+            renameFile(parked, path);
+        std::throw_with_nested(
+            std::runtime_error(QStringLiteral("The dataset was not deleted: %1. It stays in the list with its file.")
+                                   .arg(editorDatabaseFailure(error, editorDB))
+                                   .toStdString()));
+    }
+    if (path.isEmpty())
+        return note;
+    const QString file = parked.isEmpty() ? path : parked;
+    if (QFileInfo::exists(file) && !removeFile(file)) {
+        const int failure = errno;
+        return fillIn(localText_DatasetDeletedFileNotRemoved(),
+            { { "_FILE_", platform::shownPath(file) },
+                { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } });
+    }
+    // A journal left by a crash while the dataset was open belongs to the file just removed.
+    QFile::remove(path + QStringLiteral("-journal"));
+    return QString();
+}
+
+std::vector<DatasetEntry> listDatasets(appModule::Session& session)
+{
+    std::vector<DatasetEntry> entries;
+    SQLite::Statement query(session.openEditorDB(), "SELECT ID, datasetName FROM tblDatasets ORDER BY datasetName;");
+    while (query.executeStep())
+        entries.push_back({ query.getColumn(0).getInt64(), platform::columnText(query, 1) });
+    return entries;
+}
+
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID)
+{
+    SQLite::Statement query(session.openEditorDB(),
+        "SELECT datasetName, datasetDescription, datasetCreated, datasetUpdated, datasetLanguageCode "
+        "FROM tblDatasets WHERE ID = ?;");
+    query.bind(1, datasetID);
+    if (!query.executeStep())
+        throw error(QStringLiteral("The dataset %1 is not registered.").arg(datasetID));
+    DatasetDetails details;
+    details.name = platform::columnText(query, "datasetName");
+    details.description = platform::columnText(query, "datasetDescription");
+    details.languageCode = platform::columnText(query, "datasetLanguageCode");
+    details.updated = platform::parseSqlDateTime(platform::columnText(query, "datasetUpdated"));
+    return details;
+}
+
+} // namespace datasets

@@ -1,0 +1,94 @@
+// Creating, listing, opening and deleting datasets, without widgets.
+#pragma once
+
+#include "core/session/app_module.h"
+#include "core/session/user_error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+namespace datasets {
+
+struct NewDatasetInput {
+    QString name; // trimmed and title-cased when stored
+    QString description; // trimmed when stored
+    QString userName; // trimmed when stored
+    QString email; // trimmed when stored
+    int64_t languageIndex = 0; // index into languageItem
+};
+
+// A row of the load-dataset list.
+struct DatasetEntry {
+    int64_t id = 0;
+    QString name;
+};
+
+// What the load-dataset dialog shows of one dataset.
+struct DatasetDetails {
+    QString name;
+    QString description;
+    QString languageCode;
+    QDateTime updated; // invalid when the stored value is no date-time
+};
+
+// The fifteen game tables that receive the change mark, in the order the columns are added.
+const std::vector<const char*>& changeTrackedTables();
+
+// Builds a new game database from the template under a temporary name (the copy with its change
+// marks), registers the dataset in tblDatasets, then moves the file into place under its final name,
+// connects gameDB to it and sets intSelectedDataset and intSelectedLanguage. Returns the new ID.
+// A crash leaves either nothing that looks like a dataset or a registered dataset that the next start
+// completes (finishInterruptedCreations). On failure nothing is left behind (no file, no row, gameDB
+// closed); building and registering fail with a UserError that names the cause (a template that cannot
+// be read or lacks what the editor needs, a full disk, the editor database refusing the row) and never
+// the dataset's own files.
+int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
+    const QDateTime& now = QDateTime::currentDateTime());
+
+// Run at start-up while this copy holds the editor folder. A file left under its temporary name is
+// given its own name back while its dataset is registered (a creation whose row was stored, or a
+// deletion that did not get as far as the row); otherwise a new game database's temporary file is
+// removed. Failures leave the files as they are.
+void finishInterruptedCreations(appModule::Session& session);
+
+// Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
+// folder) and reads it for the first time. Throws a UserError that names the reason: no such dataset, a
+// stored name that is no dataset file of the editor folder, a missing file ("Cannot find the database.
+// Please try again."), a database that could not be read (and which), or the engine's refusal in the
+// user's words; gameDB is then closed.
+void connectGameDatabase(appModule::Session& session, int64_t datasetID);
+
+// The reason an opening failed, in the user's words; `file` is the game database's path. An error
+// that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
+// to open is taken away again, so its file is never named: a copy that lacks what the editor needs
+// blames the template. A file that could not be read is named as such: the editor database when only
+// `session`'s editor connection reports the failure (asked while both connections are open), else `file`.
+UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
+    appModule::Session* session = nullptr);
+
+// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
+void requireWritableDataset(SQLite::Database& gameDB);
+
+// Removes the dataset's row and its game database file; the file is set aside under its temporary
+// name until the row is gone, so a crash leaves the dataset either whole or gone, and while the row
+// stays its file stays under its own name. Only a file of the name form the editor gives game
+// databases, which no other dataset names, is ever removed, and only once the row is gone. Returns,
+// when the row went but a file stayed (not a dataset file of the editor, another dataset's file too, or
+// a file that could not be removed), the message that says which and why; otherwise an empty text. A
+// dataset without a row is left alone. Throws when the row stays.
+QString deleteDataset(appModule::Session& session, int64_t datasetID);
+
+// Every dataset by name, in SQLite's byte order.
+std::vector<DatasetEntry> listDatasets(appModule::Session& session);
+// One dataset's details; throws when there is no such row.
+DatasetDetails readDatasetDetails(appModule::Session& session, int64_t datasetID);
+
+// "YYYYMMDD_HHMMSS" of a moment, taken from its SQL date-time text.
+QString creationStamp(const QDateTime& moment);
+// Every blank-separated word starts with a capital; the other letters stay as typed.
+QString titleCase(const QString& text);
+
+} // namespace datasets

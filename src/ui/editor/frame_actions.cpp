@@ -1,0 +1,149 @@
+// Opening a dataset into the editor, and the frame buttons Publish, Save and Exit that end the two
+// transactions opening began.
+#include "ui/editor/edit_container.h"
+
+#include "core/storage/editor_store.h"
+#include "core/session/language_module.h"
+#include "core/session/platform.h"
+#include "core/storage/startup.h"
+#include "ui/pages/dataset_page.h"
+#include "ui/shared/messages.h"
+#include "ui/editor/open_editor.h"
+#include "ui/dialogs/publish_database_window.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <stdexcept>
+
+void editContainer::loadDataset()
+{
+    appModule::Session& session = appModule::session();
+    showFrameAsBuilt();
+    SQLite::Database& editorDB = session.openEditorDB();
+    // The dataset's game database is open too, or there is nothing to load.
+    session.openGameDB();
+
+    const editorStore::DatasetRow row = editorStore::readDataset(editorDB, session.intSelectedDataset);
+    // A dataset whose language is unknown here would be edited against another language's rows.
+    const int64_t language = editorStore::findLanguage(session.languageItem, row.languageCode);
+    if (language < 0)
+        throw UserError(languageModule::fillIn(languageModule::localText_DatasetLanguageUnknown(),
+            { { "_LANGUAGE_", row.languageCode } }));
+
+    dataset->showDataset(row);
+    session.intSelectedLanguage = language;
+
+    session.isJustOpenedDatabase = true;
+    fillRegionLSTCBO();
+    loadCountries(0);
+    session.transactions.emplace(session);
+    session.isChanged = false;
+}
+
+void editContainer::cmdPublish_Open()
+{
+    cmdPublish->setText(languageModule::localText_MenuItem_PublishDataset());
+}
+
+void editContainer::cmdSave_Open()
+{
+    cmdSave->setText(languageModule::localText_MenuItem_SaveChanges());
+}
+
+void editContainer::cmdExit_Open()
+{
+    cmdExit->setText(languageModule::localText_MenuItem_exit());
+}
+
+void editContainer::cmdPublish_Action()
+{
+    windows::publishDatabaseWindow()->exec();
+    // Publishing commits and begins on the editor database itself. Publish is offered only with
+    // nothing unsaved, so a transaction it lost held no edit of the user's (the dialog has said what
+    // was not recorded): a new one hides nothing.
+    if (appModule::session().transactions)
+        appModule::session().transactions->beginWhereMissing();
+}
+
+void editContainer::commitEdits(bool beginAgain)
+{
+    appModule::Session& session = appModule::session();
+    try {
+        const QDateTime moment = QDateTime::currentDateTime();
+        session.openTransactions().commit(session.intSelectedDataset, moment, beginAgain);
+        dataset->keepAsCommitted();
+        // Only now is the stamp stored: the page shows it as an opening would read it back.
+        dataset->showUpdated(platform::parseSqlDateTime(editorStore::updatedText(moment)));
+    } catch (const editorStore::FileGone&) {
+        // Nothing was stamped or committed, and nothing can be: the message says so.
+        throw;
+    } catch (const editorStore::TransactionLost& lost) {
+        // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
+        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+    } catch (const editorStore::OnlyGameSaved& cause) {
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The regions, countries and players are saved, but the dataset's name, description, "
+                           "user name and e-mail address are not: %1. Save again once that is solved.")
+                .arg(QString::fromUtf8(cause.what()))
+                .toStdString()));
+    } catch (const std::exception& error) {
+        // Both databases are still inside their transactions: nothing is lost.
+        std::throw_with_nested(std::runtime_error(
+            QStringLiteral("The changes were not saved: %1. They are kept; save again once that is solved, "
+                           "or leave without saving.")
+                .arg(editorStore::failureReason(error))
+                .toStdString()));
+    }
+}
+
+void editContainer::cmdSave_Action()
+{
+    // Whatever the answer or the outcome, the focus ends where it was.
+    const struct KeptFocus {
+        editContainer* editor;
+        QPointer<QWidget> before = QApplication::focusWidget();
+        ~KeptFocus() { editor->keepFocus(before); }
+    } keptFocus { this };
+    commitFocusedField();
+    // A file that is gone keeps nothing: said at once, without asking whether to save.
+    appModule::session().openTransactions().requireFilesInPlace();
+    if (!ui::askYesNo(languageModule::localText_SaveChanges()))
+        return;
+    // On any other failure both databases are still inside their transactions, the dataset stays
+    // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
+    commitEdits(true);
+    ui::showMessage(languageModule::localText_ChangesSaved());
+    showChanged(false);
+}
+
+void editContainer::cmdExit_Action()
+{
+    commitFocusedField();
+    appModule::Session& session = appModule::session();
+    appModule::DatasetTransactions& transactions = session.openTransactions();
+    if (!session.isChanged) {
+        // Only a verification code stored since the last commit can be pending here.
+        transactions.rollbackEditor();
+    } else if (const std::optional<QString> gone = transactions.goneFile()) {
+        // Nothing can be kept, so there is nothing to ask: the edits go, and the user is told.
+        transactions.rollback();
+        ui::showMessage(*gone);
+    } else {
+        // Escape or closing the question means "wait": only No drops the edits.
+        switch (ui::askYesNoOrDismiss(languageModule::localText_SaveChanges())) {
+        case ui::Answer::Dismissed:
+            return;
+        case ui::Answer::Yes:
+            // A failure leaves the editor open with both transactions in place.
+            commitEdits(false);
+            session.isChanged = false;
+            ui::showMessage(languageModule::localText_ChangesSaved());
+            break;
+        case ui::Answer::No:
+            transactions.rollback();
+            break;
+        }
+    }
+    // Closing ends whatever is still open on the game database without committing it.
+    datasets::closeEditor(this);
+}

@@ -1,0 +1,289 @@
+#include "control_events.h"
+
+#include "ui/shared/guarded.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace ui {
+
+bool isReturnKey(const QKeyEvent* key)
+{
+    return key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QStringLiteral("\r"));
+}
+
+void selectWholeText(QWidget* textControl)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(textControl)) {
+        line->setSelection(0, line->text().length());
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(textControl)) {
+        area->selectAll();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(textControl)) {
+        rich->selectAll();
+    }
+}
+
+namespace {
+
+QString textOf(const QWidget* control)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->text();
+    if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
+        return area->toPlainText();
+    if (auto* rich = qobject_cast<const QTextEdit*>(control))
+        return rich->toPlainText();
+    return QString();
+}
+
+bool hasSelectedText(const QWidget* control)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->hasSelectedText();
+    if (auto* area = qobject_cast<const QPlainTextEdit*>(control))
+        return area->textCursor().hasSelection();
+    if (auto* rich = qobject_cast<const QTextEdit*>(control))
+        return rich->textCursor().hasSelection();
+    return false;
+}
+
+// Selects a text control's whole text once the click that gave it the focus is over. It watches the
+// control and, for a text area, its viewport (which gets the mouse events), and goes at the first
+// release or when the focus leaves.
+class SelectAfterClick : public QObject {
+public:
+    static QString name() { return QStringLiteral("selectAfterClick"); }
+
+    explicit SelectAfterClick(QWidget* control)
+        : QObject(control)
+        , control(control)
+        , before(textOf(control))
+    {
+        setObjectName(name());
+        control->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+            area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // The control handles the release after this filter; select once it has.
+            QTimer::singleShot(0, control, guarded([control = control, before = before] {
+                if (control->hasFocus() && textOf(control) == before && !hasSelectedText(control))
+                    selectWholeText(control);
+            }));
+            finish();
+        } else if (event->type() == QEvent::FocusOut) {
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        control->removeEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+            area->viewport()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* control;
+    QString before;
+};
+
+} // namespace
+
+void selectWholeTextOnFocus(QWidget* textControl)
+{
+    const auto* mapper = textControl->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly);
+    if (mapper && mapper->focusReason() == Qt::MouseFocusReason) {
+        // At most one watcher: a second focus by click before the first click ended replaces it.
+        for (QObject* pending :
+            textControl->findChildren<QObject*>(SelectAfterClick::name(), Qt::FindDirectChildrenOnly))
+            delete pending;
+        new SelectAfterClick(textControl);
+        return;
+    }
+    selectWholeText(textControl);
+}
+
+namespace {
+// Return and Enter click the button they are pressed on.
+class ReturnPresses : public QObject {
+public:
+    explicit ReturnPresses(QPushButton* button)
+        : QObject(button)
+        , button(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isReturnKey(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // One press, one action: a held key does not repeat it.
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+
+private:
+    QPushButton* button;
+};
+
+} // namespace
+
+QPushButton* pressOnReturn(QPushButton* button)
+{
+    // Return on the button is handled here; the dialog must not make the focused button its default.
+    button->setAutoDefault(false);
+    new ReturnPresses(button);
+    return button;
+}
+
+bool isTextField(const QWidget* control)
+{
+    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)
+        || qobject_cast<const QTextEdit*>(control);
+}
+
+ControlEvents::ControlEvents(QWidget* control)
+    : QObject(control)
+{
+    control->installEventFilter(this);
+    // A text area takes its clicks in its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+        area->viewport()->installEventFilter(this);
+}
+
+void ControlEvents::detach()
+{
+    onEnter = nullptr;
+    onExit = nullptr;
+    onMouseDown = nullptr;
+    onMouseUp = nullptr;
+    onGotFocus = nullptr;
+    onLostFocus = nullptr;
+    onKeyDown = nullptr;
+}
+
+namespace {
+// A focus change that only steps away and comes back by itself: another window became active, or a
+// pop-up opened and closed. For the handlers the control keeps the focus through it.
+bool passingFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+} // namespace
+
+bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* control = static_cast<QWidget*>(parent());
+    if (watched != control) {
+        // The viewport of a text area: only a click, which may be the user coming back into the area.
+        if (event->type() == QEvent::MouseButtonPress)
+            runGuarded([&] { clickAfterComingBack(static_cast<QMouseEvent*>(event)); });
+        return QObject::eventFilter(watched, event);
+    }
+    bool consumed = false;
+    runGuarded([&] {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (onEnter)
+                onEnter();
+            break;
+        case QEvent::Leave:
+            if (onExit)
+                onExit();
+            break;
+        case QEvent::MouseButtonPress:
+            clickAfterComingBack(static_cast<QMouseEvent*>(event));
+            if (onMouseDown) {
+                const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+                consumed = onMouseDown(p.x(), p.y());
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (onMouseUp) {
+                const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+                onMouseUp(p.x(), p.y());
+                consumed = true;
+            }
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            lastFocusReason = reason;
+            if (reason == Qt::ActiveWindowFocusReason) {
+                backWithWindow = true;
+            } else if (!passingFocusChange(reason)) {
+                backWithWindow = false;
+                if (onGotFocus)
+                    onGotFocus();
+            }
+            break;
+        }
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (!passingFocusChange(reason)) {
+                backWithWindow = false;
+                if (onLostFocus)
+                    onLostFocus();
+            }
+            break;
+        }
+        case QEvent::KeyPress:
+            backWithWindow = false;
+            if (onKeyDown)
+                consumed = onKeyDown(static_cast<QKeyEvent*>(event));
+            break;
+        default:
+            break;
+        }
+    });
+    return consumed || QObject::eventFilter(watched, event);
+}
+
+void ControlEvents::clickAfterComingBack(const QMouseEvent* press)
+{
+    if (!backWithWindow || press->button() != Qt::LeftButton)
+        return;
+    backWithWindow = false;
+    // The click, not the window, brings the user into the control.
+    lastFocusReason = Qt::MouseFocusReason;
+    if (onGotFocus)
+        onGotFocus();
+}
+
+ControlEvents* events(QWidget* control)
+{
+    if (auto* existing = control->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new ControlEvents(control);
+}
+
+void HandlerScope::close()
+{
+    for (QObject* part : owner->findChildren<QObject*>()) {
+        if (auto* mapper = qobject_cast<ControlEvents*>(part))
+            mapper->detach();
+        else
+            QObject::disconnect(part, nullptr, owner, nullptr);
+    }
+}
+
+} // namespace ui
