@@ -73,6 +73,14 @@ void ensureCurlInitialised()
     (void)done;
 }
 
+QString curlCause(const char* errorBuffer, CURLcode code)
+{
+    QString cause = QString::fromUtf8(errorBuffer && errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    while (cause.endsWith(QLatin1Char('.')) || cause.endsWith(QLatin1Char(' ')))
+        cause.chop(1);
+    return cause;
+}
+
 void MemoryUpload::reset(std::string content)
 {
     bytes = std::move(content);

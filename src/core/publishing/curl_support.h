@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,10 @@
 namespace publishing {
 
 void ensureCurlInitialised();
+
+// libcurl's own words for how a transfer ended: its error buffer when it wrote one, else the code's
+// text, without the full stop a message adds itself.
+QString curlCause(const char* errorBuffer, CURLcode code);
 
 // The bytes a transfer sends, read by libcurl from memory piece by piece.
 class MemoryUpload {

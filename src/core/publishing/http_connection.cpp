@@ -211,10 +211,7 @@ void HttpConnection::transferDone(int result)
         break;
     }
     // libcurl's own words.
-    QString cause = QString::fromUtf8(
-        done->errorBuffer[0] ? done->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result)));
-    while (cause.endsWith(QLatin1Char('.')) || cause.endsWith(QLatin1Char(' ')))
-        cause.chop(1);
+    const QString cause = curlCause(done->errorBuffer, static_cast<CURLcode>(result));
     emit error(0,
         mayHaveArrived ? QStringLiteral("the connection to the publishing server failed (%1)").arg(cause) : cause);
 }

@@ -569,11 +569,7 @@ QString UploadJob::causeOf(const StepEnd& failure) const
             return QStringLiteral("The server could not write the file");
     }
     // libcurl's own words, which never hold the password.
-    QString text = QString::fromStdString(
-        failure.error.empty() ? std::string(curl_easy_strerror(static_cast<CURLcode>(code))) : failure.error);
-    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    return curlCause(failure.error.c_str(), static_cast<CURLcode>(code));
 }
 
 uploadCURL::uploadCURL(QObject* parent)
