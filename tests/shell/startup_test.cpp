@@ -254,6 +254,11 @@ TEST(Startup, OneRunningCopyPerEditorFolderAndAKilledCopyLocksNothing)
     env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
     env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Qt's runtime folder inside the test's home, as Qt wants it (this user's alone), so that the
+    // program leaves no runtime-<user> in the temporary folder.
+    const QString runtime = home.path() + "/runtime";
+    ASSERT_TRUE(QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    env.insert("XDG_RUNTIME_DIR", runtime);
     first.setProcessEnvironment(env);
     first.start(QUILLORY_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted());
