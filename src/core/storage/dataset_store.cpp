@@ -91,12 +91,15 @@ bool hasDatasetFileForm(const QString& name)
     return form.match(name).hasMatch();
 }
 
-// Another row of tblDatasets names the same file, letter for letter as the file system compares names.
-bool namedByAnotherDataset(SQLite::Database& editorDB, const QString& fileName, int64_t datasetID)
+// A row of tblDatasets, other than `except`'s when given, names the file, letter for letter as the file
+// system compares names.
+bool namedByDataset(SQLite::Database& editorDB, const QString& fileName, std::optional<int64_t> except = {})
 {
-    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? AND ID <> ? LIMIT 1;");
+    SQLite::Statement query(editorDB,
+        "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? AND ID IS NOT ? LIMIT 1;");
     platform::bindText(query, 1, fileName);
-    query.bind(2, datasetID);
+    if (except)
+        query.bind(2, *except);
     return query.executeStep();
 }
 
@@ -349,13 +352,6 @@ void removeRow(SQLite::Database& editorDB, int64_t datasetID)
     remove.exec();
 }
 
-bool isRegistered(SQLite::Database& editorDB, const QString& fileName)
-{
-    SQLite::Statement query(editorDB, "SELECT 1 FROM tblDatasets WHERE datasetDatabaseFile = ? LIMIT 1;");
-    platform::bindText(query, 1, fileName);
-    return query.executeStep();
-}
-
 } // namespace
 
 const std::vector<const char*>& changeTrackedTables()
@@ -491,8 +487,10 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
         removeBuildFiles(partial);
         throw newDatasetNotMade(editorDatabaseFailure(failure, editorDB));
     }
+    bool moved = false;
     try {
         moveIntoPlace(partial, target);
+        moved = true;
         syncFolder(folder.path());
         session.gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
     } catch (...) {
@@ -506,7 +504,9 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
             // The row stays with its file, and the next start finishes the creation if need be.
         }
         if (rowRemoved) {
-            QFile::remove(target);
+            // A file that held the name before the move is not this dataset's.
+            if (moved)
+                QFile::remove(target);
             removeBuildFiles(partial);
         }
         throw;
@@ -528,7 +528,7 @@ void finishInterruptedCreations(appModule::Session& session)
                 continue;
             // Registered means complete: a new file's row is stored only after the file was finished, and a
             // deleted dataset's file is parked only while its row still stands.
-            if (!QFileInfo::exists(folder.filePath(fileName)) && isRegistered(editorDB, fileName)) {
+            if (!QFileInfo::exists(folder.filePath(fileName)) && namedByDataset(editorDB, fileName)) {
                 moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
                 syncFolder(folder.path());
             } else if (hasDatasetFileForm(fileName)) {
@@ -595,7 +595,7 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     try {
         fileName = storedFileName(editorDB, datasetID);
         if (fileName && !fileName->isEmpty())
-            shared = namedByAnotherDataset(editorDB, *fileName, datasetID);
+            shared = namedByDataset(editorDB, *fileName, datasetID);
         lookedUp = true;
     } catch (const SQLite::Exception&) {
         // The row's removal below reports a broken editor database; its file is not touched.
