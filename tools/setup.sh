@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the editor and the tests need.
-# Idempotent: quiet and quick when everything is present.
+# Idempotent: quiet and quick when everything is present; otherwise apt's progress shows.
 set -euo pipefail
 
 packages=(
@@ -33,8 +33,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing the missing packages needs administrator rights; sudo may ask for your password."
     as_root=(sudo)
   fi
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  # apt's own progress shows: on a fresh machine the download and installation take minutes.
+  echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update \
+    || ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+      "${missing[@]}"; then
+    echo "The packages could not be installed (see apt's or sudo's message above). Installing them needs" >&2
+    echo "root: run this script as root, or have an administrator install: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "The missing packages are installed."
 fi

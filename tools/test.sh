@@ -5,22 +5,35 @@
 # with ThreadSanitizer (build-tsan), failing on any sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase says so as it starts: ninja counts from [1/…] again in each build folder, and the checks
+# of the code print nothing for minutes when they find nothing.
+phase_number=0
+phase() {
+  phase_number=$((phase_number + 1))
+  printf '\n==== %d/6 %s ====\n' "$phase_number" "$*"
+}
+
+phase "Installing the Debian packages that are missing (tools/setup.sh)"
 bash tools/setup.sh
 # Every folder this script builds in, before anything is built.
 source tools/build_folders.sh
 require_own_build_folders build build-clang build-asan build-tsan || exit 1
+phase "Building everything in build/ and running every test"
 cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 # Everything compiled once more with clang++, so that the code stays one both compilers (and clangd
 # and clang-tidy) accept. Compiled only: the suite runs twice already.
+phase "Compiling everything with clang++ in build-clang/"
 cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-clang
 
 # The program's own code: in the form .clang-format gives, clean of every .clang-tidy check, and with
 # no unit (name.h with name.cpp) that reaches itself through its includes.
+phase "Checking the code of src/: clang-format, clang-tidy and include cycles (a few minutes)"
 sources=$(find src -name '*.cpp' -o -name '*.h' | sort)
 clang-format --dry-run --Werror $sources
 # (clang's count of the warnings it generated and the checks left off is noise here.)
@@ -48,6 +61,7 @@ status=0
 # leaks nothing, Qt included, so no suppression is needed.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+phase "Building every test with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and running them"
 cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON \
   -DQUILLORY_BENCH=OFF >/dev/null
 cmake --build build-asan
@@ -58,6 +72,7 @@ run_sanitized build-asan "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)
 # makes to what another shares is checked; the resources are drawn by an uninstrumented generator.
 # No suppression is needed.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+phase "Building the core's tests that start threads with ThreadSanitizer in build-tsan/ and running them"
 cmake -S . -B build-tsan -G Ninja -DQUILLORY_SANITIZE_THREADS=ON >/dev/null
 cmake --build build-tsan
 run_sanitized build-tsan "(WARNING|FATAL): ThreadSanitizer|ThreadSanitizer: CHECK failed" || status=$?

@@ -19,6 +19,8 @@ STUB
 cat >"$stubs/apt-get" <<'STUB'
 #!/bin/bash
 echo "apt-get $*" >>"$STUB_LOG"
+echo "apt says: $1"
+[ -z "${STUB_APT_FAILS:-}" ] || exit 100
 STUB
 cat >"$stubs/sudo" <<'STUB'
 #!/bin/bash
@@ -45,6 +47,14 @@ run() { # uid, then whether sudo exists
 run 0 yes || fail "as root: $(cat "$work/out")"
 grep -q '^apt-get install .*clang' "$work/log" || fail "as root nothing was installed: $(cat "$work/log")"
 ! grep -q '^sudo' "$work/log" || fail "as root sudo was used"
+
+# apt's progress reaches the screen: a fresh machine installs for minutes.
+grep -q '^apt says: update' "$work/out" && grep -q '^apt says: install' "$work/out" \
+  || fail "apt's progress was hidden: $(cat "$work/out")"
+
+# A refused installation (sudo not allowed, apt failing) stops with what to do.
+if STUB_APT_FAILS=1 run 0 yes; then fail "a failed installation went on"; fi
+grep -q 'have an administrator install: clang' "$work/out" || fail "a failed installation said no more: $(cat "$work/out")"
 
 # An ordinary user: both apt-get calls through sudo.
 run 1000 yes || fail "as a user: $(cat "$work/out")"

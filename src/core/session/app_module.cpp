@@ -10,7 +10,9 @@ namespace appModule {
 
 namespace {
 
-// The only places that begin, commit or roll back a transaction by statement.
+// The open dataset's session-long transactions begin, commit and roll back here alone. The datasets'
+// store (creating and registering a dataset) and the publish file's build (its read on a connection
+// of its own) run short transactions of their own.
 void begin(SQLite::Database& db)
 {
     db.exec("BEGIN");
