@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -128,6 +129,16 @@ ssize_t failingPwrite(int descriptor, const void* buffer, size_t count, off_t of
     return ::pwrite(descriptor, buffer, count, offset);
 }
 
+int failingOpen(const char* path, int flags, int mode)
+{
+    if (failingCalls.kind == FailingFileCalls::WriteOpens && (flags & O_ACCMODE) != O_RDONLY
+        && QByteArray(path).contains(failingCalls.part)) {
+        errno = failingCalls.error;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
 } // namespace
 
 FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error)
@@ -136,6 +147,7 @@ FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error)
     sqlite3_vfs* vfs = unixVfs();
     EXPECT_EQ(vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPread)), SQLITE_OK);
     EXPECT_EQ(vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPwrite)), SQLITE_OK);
+    EXPECT_EQ(vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&failingOpen)), SQLITE_OK);
 }
 
 FailingFileCalls::~FailingFileCalls()
@@ -144,6 +156,7 @@ FailingFileCalls::~FailingFileCalls()
     sqlite3_vfs* vfs = unixVfs();
     vfs->xSetSystemCall(vfs, "pread64", nullptr);
     vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
+    vfs->xSetSystemCall(vfs, "open", nullptr);
 }
 
 NoMoreFileDescriptors::NoMoreFileDescriptors()

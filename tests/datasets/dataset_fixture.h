@@ -37,12 +37,13 @@ protected:
     void expectNothingLeft();
 };
 
-// While it lives, SQLite's reads (or writes) of every file whose path contains `part` fail with the
-// system error `error`, as a failing disk (EIO) or a user's exhausted quota (EDQUOT) makes them fail:
-// the engine's own calls are replaced, for connections opened before as well.
+// While it lives, SQLite's reads (or writes, or opens for writing) of every file whose path contains
+// `part` fail with the system error `error`, as a failing disk (EIO) or a user's exhausted quota
+// (EDQUOT) makes them fail: the engine's own calls are replaced, for connections opened before as well.
+// An open for writing that fails makes SQLite open the file for reading instead.
 class FailingFileCalls {
 public:
-    enum Kind { Reads, Writes };
+    enum Kind { Reads, Writes, WriteOpens };
     FailingFileCalls(Kind kind, const QString& part, int error);
     ~FailingFileCalls();
     FailingFileCalls(const FailingFileCalls&) = delete;

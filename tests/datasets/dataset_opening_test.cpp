@@ -26,13 +26,14 @@ TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
     const QString game = QString::fromStdString(session().gameDB->getFilename());
     session().gameDB.reset();
 
-    const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const char* saying) {
+    const auto expectRefused = [&](const std::function<void()>& open, const QString& named, const QString& saying) {
         try {
             open();
             ADD_FAILURE() << "opened for editing";
         } catch (const std::exception& error) {
             EXPECT_TRUE(QString(error.what()).contains(named)) << error.what();
             EXPECT_TRUE(QString(error.what()).contains(saying)) << error.what();
+            EXPECT_EQ(QString(error.what()).contains("read-only"), saying.contains("read-only")) << error.what();
         }
         EXPECT_FALSE(session().gameDB);
         EXPECT_FALSE(inTransaction(false));
@@ -40,13 +41,15 @@ TEST_F(DatasetOpening, ADatasetThatCannotBeWrittenIsRefusedBeforeTheEditorOpens)
         EXPECT_TRUE(startMenuEntriesEnabled());
     };
 
-    // A connection that SQLite could only open for reading.
-    expectRefused(
-        [&] {
-            session().gameDB = std::make_unique<SQLite::Database>(game.toStdString(), SQLite::OPEN_READONLY);
-            datasets::openEditor();
-        },
-        game, "is read-only");
+    // SQLite opens for reading a file it fails to open for writing: the file may be written, so the
+    // failure is named, with the system's reason.
+    for (const int error : { EIO, EMFILE }) {
+        SCOPED_TRACE(error);
+        const FailingFileCalls failingOpen(FailingFileCalls::WriteOpens, QFileInfo(game).fileName(), error);
+        expectRefused([&] { datasets::openDataset(id); }, game,
+            "could not be opened for writing, although the file itself may be written: "
+                + QString::fromLocal8Bit(std::strerror(error)));
+    }
 
     // The file, then the folder, by their modes for an ordinary user.
     const QString folder = editorFolder();

@@ -13,11 +13,15 @@
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using appModule::session;
@@ -39,6 +43,53 @@ QString makeVictim(const QString& path)
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("CREATE TABLE keep (x integer);");
     return path;
+}
+
+// Keeps opening a named pipe for writing, which lets every open of it for reading go on, until it ends:
+// a fault that opens the pipe fails its test instead of waiting for ever.
+class PipeWriter {
+public:
+    explicit PipeWriter(const QString& pipe)
+        : path(QFile::encodeName(pipe))
+        , writer([this] {
+            while (!stop) {
+                const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+                if (descriptor < 0)
+                    return;
+                ::close(descriptor);
+            }
+        })
+    {
+    }
+    ~PipeWriter()
+    {
+        stop = true;
+        // A reader of its own lets the writer's last open go on.
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+private:
+    QByteArray path;
+    std::atomic<bool> stop { false };
+    std::thread writer;
+};
+
+// Runs `step` inside every statement of the editor database that `event` names ("AFTER INSERT",
+// "BEFORE DELETE") on tblDatasets: between the file steps of a creation or a deletion.
+void duringDatasetsStatement(const char* event, std::function<void()> step)
+{
+    static std::function<void()> hook;
+    hook = std::move(step);
+    sqlite3_create_function(
+        session().editorDB->getHandle(), "testHook", 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context*, int, sqlite3_value**) { hook(); }, nullptr, nullptr);
+    session().editorDB->exec(
+        std::string("CREATE TEMP TRIGGER testHook ") + event + " ON main.tblDatasets BEGIN SELECT testHook(); END;");
 }
 
 } // namespace
@@ -202,42 +253,84 @@ TEST_F(DatasetStore, DeleteRemovesOnlyTheDatasetsOwnFileAndRow)
     EXPECT_NO_THROW(datasets::deleteDataset(session(), kept));
 }
 
-TEST_F(DatasetStore, AStoredPathIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
+TEST_F(DatasetStore, AStoredNameOfNoDatasetFileIsNeverOpenedOrRemovedButItsDatasetCanBeDeleted)
 {
     const QString victim = makeVictim(QDir(home->path()).filePath("victim.db"));
-    QDir(editorFolder()).mkpath("sub");
-    makeVictim(QDir(editorFolder()).filePath("sub/victim.db"));
-    const QString editorDatabase = QDir(editorFolder()).filePath("editor_database.db");
+    const QDir folder(editorFolder());
+    folder.mkpath("sub");
+    makeVictim(folder.filePath("sub/victim.db"));
+    const QString editorDatabase = folder.filePath("editor_database.db");
     const QByteArray editorDatabaseBefore = fileHash(editorDatabase);
-    for (const QString& stored : { QString("../../victim.db"), victim, QString("sub/victim.db"),
-             QString("..\\victim.db"), QString(".."), QString("editor_database.db"), QString("editor.lock") }) {
-        SCOPED_TRACE(stored.toStdString());
-        const int64_t id = insertDataset("Sneaky", stored);
+    const QString withLineBreak = "game_database_20200101_000000.db\n";
+    for (const QString& name : { QString("publishing.ini"), withLineBreak }) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    const char* const outside = "is not a file of the editor folder";
+    const char* const noDatasetName = "is not the name of a dataset’s file in the editor folder";
+    struct Case {
+        QString stored; // a null text stores NULL
+        const char* opening;
+        QString shown; // as the messages show the stored name
+    };
+    const Case cases[] {
+        { "../../victim.db", outside, "\"../../victim.db\"" },
+        { victim, outside, "\"" + victim + "\"" },
+        { "sub/victim.db", outside, "\"sub/victim.db\"" },
+        { "..\\victim.db", outside, "\"..\\victim.db\"" },
+        { "..", outside, "\"..\"" },
+        // Files of the editor folder, but none of them a dataset's.
+        { "editor_database.db", noDatasetName, "\"editor_database.db\"" },
+        { "editor.lock", noDatasetName, "\"editor.lock\"" },
+        { "publishing.ini", noDatasetName, "\"publishing.ini\"" },
+        // The whole name counts: a line break after a dataset file's name is part of another name, shown so.
+        { withLineBreak, noDatasetName, "\"game_database_20200101_000000.db\\u000a\"" },
+        // No name at all: nothing to open, and nothing to remove or report.
+        { "", "has no file name in the list of datasets", "" },
+        { QString(), "has no file name in the list of datasets", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const int64_t id = insertDataset("Sneaky", c.stored.isNull() ? "" : c.stored);
+        if (c.stored.isNull())
+            session().editorDB->exec(
+                "UPDATE tblDatasets SET datasetDatabaseFile = NULL WHERE ID = " + std::to_string(id) + ";");
 
         try {
             datasets::connectGameDatabase(session(), id);
-            ADD_FAILURE() << "a stored path was opened";
+            ADD_FAILURE() << "a stored name of no dataset file was opened";
         } catch (const std::exception& error) {
-            EXPECT_TRUE(QString(error.what()).contains("is not a file of the editor folder")) << error.what();
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(c.opening)) << error.what();
+            EXPECT_TRUE(message.contains(c.shown)) << error.what();
+            EXPECT_FALSE(message.contains("  ")) << error.what();
         }
         EXPECT_FALSE(session().gameDB);
 
-        // The row goes, the outside file stays, and the caller learns which name was left alone.
+        // The row goes, the file stays, and the caller learns which name was left alone.
         const QString note = datasets::deleteDataset(session(), id);
-        EXPECT_TRUE(note.contains(stored) && note.contains("no file was removed")) << note.toStdString();
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(note, QString());
+        } else {
+            EXPECT_TRUE(note.contains("Its stored file name " + c.shown) && note.contains("no file was removed"))
+                << note.toStdString();
+        }
         EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
     }
     EXPECT_TRUE(QFile::exists(victim));
     EXPECT_EQ(columnsOf(victim, "keep"), QStringList { "x" });
-    EXPECT_TRUE(QFile::exists(QDir(editorFolder()).filePath("sub/victim.db")));
+    EXPECT_TRUE(QFile::exists(folder.filePath("sub/victim.db")));
     EXPECT_EQ(fileHash(editorDatabase).isEmpty(), editorDatabaseBefore.isEmpty());
-    EXPECT_TRUE(QFile::exists(QDir(editorFolder()).filePath("editor.lock")));
+    for (const char* name : { "editor.lock", "publishing.ini" })
+        EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name;
+    EXPECT_EQ(gameFiles(), QStringList { withLineBreak });
 
     // A dataset of the folder itself still loses its file, and nothing is reported.
     const int64_t own = datasets::createDataset(session(), someInput(), moment);
     session().gameDB.reset();
     EXPECT_EQ(datasets::deleteDataset(session(), own), QString());
-    EXPECT_TRUE(gameFiles().isEmpty());
+    EXPECT_EQ(gameFiles(), QStringList { withLineBreak });
 }
 
 TEST_F(DatasetStore, DeleteRemovesOnlyADatasetFileThatNoOtherDatasetNames)
@@ -284,6 +377,154 @@ TEST_F(DatasetStore, DeleteRemovesOnlyADatasetFileThatNoOtherDatasetNames)
     const int64_t nameless = insertDataset("Nameless", "");
     EXPECT_EQ(datasets::deleteDataset(session(), nameless), QString());
     EXPECT_EQ(datasetRows(), 0);
+}
+
+TEST_F(DatasetStore, ALinkPipeOrFolderUnderADatasetFilesNameIsNeverOpenedNorRemoved)
+{
+    const QString name = "game_database_20200101_000000.db";
+    const QString path = QDir(editorFolder()).filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    const QString victim = makeVictim(QDir(home->path()).filePath("victim.db"));
+    const QByteArray victimBefore = fileHash(victim);
+    struct Case {
+        const char* kind;
+        std::function<int()> make;
+    };
+    const Case cases[] {
+        { "a link to another place",
+            [&] { return ::symlink(QFile::encodeName(victim).constData(), native.constData()); } },
+        { "a named pipe (FIFO)", [&] { return ::mkfifo(native.constData(), 0644); } },
+        { "a folder", [&] { return ::mkdir(native.constData(), 0755); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
+        struct stat before { };
+        ASSERT_EQ(::lstat(native.constData(), &before), 0);
+        const int64_t id = insertDataset("Odd", name);
+        {
+            std::unique_ptr<PipeWriter> writer;
+            if (S_ISFIFO(before.st_mode))
+                writer = std::make_unique<PipeWriter>(path);
+            try {
+                datasets::connectGameDatabase(session(), id);
+                ADD_FAILURE() << "opened";
+            } catch (const std::exception& error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(path + " is " + c.kind + ", not an ordinary file"))
+                    << error.what();
+            }
+        }
+        EXPECT_FALSE(session().gameDB);
+
+        // The row goes; the entry stays as it was, under its own name.
+        const QString note = datasets::deleteDataset(session(), id);
+        EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + c.kind)) << note.toStdString();
+        EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
+        EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+        struct stat after { };
+        ASSERT_EQ(::lstat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_FALSE(QFileInfo::exists(path + ".partial") || QFileInfo(path + ".partial").isSymLink());
+        ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+    }
+    EXPECT_EQ(fileHash(victim), victimBefore);
+}
+
+TEST_F(DatasetStore, ADatasetInADocumentsFolderReachedThroughALinkOpens)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    // The documents folder moved elsewhere and linked back, as users do.
+    const QString documents = home->documents();
+    const QString moved = QDir(home->path()).filePath("moved");
+    ASSERT_TRUE(QFile::rename(documents, moved));
+    ASSERT_TRUE(QFile::link(moved, documents));
+
+    EXPECT_NO_THROW(datasets::connectGameDatabase(session(), id));
+    ASSERT_TRUE(session().gameDB);
+    EXPECT_NO_THROW(datasets::requireWritableDataset(*session().gameDB));
+    session().gameDB.reset();
+    EXPECT_NO_THROW(datasets::createDataset(session(), someInput(), moment.addSecs(1)));
+    EXPECT_TRUE(session().gameDB);
+    session().gameDB.reset();
+
+    ASSERT_TRUE(QFile::remove(documents));
+    ASSERT_TRUE(QFile::rename(moved, documents));
+}
+
+TEST_F(DatasetStore, ADeleteWhoseFileNameCannotBeReadSaysTheFileStays)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QStringList files = gameFiles();
+    // Another program changed the editor database under the running editor.
+    session().editorDB->exec("ALTER TABLE tblDatasets DROP COLUMN datasetDatabaseFile;");
+
+    const QString note = datasets::deleteDataset(session(), id);
+
+    EXPECT_EQ(datasetRows(), 0);
+    EXPECT_EQ(gameFiles(), files);
+    EXPECT_TRUE(note.contains("its file name could not be read from the editor database")) << note.toStdString();
+    EXPECT_TRUE(note.contains("no such column: datasetDatabaseFile")) << note.toStdString();
+    EXPECT_TRUE(note.contains("no file was removed")) << note.toStdString();
+}
+
+TEST_F(DatasetStore, AParkedFileThatCannotBeRemovedIsNamedWithWhatBecomesOfIt)
+{
+    const int64_t id = datasets::createDataset(session(), someInput(), moment);
+    session().gameDB.reset();
+    const QString path = QDir(editorFolder()).filePath(datasetColumn(id, "datasetDatabaseFile"));
+    const QByteArray folder = QFile::encodeName(editorFolder());
+    // The folder is the ordinary user's, who makes it read-only while the row is deleted: after the file
+    // was set aside, before it is removed. The row's removal writes no journal beside the database.
+    testing_support::makeReachable(editorFolder(), home->path());
+    testing_support::setModeForEveryone(QDir(editorFolder()).filePath("editor_database.db"), true);
+    if (::geteuid() == 0) {
+        const uid_t user = testing_support::AsOrdinaryUser::ordinaryUser;
+        ASSERT_EQ(::chown(folder.constData(), user, user), 0);
+    }
+    session().editorDB->exec("PRAGMA journal_mode = MEMORY;");
+    duringDatasetsStatement("BEFORE DELETE", [&] { ::chmod(folder.constData(), 0555); });
+    QString note;
+    {
+        testing_support::AsOrdinaryUser ordinary;
+        if (!ordinary.active())
+            GTEST_SKIP() << "cannot run as an ordinary user";
+        note = datasets::deleteDataset(session(), id);
+    }
+    ::chmod(folder.constData(), 0755);
+
+    EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_TRUE(note.contains("its file " + path + " could not be removed: " + reason)) << note.toStdString();
+    EXPECT_TRUE(note.contains("It waits in the editor folder as " + path + ".partial")) << note.toStdString();
+    EXPECT_TRUE(note.contains("tries again to remove it the next time it starts")) << note.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + ".partial"));
+
+    // As said: the next start removes it.
+    testing_support::resetAppState();
+    testing_support::runOpenStep();
+    EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
+}
+
+TEST_F(DatasetStore, ANewDatasetThatCannotBeMovedIntoPlaceSaysWhy)
+{
+    // The built file is gone when it is to be moved into place.
+    const QString folder = editorFolder();
+    duringDatasetsStatement("AFTER INSERT", [folder] {
+        for (const QString& partial : QDir(folder).entryList({ "*.partial" }, QDir::Files))
+            QFile::remove(QDir(folder).filePath(partial));
+    });
+    try {
+        datasets::createDataset(session(), someInput(), moment);
+        ADD_FAILURE() << "created";
+    } catch (const std::exception& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("cannot be moved into place")) << error.what();
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+            << error.what();
+    }
+    expectNothingLeft();
 }
 
 TEST_F(DatasetStore, WhileTheRowStaysItsFileStaysUnderItsOwnName)
@@ -485,6 +726,44 @@ TEST_F(DatasetStore, AStartFinishesARegisteredCreationAndClearsUnregisteredHalfM
     EXPECT_TRUE(notes.exists()) << "a file that is not the editor's own was touched";
     datasets::connectGameDatabase(session(), finished);
     EXPECT_TRUE(session().gameDB);
+}
+
+TEST_F(DatasetStore, AStartLeavesALinkPipeOrFolderUnderATemporaryNameAlone)
+{
+    const QString victim = makeVictim(QDir(home->path()).filePath("victim.db"));
+    const QByteArray victimBefore = fileHash(victim);
+    const QDir folder(editorFolder());
+    const std::function<int(const QByteArray&)> makers[] {
+        [&](const QByteArray& at) { return ::symlink(QFile::encodeName(victim).constData(), at.constData()); },
+        [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); },
+        [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); },
+    };
+    // Each under the temporary name of a registered dataset and of an unregistered one.
+    std::vector<std::pair<QString, mode_t>> made;
+    for (const bool registered : { true, false }) {
+        for (size_t kind = 0; kind < std::size(makers); ++kind) {
+            const QString name = QString("game_database_2020010%1_00000%2.db").arg(registered ? 1 : 2).arg(kind);
+            if (registered)
+                insertDataset("Odd", name);
+            const QByteArray partial = QFile::encodeName(folder.filePath(name + ".partial"));
+            ASSERT_EQ(makers[kind](partial), 0) << std::strerror(errno);
+            struct stat found { };
+            ASSERT_EQ(::lstat(partial.constData(), &found), 0);
+            made.emplace_back(name, found.st_mode);
+        }
+    }
+
+    testing_support::resetAppState();
+    testing_support::runOpenStep();
+
+    for (const auto& [name, mode] : made) {
+        SCOPED_TRACE(name.toStdString());
+        struct stat found { };
+        EXPECT_EQ(::lstat(QFile::encodeName(folder.filePath(name + ".partial")).constData(), &found), 0);
+        EXPECT_EQ(found.st_mode, mode);
+        EXPECT_NE(::lstat(QFile::encodeName(folder.filePath(name)).constData(), &found), 0);
+    }
+    EXPECT_EQ(fileHash(victim), victimBefore);
 }
 
 TEST_F(DatasetStore, KilledWhileCreatingOrDeletingLeavesOnlyWholeRegisteredDatasets)

@@ -397,8 +397,10 @@ private:
 
 void BuildJob::build()
 {
-    // A connection of the build's own, used on this thread alone.
-    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+    // A connection of the build's own, used on this thread alone. The editor holds the dataset's file
+    // open under a path without links; a link put in its place is refused.
+    SQLite::Database db(databasePath.toStdString(),
+        SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX | SQLite::OPEN_NOFOLLOW);
     sqlite3* handle = db.getHandle();
     // Stopping also ends a step that scans many unmarked rows before it finds a marked one.
     sqlite3_progress_handler(

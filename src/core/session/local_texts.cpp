@@ -103,6 +103,21 @@ LOCAL_TEXT(LanguagesNotRead, "The language list cannot be read from _FILE_: _ERR
 LOCAL_TEXT(DatasetNotRegistered, "This dataset is no longer in the list of datasets.")
 LOCAL_TEXT(DatasetOutsideFolder,
     "The dataset’s file _FILE_ is not a file of the editor folder, so _APPTITLE_ does not open it.")
+LOCAL_TEXT(DatasetNoFileName,
+    "This dataset has no file name in the list of datasets, so _APPTITLE_ cannot tell which file to open.")
+LOCAL_TEXT(DatasetNotADatasetFile,
+    "The dataset’s stored file name _FILE_ is not the name of a dataset’s file in the editor folder, so _APPTITLE_ "
+    "does not open it.")
+LOCAL_TEXT(DatasetNotARegularFile,
+    "The dataset’s file _FILE_ is _KIND_, not an ordinary file, so _APPTITLE_ does not open it and writes nothing to "
+    "it.")
+LOCAL_TEXT(KindLink, "a link to another place")
+LOCAL_TEXT(KindFolder, "a folder")
+LOCAL_TEXT(KindPipe, "a named pipe (FIFO)")
+LOCAL_TEXT(KindSpecial, "a device or socket")
+LOCAL_TEXT(DatasetNotOpenedForWriting,
+    "The dataset’s file _FILE_ could not be opened for writing, although the file itself may be written: "
+    "_ERRORTEXT_. Please open the dataset again once that is solved.")
 LOCAL_TEXT(DatasetDamaged, "The dataset’s file _FILE_ is damaged and cannot be opened: _ERRORTEXT_.")
 LOCAL_TEXT(DatasetInUse,
     "The dataset’s file _FILE_ is in use by another program. Please close that program and try again.")
@@ -133,6 +148,15 @@ LOCAL_TEXT(DatasetDeletedFileShared,
 LOCAL_TEXT(DatasetDeletedFileNotRemoved,
     "The dataset was deleted from the list, but its file _FILE_ could not be removed and was left in place: "
     "_ERRORTEXT_.")
+LOCAL_TEXT(DatasetDeletedFileWaits,
+    "The dataset was deleted from the list, but its file _FILE_ could not be removed: _ERRORTEXT_. It waits in the "
+    "editor folder as _PARKED_, and _APPTITLE_ tries again to remove it the next time it starts.")
+LOCAL_TEXT(DatasetDeletedNotAFile,
+    "The dataset was deleted from the list. Its file name _FILE_ belongs to _KIND_ in the editor folder, not to a "
+    "dataset’s file, so it was left in place under its own name.")
+LOCAL_TEXT(DatasetDeletedNameNotRead,
+    "The dataset was deleted from the list, but its file name could not be read from the editor database "
+    "(_ERRORTEXT_), so no file was removed.")
 LOCAL_TEXT(DatasetPublished, "Dataset Published")
 LOCAL_TEXT(DeleteDataset, "Delete Dataset")
 LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")

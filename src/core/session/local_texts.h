@@ -66,6 +66,14 @@ QString localText_EditorDatabaseGone(const QString& languageCode = QString());
 QString localText_LanguagesNotRead(const QString& languageCode = QString());
 QString localText_DatasetNotRegistered(const QString& languageCode = QString());
 QString localText_DatasetOutsideFolder(const QString& languageCode = QString());
+QString localText_DatasetNoFileName(const QString& languageCode = QString());
+QString localText_DatasetNotADatasetFile(const QString& languageCode = QString());
+QString localText_DatasetNotARegularFile(const QString& languageCode = QString());
+QString localText_KindLink(const QString& languageCode = QString());
+QString localText_KindFolder(const QString& languageCode = QString());
+QString localText_KindPipe(const QString& languageCode = QString());
+QString localText_KindSpecial(const QString& languageCode = QString());
+QString localText_DatasetNotOpenedForWriting(const QString& languageCode = QString());
 QString localText_DatasetDamaged(const QString& languageCode = QString());
 QString localText_DatasetInUse(const QString& languageCode = QString());
 QString localText_DatasetReadOnly(const QString& languageCode = QString());
@@ -75,13 +83,16 @@ QString localText_DatasetNotRead(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileKept(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileShared(const QString& languageCode = QString());
 QString localText_DatasetDeletedFileNotRemoved(const QString& languageCode = QString());
+QString localText_DatasetDeletedFileWaits(const QString& languageCode = QString());
+QString localText_DatasetDeletedNotAFile(const QString& languageCode = QString());
+QString localText_DatasetDeletedNameNotRead(const QString& languageCode = QString());
 QString localText_DatasetListNotRead(const QString& languageCode = QString());
 QString localText_FileGone(const QString& languageCode = QString());
 QString localText_TemplateNotRead(const QString& languageCode = QString());
 QString localText_TemplateDamaged(const QString& languageCode = QString());
 QString localText_NewDatasetNotMade(const QString& languageCode = QString());
-// Replaces each placeholder of `values` ("_FILE_", "_FOLDER_", "_ERRORTEXT_", "_LANGUAGE_") by its value, and
-// "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
+// Replaces each placeholder of `values` ("_FILE_", "_FOLDER_", "_PARKED_", "_KIND_", "_ERRORTEXT_",
+// "_LANGUAGE_") by its value, and "_APPTITLE_" and "_NEWLINE_" by the editor's title and a line break.
 QString fillIn(const QString& text, std::initializer_list<std::pair<const char*, QString>> values = {});
 QString localText_DatasetPublished(const QString& languageCode = QString());
 QString localText_DeleteDataset(const QString& languageCode = QString());

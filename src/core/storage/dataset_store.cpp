@@ -20,6 +20,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -67,28 +68,122 @@ bool renameFile(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// What stands at a path, told without opening it: opening a named pipe waits for a writer.
+enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
+
+EntryKind entryKind(const QString& path)
+{
+    struct stat found { };
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
+        return EntryKind::None;
+    if (S_ISREG(found.st_mode))
+        return EntryKind::Regular;
+    if (S_ISLNK(found.st_mode))
+        return EntryKind::Link;
+    if (S_ISDIR(found.st_mode))
+        return EntryKind::Folder;
+    return S_ISFIFO(found.st_mode) ? EntryKind::Pipe : EntryKind::Special;
+}
+
+// What an entry that is no plain file is, in the user's words.
+QString kindText(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Link:
+        return languageModule::localText_KindLink();
+    case EntryKind::Folder:
+        return languageModule::localText_KindFolder();
+    case EntryKind::Pipe:
+        return languageModule::localText_KindPipe();
+    default:
+        return languageModule::localText_KindSpecial();
+    }
+}
+
+// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
+void removePlainFile(const QString& path)
+{
+    if (entryKind(path) == EntryKind::Regular)
+        QFile::remove(path);
+}
+
 void removeBuildFiles(const QString& partial)
 {
-    QFile::remove(partial);
-    QFile::remove(partial + QStringLiteral("-journal"));
+    removePlainFile(partial);
+    removePlainFile(partial + QStringLiteral("-journal"));
 }
 
-// A file name that may be a dataset's game database: a plain name in the editor folder that is none of
-// the editor's own files.
-bool isDatasetFileName(const QString& name)
-{
-    if (!platform::isPlainFileName(name))
-        return false;
-    return !name.startsWith(startup::editorDatabaseName(), Qt::CaseInsensitive)
-        && name.compare(startup::lockFileName(), Qt::CaseInsensitive) != 0;
-}
-
-// The name the editor gives a game database it makes (freeGameDatabaseName): only a file of this form is
-// ever removed.
+// The name the editor gives a game database it makes (freeGameDatabaseName), as a whole name: only a file
+// of this form is ever opened as a dataset or removed.
 bool hasDatasetFileForm(const QString& name)
 {
-    static const QRegularExpression form(QStringLiteral("^game_database_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.db$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("game_database_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.db")));
     return form.match(name).hasMatch();
+}
+
+// A stored name that leads out of the editor folder.
+bool namesAnotherFolder(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String("..");
+}
+
+// A file name read from tblDatasets as the user is shown it: in quotes, with every character that would
+// not show as itself (a line break, a tab, a direction mark) written as its code.
+QString shownStoredName(const QString& name)
+{
+    QString shown(QLatin1Char('"'));
+    for (const QChar c : name) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        default:
+            shown += c;
+        }
+    }
+    return shown + QLatin1Char('"');
+}
+
+// The path SQLite is given for a dataset's file: the folders above it resolved, since its no-follow open
+// refuses a link anywhere in the path and the editor folder may lie in a documents folder that was moved
+// and linked back.
+QString resolvedFolderPath(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.dir().canonicalPath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
+}
+
+// Opens a dataset's game database for reading and writing; SQLite refuses a link put in its place.
+std::unique_ptr<SQLite::Database> openDatasetFile(const QString& path)
+{
+    return startup::openConnection(resolvedFolderPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_NOFOLLOW);
+}
+
+// Why the file cannot be opened for writing, as the system says it (an errno), or 0 when it can be now.
+// Opened through the engine's own call, so that the answer is what the engine met; never waiting, as
+// for a pipe put in its place.
+int writeRefusal(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    using OpenCall = int (*)(const char*, int, int);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const auto engineOpen = vfs && vfs->iVersion >= 3 && vfs->xGetSystemCall
+        ? reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"))
+        : nullptr;
+    const int flags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    const int descriptor = engineOpen ? engineOpen(native.constData(), flags, 0) : ::open(native.constData(), flags);
+    if (descriptor < 0)
+        return errno;
+    ::close(descriptor);
+    return 0;
 }
 
 // A row of tblDatasets, other than `except`'s when given, names the file, letter for letter as the file
@@ -236,7 +331,8 @@ UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception
 int openFailureOf(const QString& path)
 {
     sqlite3* probe = nullptr;
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     const int error = result == SQLITE_OK ? 0 : sqlite3_system_errno(probe);
     sqlite3_close(probe);
     return error;
@@ -338,11 +434,13 @@ void buildGameDatabase(const QString& partial)
 // other file can take the name between the test and the move.
 void moveIntoPlace(const QString& partial, const QString& target)
 {
-    if (QFileInfo::exists(target))
+    if (entryKind(target) != EntryKind::None)
         throw error(QStringLiteral("The new game database %1 exists already.").arg(platform::shownPath(target)));
     if (!renameFile(partial, target))
-        throw error(
-            QStringLiteral("The new game database cannot be moved into place as %1.").arg(platform::shownPath(target)));
+        throw std::system_error(errno, std::generic_category(),
+            QStringLiteral("The new game database cannot be moved into place as %1")
+                .arg(platform::shownPath(target))
+                .toStdString());
 }
 
 void removeRow(SQLite::Database& editorDB, int64_t datasetID)
@@ -426,10 +524,20 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
 
 void requireWritableDataset(SQLite::Database& game)
 {
+    using namespace languageModule;
     const QString path = QString::fromStdString(game.getFilename());
-    if (sqlite3_db_readonly(game.getHandle(), "main") == 1)
-        throw UserError(languageModule::fillIn(languageModule::localText_DatasetReadOnly(),
-            { { "_FILE_", platform::shownPath(path) } }));
+    if (sqlite3_db_readonly(game.getHandle(), "main") == 1) {
+        // SQLite opens for reading a file that it fails to open for writing, whatever the cause: only a
+        // file that may not be written is read-only.
+        const int refusal = writeRefusal(path);
+        if (refusal == EACCES || refusal == EPERM || refusal == EROFS)
+            throw UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", platform::shownPath(path) } }));
+        throw UserError(fillIn(localText_DatasetNotOpenedForWriting(),
+            { { "_FILE_", platform::shownPath(path) },
+                { "_ERRORTEXT_",
+                    refusal != 0 ? QString::fromLocal8Bit(std::strerror(refusal))
+                                 : QStringLiteral("the system refused it at first and allows it now") } }));
+    }
     // SQLite writes its journal beside the file.
     const QString folder = QFileInfo(path).absolutePath();
     if (!platform::isWritableFolder(folder))
@@ -492,7 +600,7 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
         moveIntoPlace(partial, target);
         moved = true;
         syncFolder(folder.path());
-        session.gameDB = startup::openConnection(target, SQLite::OPEN_READWRITE);
+        session.gameDB = openDatasetFile(target);
     } catch (...) {
         // A dataset without its file is of no use to anyone: take both away again.
         session.gameDB.reset();
@@ -520,25 +628,31 @@ void finishInterruptedCreations(appModule::Session& session)
 {
     SQLite::Database& editorDB = session.openEditorDB();
     const QDir folder(startup::editorFolder());
+    const QLatin1String journalSuffix("-journal");
     try {
         for (const QString& partial :
-            folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden)) {
+            folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden | QDir::System)) {
             const QString fileName = partial.chopped(partialSuffix.size());
-            if (!isDatasetFileName(fileName))
+            // Only a plain file of the editor's own name form is its own; a link, pipe or folder so named is not.
+            if (!hasDatasetFileForm(fileName) || entryKind(folder.filePath(partial)) != EntryKind::Regular)
                 continue;
             // Registered means complete: a new file's row is stored only after the file was finished, and a
-            // deleted dataset's file is parked only while its row still stands.
-            if (!QFileInfo::exists(folder.filePath(fileName)) && namedByDataset(editorDB, fileName)) {
-                moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
-                syncFolder(folder.path());
-            } else if (hasDatasetFileForm(fileName)) {
+            // deleted dataset's file is parked only while its row still stands. It goes back under its own
+            // name, unless something else took that name.
+            if (namedByDataset(editorDB, fileName)) {
+                if (entryKind(folder.filePath(fileName)) == EntryKind::None) {
+                    moveIntoPlace(folder.filePath(partial), folder.filePath(fileName));
+                    syncFolder(folder.path());
+                }
+            } else {
                 removeBuildFiles(folder.filePath(partial));
             }
         }
         for (const QString& journal :
-            folder.entryList({ QStringLiteral("game_database_*.db") + partialSuffix + QStringLiteral("-journal") },
-                QDir::Files | QDir::Hidden))
-            QFile::remove(folder.filePath(journal));
+            folder.entryList({ QStringLiteral("game_database_*.db") + partialSuffix + journalSuffix },
+                QDir::Files | QDir::Hidden | QDir::System))
+            if (hasDatasetFileForm(journal.chopped(partialSuffix.size() + journalSuffix.size())))
+                removePlainFile(folder.filePath(journal));
     } catch (const std::exception&) {
         // Left as found; the start goes on.
     }
@@ -559,18 +673,30 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
     }
     if (!fileName)
         throw UserError(localText_DatasetNotRegistered());
-    // The game database lies in the editor folder; a stored path would lead elsewhere.
-    if (!isDatasetFileName(*fileName))
-        throw UserError(fillIn(localText_DatasetOutsideFolder(), { { "_FILE_", *fileName } }));
+    if (fileName->isEmpty())
+        throw UserError(fillIn(localText_DatasetNoFileName()));
+    // The game database lies in the editor folder under the name the editor gave it; a stored path would
+    // lead elsewhere, and any other name is not a dataset's file.
+    if (!hasDatasetFileForm(*fileName))
+        throw UserError(fillIn(namesAnotherFolder(*fileName) ? localText_DatasetOutsideFolder()
+                                                             : localText_DatasetNotADatasetFile(),
+            { { "_FILE_", shownStoredName(*fileName) } }));
     const QString path = QDir(startup::editorFolder()).filePath(*fileName);
-    if (!QFileInfo::exists(path))
+    const EntryKind kind = entryKind(path);
+    if (kind == EntryKind::None)
         throw UserError(localText_databaseError1());
+    if (kind != EntryKind::Regular)
+        throw UserError(fillIn(localText_DatasetNotARegularFile(),
+            { { "_FILE_", platform::shownPath(path) }, { "_KIND_", kindText(kind) } }));
     try {
         // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
-        session.gameDB = startup::openConnection(path, SQLite::OPEN_READWRITE);
+        session.gameDB = openDatasetFile(path);
     } catch (const std::exception& failure) {
-        // The engine keeps no system error of a file it could not open: the file is asked itself.
-        const int system = isReadFailure(failure) ? openFailureOf(path) : 0;
+        // The engine keeps no system error of a file it could not open: the file is asked itself, while
+        // it is still a plain file (a pipe put in its place would hold the asking open).
+        const int system = isReadFailure(failure) && entryKind(path) == EntryKind::Regular
+            ? openFailureOf(resolvedFolderPath(path))
+            : 0;
         if (system != 0)
             throw datasetNotRead(path, readFailureCause(system, failure));
         throw openingFailure(failure, platform::shownPath(path));
@@ -592,35 +718,45 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     std::optional<QString> fileName;
     bool lookedUp = false;
     bool shared = false;
+    QString lookUpFailure;
     try {
         fileName = storedFileName(editorDB, datasetID);
         if (fileName && !fileName->isEmpty())
             shared = namedByDataset(editorDB, *fileName, datasetID);
         lookedUp = true;
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& failure) {
         // The row's removal below reports a broken editor database; its file is not touched.
+        lookUpFailure = editorDatabaseFailure(failure, editorDB);
     }
     if (lookedUp && !fileName)
         return QString(); // no such dataset: nothing to remove
 
-    // What stays when the row goes, and why; a row without a file name has no file to remove.
+    // What stays when the row goes, and why; a row without a file name has no file to remove. Only a plain
+    // file is removed: a link, pipe or folder of the name keeps it.
     QString note;
     QString path;
-    if (lookedUp && !fileName->isEmpty()) {
-        if (!hasDatasetFileForm(*fileName))
-            note = fillIn(localText_DatasetDeletedFileKept(), { { "_FILE_", *fileName } });
-        else if (shared)
-            note = fillIn(localText_DatasetDeletedFileShared(), { { "_FILE_", *fileName } });
-        else
-            path = QDir(startup::editorFolder()).filePath(*fileName);
+    if (!lookedUp) {
+        note = fillIn(localText_DatasetDeletedNameNotRead(), { { "_ERRORTEXT_", lookUpFailure } });
+    } else if (!fileName->isEmpty() && !hasDatasetFileForm(*fileName)) {
+        note = fillIn(localText_DatasetDeletedFileKept(), { { "_FILE_", shownStoredName(*fileName) } });
+    } else if (!fileName->isEmpty() && shared) {
+        note = fillIn(localText_DatasetDeletedFileShared(), { { "_FILE_", shownStoredName(*fileName) } });
+    } else if (!fileName->isEmpty()) {
+        const QString candidate = QDir(startup::editorFolder()).filePath(*fileName);
+        const EntryKind kind = entryKind(candidate);
+        if (kind == EntryKind::Regular)
+            path = candidate;
+        else if (kind != EntryKind::None)
+            note = fillIn(localText_DatasetDeletedNotAFile(),
+                { { "_FILE_", shownStoredName(*fileName) }, { "_KIND_", kindText(kind) } });
     }
     // The file waits under its temporary name until the row is gone: a crash in between gives the
     // dataset back whole at the next start, and one after it leaves only a file the start clears. A
     // file that cannot be set aside keeps its own name until the row is gone.
+    const QString waiting = path + partialSuffix;
     QString parked;
-    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo::exists(path + partialSuffix)
-        && renameFile(path, path + partialSuffix))
-        parked = path + partialSuffix;
+    if (!path.isEmpty() && entryKind(waiting) == EntryKind::None && renameFile(path, waiting))
+        parked = waiting;
     try {
         removeRow(editorDB, datasetID);
     } catch (const std::exception& error) {
@@ -633,15 +769,19 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     }
     if (path.isEmpty())
         return note;
-    const QString file = parked.isEmpty() ? path : parked;
-    if (QFileInfo::exists(file) && !removeFile(file)) {
-        const int failure = errno;
+    const int failure = removeFile(parked.isEmpty() ? path : parked) ? 0 : errno;
+    if (failure != 0 && failure != ENOENT) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(failure));
+        // A parked file is the start's to remove; one under its own name stays as it is.
+        if (!parked.isEmpty())
+            return fillIn(localText_DatasetDeletedFileWaits(),
+                { { "_FILE_", platform::shownPath(path) }, { "_ERRORTEXT_", reason },
+                    { "_PARKED_", platform::shownPath(parked) } });
         return fillIn(localText_DatasetDeletedFileNotRemoved(),
-            { { "_FILE_", platform::shownPath(file) },
-                { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } });
+            { { "_FILE_", platform::shownPath(path) }, { "_ERRORTEXT_", reason } });
     }
     // A journal left by a crash while the dataset was open belongs to the file just removed.
-    QFile::remove(path + QStringLiteral("-journal"));
+    removePlainFile(path + QStringLiteral("-journal"));
     return QString();
 }
 

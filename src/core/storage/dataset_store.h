@@ -48,17 +48,21 @@ const std::vector<const char*>& changeTrackedTables();
 int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
     const QDateTime& now = QDateTime::currentDateTime());
 
-// Run at start-up while this copy holds the editor folder. A file left under its temporary name is
-// given its own name back while its dataset is registered (a creation whose row was stored, or a
-// deletion that did not get as far as the row); otherwise a new game database's temporary file is
-// removed. Failures leave the files as they are.
+// Run at start-up while this copy holds the editor folder. A plain file left under the temporary name of
+// a dataset file is given its own name back while its dataset is registered (a creation whose row was
+// stored, or a deletion that did not get as far as the row) and nothing else holds that name; an
+// unregistered one is removed. Links, pipes and folders so named, and other names, are left alone, as
+// are the files when a step fails.
 void finishInterruptedCreations(appModule::Session& session);
 
-// Connects gameDB to the game database of the dataset `datasetID` (a plain file name in the editor
-// folder) and reads it for the first time. Throws a UserError that names the reason: no such dataset, a
-// stored name that is no dataset file of the editor folder, a missing file ("Cannot find the database.
-// Please try again."), a database that could not be read (and which), or the engine's refusal in the
-// user's words; gameDB is then closed.
+// Connects gameDB to the game database of the dataset `datasetID`, a plain file of the editor folder
+// under the whole name the editor gives dataset files (never a link to one, nor a pipe, which is judged
+// without opening it), and reads it for the first time. Throws a UserError that names the reason: no
+// such dataset, no stored name, a stored name that leads out of the editor folder or is no dataset
+// file's, a missing file ("Cannot find the database. Please try again."), an entry that is no plain file
+// (and what it is), a database that could not be read (and which), or the engine's refusal in the user's
+// words; gameDB is then closed. A stored name is shown in quotes, with characters that would not show
+// written as their codes.
 void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 
 // The reason an opening failed, in the user's words; `file` is the game database's path. An error
@@ -69,16 +73,18 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
     appModule::Session* session = nullptr);
 
-// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one.
+// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one. A file
+// that SQLite opened for reading only although it may be written is refused with the system's reason.
 void requireWritableDataset(SQLite::Database& gameDB);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary
 // name until the row is gone, so a crash leaves the dataset either whole or gone, and while the row
-// stays its file stays under its own name. Only a file of the name form the editor gives game
-// databases, which no other dataset names, is ever removed, and only once the row is gone. Returns,
-// when the row went but a file stayed (not a dataset file of the editor, another dataset's file too, or
-// a file that could not be removed), the message that says which and why; otherwise an empty text. A
-// dataset without a row is left alone. Throws when the row stays.
+// stays its file stays under its own name. Only a plain file (no link, pipe or folder) of the whole name
+// form the editor gives game databases, which no other dataset names, is ever removed, and only once
+// the row is gone. Returns, when the row went but a file may have stayed (not a dataset file of the
+// editor, another dataset's file too, no plain file, a name that could not be read, or a file that could
+// not be removed, and what becomes of it), the message that says which and why; otherwise an empty text.
+// A dataset without a row is left alone. Throws when the row stays.
 QString deleteDataset(appModule::Session& session, int64_t datasetID);
 
 // Every dataset by name, in SQLite's byte order.
