@@ -6,6 +6,9 @@
 #include "core/session/app_module.h"
 #include "core/session/language_module.h"
 #include "ui/pages/countries_page.h"
+#include "ui/pages/page_controls.h"
+#include "ui/pages/players_page.h"
+#include "ui/pages/regions_page.h"
 #include "ui/editor/edit_container.h"
 
 #include <QAction>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -60,6 +64,30 @@ protected:
         return valueOn(*session().editorDB, QString("SELECT %1 FROM tblDatasets WHERE ID = ?").arg(column),
             { QVariant::fromValue(datasetID) })
             .toString();
+    }
+
+    // What the page shows in its first field, as stored: the dataset's name, the region's, the
+    // country's and the player's first name.
+    QString storedFirstField(int page) const
+    {
+        switch (page) {
+        case 0:
+            return datasetColumn("datasetName");
+        case 1:
+            return valueOn(*session().gameDB,
+                "SELECT regionName FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'",
+                { QVariant::fromValue(editor->regionsPage().selectedRegion()) })
+                .toString();
+        case 2:
+            return valueOn(*session().gameDB,
+                "SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'",
+                { QVariant::fromValue(editor->countriesPage().selectedCountry()) })
+                .toString();
+        default:
+            return valueOn(*session().gameDB, "SELECT firstName FROM tblPlayers WHERE ID = ?",
+                { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
+                .toString();
+        }
     }
 
     // Another program's window becomes active; the editor's window is inactive until back().
@@ -106,6 +134,46 @@ protected:
 // The first single-line field of each page.
 const FieldOnPage firstFieldOfEachPage[] = { { "txtDatabaseDetails0", 0 }, { "txtRegionEdit0", 1 },
     { "txtCountryEdit0", 2 }, { "txtPlayerEdit0", 3 } };
+// The second single-line field of each page, by the page's index.
+const char* const secondFieldOfPage[] = { "txtDatabaseDetails1", "txtRegionEdit1", "txtCountryEdit1",
+    "txtPlayerEdit1" };
+
+// The controls of the editor that the focus enters while it lives, in order; those the window gives
+// the focus back to when it is active again included.
+class FocusEntries : public QObject {
+public:
+    explicit FocusEntries(const QWidget* editor)
+        : editor(editor)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~FocusEntries() override { QApplication::instance()->removeEventFilter(this); }
+    FocusEntries(const FocusEntries&) = delete;
+    FocusEntries& operator=(const FocusEntries&) = delete;
+
+    // The names of the controls entered other than `expected`.
+    std::string besides(const QWidget* expected) const
+    {
+        QStringList names;
+        for (const QPointer<QWidget>& control : entered)
+            if (control != expected)
+                names << (control ? control->objectName() : QStringLiteral("(gone)"));
+        return names.join(", ").toStdString();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()
+            && editor->isAncestorOf(static_cast<QWidget*>(watched)))
+            entered << static_cast<QWidget*>(watched);
+        return false;
+    }
+
+private:
+    const QWidget* editor;
+    QList<QPointer<QWidget>> entered;
+};
 
 } // namespace
 
@@ -514,6 +582,122 @@ TEST_F(EditorFocus, SaveLeavesTheFocusWhereItWasUnlessThatWasAField)
     controls(editor).cmdSave()->setFocus(Qt::TabFocusReason);
     withReplies({ Reply::Yes, Reply::Ok }, [&] { QTest::keyClick(controls(editor).cmdSave(), Qt::Key_Space); });
     EXPECT_EQ(QApplication::focusWidget(), controls(editor).tabEdit()->focusProxy());
+}
+
+class EditorFocusAfterSave : public EditorFocus, public testing::WithParamInterface<FieldOnPage> {};
+
+TEST_P(EditorFocusAfterSave, SaveSendsTheFocusIntoNoControlAndTheNextClickIntoAFieldSelectsItsText)
+{
+    const int page = GetParam().page;
+    auto* field = controls(editor).find<QLineEdit>(GetParam().name);
+    QWidget* beside = controls(editor).find(secondFieldOfPage[page]);
+    QPushButton* save = controls(editor).cmdSave();
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    const struct {
+        const char* name;
+        // Save has the focus (Tab took it there from the field) when it turns itself off; otherwise
+        // the field keeps it through the click on Save, and gives it up for its edit to be written.
+        bool onSave;
+        bool messageTakesTheActivation;
+    } ways[] = {
+        { "a click on Save", false, false },
+        { "Space on Save", true, false },
+        { "Space on Save, the message taking the window's activation", true, true },
+    };
+    controls(editor).tabEdit()->setCurrentIndex(page);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, "First");
+        ASSERT_EQ(field->text(), "First");
+        if (way.onSave)
+            save->setFocus(Qt::TabFocusReason);
+
+        {
+            const FocusEntries entries(editor);
+            const testing_support::Replies question { Reply::Yes };
+            const testing_support::AcknowledgedMessages saved(
+                way.messageTakesTheActivation ? testing_support::anotherWindowTakesTheFocus : std::function<void()>());
+            if (way.onSave)
+                QTest::keyClick(save, Qt::Key_Space);
+            else
+                testing_support::clickAsADisplay(save, QPoint(10, 10));
+            ASSERT_EQ(saved.seen, QStringList { languageModule::localText_ChangesSaved() });
+            testing_support::handlePendingEvents();
+            // Back in the window, the focus is on the tab panel, and it has entered nothing else on the way.
+            if (!window->isActiveWindow())
+                activateWindow();
+            EXPECT_EQ(entries.besides(tabs), "");
+        }
+        EXPECT_EQ(storedFirstField(page), "First");
+        EXPECT_FALSE(session().isChanged);
+        EXPECT_EQ(QApplication::focusWidget(), tabs);
+
+        // The first click into the field selects its whole text, which the keys typed next replace.
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, "Second");
+        testing_support::clickAsADisplay(beside, QPoint(30, 12));
+        EXPECT_EQ(field->text(), "Second");
+        EXPECT_EQ(storedFirstField(page), "Second");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstFieldOfEachPage, EditorFocusAfterSave, testing::ValuesIn(firstFieldOfEachPage),
+    testing_support::CaseNames());
+
+TEST_F(EditorFocus, AnEditThatTurnsOffPublishWhileItHasTheFocusPutsTheFocusOnTheTabPanel)
+{
+    controls(editor).tabEdit()->setCurrentIndex(2);
+    controls(editor).cmdPublish()->setFocus(Qt::TabFocusReason);
+    const FocusEntries entries(editor);
+    // The arrows take no focus: Publish keeps it through the click, and the edit turns Publish off.
+    testing_support::clickAsADisplay(controls(editor).UpDownArrows1()->upButton(), QPoint(5, 5));
+    ASSERT_TRUE(session().isChanged);
+    ASSERT_FALSE(controls(editor).cmdPublish()->isEnabled());
+    // Not on to Exit, which the next Space would press.
+    QWidget* tabs = controls(editor).tabEdit()->focusProxy();
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
+    EXPECT_EQ(entries.besides(tabs), "");
+}
+
+TEST_F(EditorFocus, AControlThatAFailedReadTurnsOffWhileItHasTheFocusLeavesItWithItsPage)
+{
+    const struct {
+        const char* name;
+        int page;
+        QWidget* control;
+        const char* table;
+        std::function<void(QWidget*)> act;
+    } cases[] = {
+        // The write fails, and so does the read of what is stored: the page turns its fields off.
+        { "a region name written with Return", 1, controls(editor).txtRegionEdit(0), "tblLanguageRegions",
+            [](QWidget* field) {
+                QTest::keyClicks(field, "Earth");
+                QTest::keyClick(field, Qt::Key_Return);
+            } },
+        { "the next country", 2, controls(editor).cmdNextCountry(), "tblCountries",
+            [](QWidget* next) { QTest::keyClick(next, Qt::Key_Space); } },
+        { "the next player", 3, controls(editor).cmdNextPlayer(), "tblPlayers",
+            [](QWidget* next) { QTest::keyClick(next, Qt::Key_Space); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls(editor).tabEdit()->setCurrentIndex(c.page);
+        QWidget* page = controls(editor).tabEdit()->currentWidget();
+        c.control->setFocus(Qt::TabFocusReason);
+        session().gameDB->exec(QString("ALTER TABLE %1 RENAME TO away").arg(c.table).toStdString());
+        {
+            const FocusEntries entries(editor);
+            testing_support::AcknowledgedMessages failed;
+            c.act(c.control);
+            EXPECT_EQ(failed.seen.size(), 1) << failed.seen.join(" | ").toStdString();
+            ASSERT_FALSE(c.control->isEnabled());
+            // Not on to the next control, which the user never chose (Publish, for the next player).
+            EXPECT_EQ(QApplication::focusWidget(), page);
+            EXPECT_EQ(entries.besides(page), "");
+        }
+        session().gameDB->exec(QString("ALTER TABLE away RENAME TO %1").arg(c.table).toStdString());
+    }
 }
 
 namespace {

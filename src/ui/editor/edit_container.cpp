@@ -229,7 +229,7 @@ void editContainer::closeContainer()
 void editContainer::showFrameAsBuilt()
 {
     tabEdit->setCurrentIndex(0);
-    cmdSave->setEnabled(false);
+    ui::setEnabledKeepingFocus(cmdSave, false, tabEdit);
     cmdPublish->setEnabled(true);
 }
 
@@ -276,10 +276,12 @@ void editContainer::markChanged()
 void editContainer::showChanged(bool changed)
 {
     appModule::session().isChanged = changed;
-    // The button turned off goes first, so the focus it gives up never lands on the other.
+    // A button that had the focus gives it to the tab panel, as an opening puts it: not on to Exit,
+    // which the next Space would press, nor into a field (Save turns itself off once saved, an edit
+    // by a control that takes no focus turns off the Publish that kept it).
     QPushButton* on = changed ? cmdSave : cmdPublish;
     QPushButton* off = changed ? cmdPublish : cmdSave;
-    off->setEnabled(false);
+    ui::setEnabledKeepingFocus(off, false, tabEdit);
     on->setEnabled(true);
 }
 

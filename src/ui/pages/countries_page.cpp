@@ -244,10 +244,10 @@ void CountriesPage::showNoCountry()
 void CountriesPage::setCountryFieldsEnabled(bool enabled)
 {
     for (QLineEdit* field : txtCountryEdit)
-        field->setEnabled(enabled);
+        setControlEnabled(field, enabled);
     for (QWidget* control : std::initializer_list<QWidget*> { UpDownArrows1, butHomeColor, butAwayColor,
              cmdPreviousCountry, cmdNextCountry })
-        control->setEnabled(enabled);
+        setControlEnabled(control, enabled);
 }
 
 void CountriesPage::saveCountry(int64_t index)

@@ -79,6 +79,10 @@ protected:
     // Marks the dataset changed.
     void markChanged() { emit edited(); }
 
+    // Turns a control of the page on or off. One turned off with the focus (a field, or the Next that
+    // found nothing to show) leaves it with the page, not with the next control of the focus chain.
+    void setControlEnabled(QWidget* control, bool enabled) { ui::setEnabledKeepingFocus(control, enabled, this); }
+
     // Wires a control set of edit fields to the page's handlers of the set, each called with the
     // member's index: GotFocus, LostFocus and KeyDown. An edit without a key (the context menu's
     // paste, a drop) marks the dataset changed too, or leaving the field would drop it.

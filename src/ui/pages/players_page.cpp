@@ -426,10 +426,10 @@ void PlayersPage::showNoPlayer()
 void PlayersPage::setPlayerFieldsEnabled(bool enabled)
 {
     for (QLineEdit* field : txtPlayerEdit)
-        field->setEnabled(enabled);
+        setControlEnabled(field, enabled);
     for (QWidget* control : std::initializer_list<QWidget*> { DateTimePicker1, cmdChangePicture, sliderSkill,
              sliderTalent, cmdPreviousPlayer, cmdNextPlayer })
-        control->setEnabled(enabled);
+        setControlEnabled(control, enabled);
     // A slider always points at a value: without a player there is none to show.
     sliderSkill->setVisible(enabled);
     sliderTalent->setVisible(enabled);

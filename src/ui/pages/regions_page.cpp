@@ -129,7 +129,7 @@ void RegionsPage::showNoRegion()
     regionShown = false;
     for (QLineEdit* field : txtRegionEdit) {
         field->clear();
-        field->setEnabled(false);
+        setControlEnabled(field, false);
     }
 }
 

@@ -156,6 +156,19 @@ QPushButton* pressOnReturn(QPushButton* button)
     return button;
 }
 
+void setEnabledKeepingFocus(QWidget* control, bool enabled, QWidget* holder)
+{
+    // The window's focus, also while the window is inactive: it gets the focus back when active again.
+    QWidget* focused = control->window()->focusWidget();
+    if (!enabled && focused && (focused == control || control->isAncestorOf(focused))) {
+        if (holder && holder->isEnabled() && !control->isAncestorOf(holder) && holder != control)
+            holder->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    control->setEnabled(enabled);
+}
+
 bool isTextField(const QWidget* control)
 {
     return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)

@@ -31,6 +31,13 @@ void selectWholeText(QWidget* textControl);
 // A selection the user dragged is kept. The first key typed then replaces the whole text.
 void selectWholeTextOnFocus(QWidget* textControl);
 
+// Turns a control on or off. A control turned off while it holds its window's focus (a button that
+// turns itself off: Save once saved, a page's Next once nothing can be shown) first gives the focus
+// to `holder`, a place the user types nothing into. Qt would pass it on to the next control of the
+// focus chain, which the user never chose: a field entered without a click that selects its text,
+// or a button that the next Space presses.
+void setEnabledKeepingFocus(QWidget* control, bool enabled, QWidget* holder);
+
 // Maps a widget's platform events to handlers, before the widget acts on them.
 //
 // Focus: GotFocus and LostFocus run when the focus really moves to or from the control (Tab, Backtab,
