@@ -399,6 +399,8 @@ TEST_F(DatasetDialogs, ReturnPressesTheButtonThatHasTheFocus)
     withReplies({ Reply::Yes }, [&] { QTest::keyClick(load->cmdDelete, Qt::Key_Return); });
     EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
     EXPECT_TRUE(gameFiles().isEmpty());
+    // Delete turned itself off: the focus is back on the list, not on Cancel, which Return would press.
+    EXPECT_EQ(QApplication::focusWidget(), load->lstDatasets);
     load->close();
 
     // New Dataset filled in: Tab from the last field to Cancel, Return asks Cancel's question; on to

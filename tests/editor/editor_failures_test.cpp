@@ -252,18 +252,18 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
     const Case cases[] = {
         { "region field", 1, GameLocked, "not stored: another program",
             [&] {
-                typeAndLeave(controls(editor).txtRegionEdit(2), "Blocked Cup", controls(editor).txtRegionEdit(3));
+                typeAndLeave(controls(editor).txtRegionEdit(2), "Blocked Cup", controls(editor).cmdExit());
             },
             [&] { return controls(editor).txtRegionEdit(2)->text(); }, [&] { return committedRegion("cupName", 0); } },
         { "dataset field", 0, EditorLocked, "not stored: another program",
             [&] {
-                typeAndLeave(controls(editor).txtDatabaseDetails(1), "Blocked Name", controls(editor).txtDatabaseDetails(2));
+                typeAndLeave(controls(editor).txtDatabaseDetails(1), "Blocked Name", controls(editor).cmdExit());
             },
             [&] { return controls(editor).txtDatabaseDetails(1)->text(); },
             [&] { return committedEditor("datasetUserName").toString(); } },
         { "country short name", 2, GameLocked, "not stored: another program",
             [&] {
-                typeAndLeave(controls(editor).txtCountryEdit(1), "BLK", controls(editor).txtCountryEdit(0));
+                typeAndLeave(controls(editor).txtCountryEdit(1), "BLK", controls(editor).cmdExit());
             },
             [&] { return controls(editor).txtCountryEdit(1)->text(); },
             [&] {
@@ -288,7 +288,7 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                 return QStringLiteral("%1 %1 %1").arg(skill);
             } },
         { "region field of a read-only dataset", 1, GameReadOnly, "not stored: the dataset's database file cannot",
-            [&] { typeAndLeave(controls(editor).txtRegionEdit(1), "Read Only", controls(editor).txtRegionEdit(0)); },
+            [&] { typeAndLeave(controls(editor).txtRegionEdit(1), "Read Only", controls(editor).cmdExit()); },
             [&] { return controls(editor).txtRegionEdit(1)->text(); },
             [&] { return committedGame("SELECT fifaCode FROM tblRegions WHERE ID = 0").toString(); } },
         { "birthday", 3, GameLocked, "not stored: another program",
@@ -332,7 +332,11 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Off any text field first, so only the edit under test writes while the lock is held.
+        // Off any text field first, so only the edit under test writes while the lock is held: each
+        // edit leaves its field for Exit, as a field left for another writes again once the window,
+        // which the last case's message left inactive, comes back.
+        if (!window->isActiveWindow())
+            activateWindow();
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         controls(editor).cmdExit()->setFocus();
         std::optional<OutsideLock> other;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTest>
 #include <QWindow>
@@ -599,10 +600,15 @@ TEST_P(EditorFocusAfterSave, SaveSendsTheFocusIntoNoControlAndTheNextClickIntoAF
         // the field keeps it through the click on Save, and gives it up for its edit to be written.
         bool onSave;
         bool messageTakesTheActivation;
+        // The click into the field comes while the window is still inactive and brings it back, as
+        // without a window manager: the activation follows the click.
+        bool clickBringsTheWindowBack;
     } ways[] = {
-        { "a click on Save", false, false },
-        { "Space on Save", true, false },
-        { "Space on Save, the message taking the window's activation", true, true },
+        { "a click on Save", false, false, false },
+        { "Space on Save", true, false, false },
+        { "Space on Save, the message taking the window's activation", true, true, false },
+        { "a click on Save, the message taking the window's activation, the click into the field bringing it back",
+            false, true, true },
     };
     controls(editor).tabEdit()->setCurrentIndex(page);
     for (const auto& way : ways) {
@@ -625,20 +631,109 @@ TEST_P(EditorFocusAfterSave, SaveSendsTheFocusIntoNoControlAndTheNextClickIntoAF
             ASSERT_EQ(saved.seen, QStringList { languageModule::localText_ChangesSaved() });
             testing_support::handlePendingEvents();
             // Back in the window, the focus is on the tab panel, and it has entered nothing else on the way.
-            if (!window->isActiveWindow())
+            if (!window->isActiveWindow() && !way.clickBringsTheWindowBack)
                 activateWindow();
             EXPECT_EQ(entries.besides(tabs), "");
         }
         EXPECT_EQ(storedFirstField(page), "First");
         EXPECT_FALSE(session().isChanged);
-        EXPECT_EQ(QApplication::focusWidget(), tabs);
+        EXPECT_EQ(window->focusWidget(), tabs);
 
         // The first click into the field selects its whole text, which the keys typed next replace.
         testing_support::clickAsADisplay(field, QPoint(30, 12));
+        if (way.clickBringsTheWindowBack) {
+            ASSERT_FALSE(window->isActiveWindow());
+            activateWindow();
+            ASSERT_TRUE(field->hasFocus());
+        }
         QTest::keyClicks(field, "Second");
         testing_support::clickAsADisplay(beside, QPoint(30, 12));
         EXPECT_EQ(field->text(), "Second");
         EXPECT_EQ(storedFirstField(page), "Second");
+    }
+}
+
+// The user types into a field, goes to another program and comes back with a click into another
+// field. Without a window manager the click comes before the window's activation, which then hands
+// the focus straight to the field clicked: the field left behind still writes its edit, and the one
+// clicked selects its whole text, as with the activation first.
+TEST_P(EditorFocusAfterSave, AClickThatBringsTheWindowBackWritesTheFieldLeftBehindAndSelectsTheOneClicked)
+{
+    const int page = GetParam().page;
+    auto* field = controls(editor).find<QLineEdit>(GetParam().name);
+    auto* beside = controls(editor).find<QLineEdit>(secondFieldOfPage[page]);
+    controls(editor).tabEdit()->setCurrentIndex(page);
+    const QString besideText = beside->text();
+    const struct {
+        const char* name;
+        bool activationFirst;
+    } orders[] = { { "the window activated before the click", true },
+        { "the click before the window's activation", false } };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const QString typed = order.activationFirst ? QStringLiteral("Typed first") : QStringLiteral("Typed later");
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, typed);
+        away();
+        if (order.activationFirst)
+            back();
+        testing_support::clickAsADisplay(beside, QPoint(30, 12));
+        if (!order.activationFirst)
+            back();
+        ASSERT_TRUE(beside->hasFocus());
+        EXPECT_EQ(storedFirstField(page), typed) << "the edit left behind was not written";
+        EXPECT_EQ(beside->selectedText(), besideText);
+        // The keys typed next replace the whole text (short enough for a country's short name); put
+        // it back for the next round.
+        QTest::keyClicks(beside, "XY");
+        EXPECT_EQ(beside->text(), "XY");
+        QTest::keyClick(beside, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(beside, besideText);
+        QTest::keyClick(beside, Qt::Key_Return);
+    }
+}
+
+// The same return by a click into the page's list, on another record: the edit left behind is written
+// to its own record before the click chooses the other, whichever comes first, the click or the window.
+TEST_F(EditorFocus, AClickIntoTheListThatBringsTheWindowBackWritesTheEditToItsOwnRecord)
+{
+    const struct {
+        const char* name;
+        int page;
+        QLineEdit* field;
+        QAbstractItemView* list;
+        std::function<int64_t()> selected;
+        const char* stored;
+    } lists[] = {
+        { "regions", 1, controls(editor).txtRegionEdit(0), controls(editor).lstRegions(),
+            [&] { return editor->regionsPage().selectedRegion(); },
+            "SELECT regionName FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'" },
+        { "countries", 2, controls(editor).txtCountryEdit(0), controls(editor).lstCountries(0),
+            [&] { return editor->countriesPage().selectedCountry(); },
+            "SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'" },
+        { "players", 3, controls(editor).txtPlayerEdit(0), controls(editor).lstPlayers(),
+            [&] { return editor->playersPage().selectedPlayer(); }, "SELECT firstName FROM tblPlayers WHERE ID = ?" },
+    };
+    for (const auto& list : lists) {
+        controls(editor).tabEdit()->setCurrentIndex(list.page);
+        for (const bool activationFirst : { true, false }) {
+            SCOPED_TRACE(std::string(list.name) + (activationFirst ? ", window first" : ", click first"));
+            const int64_t edited = list.selected();
+            const QString typed = activationFirst ? QStringLiteral("Typed First") : QStringLiteral("Typed Later");
+            testing_support::clickAsADisplay(list.field, QPoint(30, 12));
+            QTest::keyClicks(list.field, typed);
+            const QModelIndex other = list.list->model()->index(list.list->currentIndex().row() == 1 ? 2 : 1, 0);
+            away();
+            if (activationFirst)
+                back();
+            testing_support::clickAsADisplay(list.list->viewport(), list.list->visualRect(other).center());
+            if (!activationFirst)
+                back();
+            ASSERT_NE(list.selected(), edited) << "the click chose no other record";
+            EXPECT_EQ(valueOn(*session().gameDB, list.stored, { QVariant::fromValue(edited) }).toString(), typed);
+            EXPECT_EQ(valueOn(*session().gameDB, list.stored, { QVariant::fromValue(list.selected()) }).toString(),
+                list.field->text());
+        }
     }
 }
 

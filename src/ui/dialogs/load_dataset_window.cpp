@@ -6,6 +6,7 @@
 #include "core/session/language_module.h"
 #include "core/session/platform.h"
 #include "ui/shared/captions.h"
+#include "ui/shared/control_events.h"
 #include "ui/shared/default_instance.h"
 #include "ui/dialogs/dialog_layout.h"
 #include "ui/editor/editor_host.h"
@@ -248,10 +249,11 @@ void loadDatasetWindow::lstDatasets_Change()
 
 void loadDatasetWindow::showNoDataset()
 {
-    cmdOK->setEnabled(false);
+    // A Delete that turns itself off hands the focus back to the list, not on to Cancel or OK.
+    ui::setEnabledKeepingFocus(cmdOK, false, lstDatasets);
     for (QLabel* value : lblDetails)
         value->hide();
-    cmdDelete->setEnabled(false);
+    ui::setEnabledKeepingFocus(cmdDelete, false, lstDatasets);
 }
 
 void loadDatasetWindow::cmdOK_Action()

@@ -3,6 +3,7 @@
 #include "ui/shared/guarded.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 namespace ui {
 
@@ -209,8 +211,12 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
     auto* control = static_cast<QWidget*>(parent());
     if (watched != control) {
         // The viewport of a text area: only a click, which may be the user coming back into the area.
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
+            notePress(static_cast<QMouseEvent*>(event));
             runGuarded([&] { clickAfterComingBack(static_cast<QMouseEvent*>(event)); });
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            noteRelease(static_cast<QMouseEvent*>(event));
+        }
         return QObject::eventFilter(watched, event);
     }
     bool consumed = false;
@@ -225,6 +231,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
                 onExit();
             break;
         case QEvent::MouseButtonPress:
+            notePress(static_cast<QMouseEvent*>(event));
             clickAfterComingBack(static_cast<QMouseEvent*>(event));
             if (onMouseDown) {
                 const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -232,6 +239,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         case QEvent::MouseButtonRelease:
+            noteRelease(static_cast<QMouseEvent*>(event));
             if (onMouseUp) {
                 const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
                 onMouseUp(p.x(), p.y());
@@ -242,9 +250,10 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             lastFocusReason = reason;
             if (reason == Qt::ActiveWindowFocusReason) {
-                backWithWindow = true;
+                focusBackWithWindow();
             } else if (!passingFocusChange(reason)) {
                 backWithWindow = false;
+                pressedWhileAway = false;
                 if (onGotFocus)
                     onGotFocus();
             }
@@ -252,8 +261,13 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::FocusOut: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (!passingFocusChange(reason)) {
+            if (reason == Qt::ActiveWindowFocusReason) {
+                leftWithWindow = true;
+                watchWindow(true);
+            } else if (!passingFocusChange(reason)) {
                 backWithWindow = false;
+                leftWithWindow = false;
+                watchWindow(false);
                 if (onLostFocus)
                     onLostFocus();
             }
@@ -269,6 +283,97 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         }
     });
     return consumed || QObject::eventFilter(watched, event);
+}
+
+void ControlEvents::notePress(const QMouseEvent* press)
+{
+    if (press->button() != Qt::LeftButton)
+        return;
+    pressedWhileAway = !static_cast<QWidget*>(parent())->window()->isActiveWindow();
+    releasedWhileAway = false;
+}
+
+void ControlEvents::noteRelease(const QMouseEvent* release)
+{
+    if (pressedWhileAway && release->button() == Qt::LeftButton)
+        releasedWhileAway = true;
+}
+
+void ControlEvents::focusBackWithWindow()
+{
+    const bool clicked = pressedWhileAway;
+    const bool held = leftWithWindow;
+    pressedWhileAway = false;
+    leftWithWindow = false;
+    watchWindow(false);
+    if (held && !clicked) {
+        backWithWindow = true;
+        return;
+    }
+    // A click brought the window back into this control, or the window gave the focus to a control
+    // that did not hold it: the user enters it. A click already over selects at once.
+    backWithWindow = false;
+    lastFocusReason = clicked && !releasedWhileAway ? Qt::MouseFocusReason : Qt::OtherFocusReason;
+    if (onGotFocus)
+        onGotFocus();
+}
+
+void ControlEvents::windowBack()
+{
+    auto* control = static_cast<QWidget*>(parent());
+    const QWidget* now = control->window()->focusWidget();
+    // Still the window's focus: the activation gives it back, or the click was on a control that
+    // takes no focus.
+    if (leftWithWindow && (now == control || (now && control->isAncestorOf(now))))
+        return;
+    watchWindow(false);
+    if (!leftWithWindow)
+        return;
+    leftWithWindow = false;
+    backWithWindow = false;
+    if (onLostFocus)
+        onLostFocus();
+}
+
+namespace {
+// While a control's window is inactive: a click into the window, after the click has moved the
+// window's focus and before the clicked control acts on it, and the window's return.
+class WindowReturnWatch : public QObject {
+public:
+    WindowReturnWatch(QObject* owner, QWidget* window, std::function<void()> check)
+        : QObject(owner)
+        , window(window)
+        , check(std::move(check))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::WindowActivate)
+            && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window)
+            check();
+        return false;
+    }
+
+private:
+    QWidget* window;
+    std::function<void()> check;
+};
+} // namespace
+
+void ControlEvents::watchWindow(bool on)
+{
+    if (returnWatch) {
+        // Possibly inside the watch's own filter: taken off at once, deleted later.
+        QCoreApplication::instance()->removeEventFilter(returnWatch);
+        returnWatch->deleteLater();
+        returnWatch = nullptr;
+    }
+    if (on)
+        returnWatch = new WindowReturnWatch(this, static_cast<QWidget*>(parent())->window(),
+            [this] { runGuarded([this] { windowBack(); }); });
 }
 
 void ControlEvents::clickAfterComingBack(const QMouseEvent* press)

@@ -47,6 +47,11 @@ void setEnabledKeepingFocus(QWidget* control, bool enabled, QWidget* holder);
 // leaving is no edit ending, and a message box shown by a failed write would otherwise run the write a
 // second time. Back in its window, the control keeps its cursor for the keys typed next; but a click
 // before any key is the user coming back into the control, and runs GotFocus as a click into it does.
+// Without a window manager, or with one that passes the click on first, the click into an inactive
+// window comes before the window's activation, which then hands the focus to the control clicked: that
+// control runs GotFocus, and the control that held the focus when the window left runs LostFocus as
+// soon as the click or the window's return takes the focus elsewhere, before the click acts (a list
+// clicked must not change the record under an edit not yet written).
 class ControlEvents : public QObject {
     // Needed so that events() finds this mapper and not some other child of the control.
     Q_OBJECT
@@ -73,10 +78,23 @@ protected:
 private:
     // A left click on the control before any key since its window came back runs GotFocus.
     void clickAfterComingBack(const QMouseEvent* press);
+    void notePress(const QMouseEvent* press);
+    void noteRelease(const QMouseEvent* release);
+    void focusBackWithWindow();
+    // A click into the inactive window, or its return: the control that held the focus when the window
+    // left and no longer holds it has left for good.
+    void windowBack();
+    void watchWindow(bool on);
 
     Qt::FocusReason lastFocusReason = Qt::OtherFocusReason;
     // The focus came back with the window, and no key or click has come since.
     bool backWithWindow = false;
+    // The control held the focus when its window became inactive.
+    bool leftWithWindow = false;
+    // A left click on the control came while its window was inactive, and whether it is over.
+    bool pressedWhileAway = false;
+    bool releasedWhileAway = false;
+    QObject* returnWatch = nullptr;
 };
 
 // Attaches (or returns the attached) event mapper of a control.
