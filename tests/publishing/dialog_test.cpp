@@ -643,8 +643,6 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The status once, with its number.
         PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
             "published: the publishing server answered with an error: Internal Server Error (500).", false },
-        PublishFailure { "registration status 503", { "--publish-status", "503" }, {}, nullptr,
-            "published: the publishing server answered with an error: Service Unavailable (503).", true },
         PublishFailure { "malformed list reply", { "--list-body", "<html>oops</html>" }, {}, nullptr,
             "could not be read", false },
         PublishFailure { "list reply larger than a list can be", { "--list-padding", "100000" }, {}, nullptr,
@@ -682,45 +680,66 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
             false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
 
-struct Unanswered {
+struct Unregistered {
     const char* what;
     QStringList httpArguments;
-    const char* cause;
+    QString expected;
 };
 
-void PrintTo(const Unanswered& c, std::ostream* out)
+void PrintTo(const Unregistered& c, std::ostream* out)
 {
     *out << c.what;
 }
 
-class UnansweredRegistration : public PublishDialog, public ::testing::WithParamInterface<Unanswered> { };
+class UnregisteredUpload : public PublishDialog, public ::testing::WithParamInterface<Unregistered> { };
 
-// Sent and then not answered, the registration may or may not have been done: it is not sent again, and
-// the user is told just that, neither "published" nor "could not be published".
-TEST_P(UnansweredRegistration, GoesOutOnceAndIsCalledUnknown)
+// The registration goes out once, after a whole upload, and is not registered: the message says what is
+// true, that the new file is on the server under its name, and whether the server refused the
+// registration or may have done it without its answer arriving; neither "published" nor "could not be
+// published".
+TEST_P(UnregisteredUpload, GoesOutOnceAndSaysTheNewFileIsOnTheServer)
 {
-    const Unanswered& c = GetParam();
+    const Unregistered& c = GetParam();
     prepare({ {}, c.httpArguments, {} }, "[server]\nhttpTimeoutSeconds=1\n");
+    const std::string publishFile = builtPublishFile();
     const Replies replies { Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0],
-        QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether the "
-                       "publishing server registered the dataset. Please publish it again to make sure.")
-            .arg(c.cause));
-    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_EQ(texts[0], c.expected);
+    EXPECT_EQ(uploads(), QStringList { publishedName });
+    EXPECT_EQ(sftp->readFile("root/upload/" + publishedName).toStdString(), publishFile);
     EXPECT_EQ(requests("/api/publishDataset").size(), 1u);
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Registration, UnansweredRegistration,
-    ::testing::Values(Unanswered { "connection_closed", { "--publish-close" },
-                          "the publishing server closed the connection before it answered" },
+QString registrationUnknown(const char* cause)
+{
+    return QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether "
+                          "the publishing server registered the dataset. Please publish it again to make sure.")
+        .arg(cause);
+}
+
+QString registrationRefused(const char* cause)
+{
+    return QStringLiteral("The dataset was not published: its new file is on the server under its name, but the "
+                          "publishing server refused to register it: %1. Please publish it again to register it.")
+        .arg(cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, UnregisteredUpload,
+    ::testing::Values(Unregistered { "connection_closed", { "--publish-close" },
+                          registrationUnknown("the publishing server closed the connection before it answered") },
         // A byte every quarter second: never silent for long, and still bounded in total.
-        Unanswered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
-            "the publishing server did not answer within 1 second" }),
+        Unregistered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
+            registrationUnknown("the publishing server did not answer within 1 second") },
+        // The status once, with its number.
+        Unregistered { "status_503", { "--publish-status", "503" },
+            registrationRefused("the publishing server answered with an error: Service Unavailable (503)") },
+        // A redirect is never followed: it is the server's refusal too.
+        Unregistered { "status_302", { "--publish-status", "302", "--publish-location", "/elsewhere" },
+            registrationRefused("the publishing server answered with an error: Found (302)") }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.

@@ -345,6 +345,14 @@ void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QStr
         closeDialog();
         return;
     }
+    // A refusal with a status comes after a whole upload: the new file holds its name, unregistered.
+    if (errorNumber != 0) {
+        ui::showMessage(localText_RegistrationRefused().replace(QLatin1String("_ERRORMSG_"),
+                            withStatus(errorNumber, errorMessage)),
+            this);
+        closeDialog();
+        return;
+    }
     failPublishing(withStatus(errorNumber, errorMessage));
 }
 
