@@ -18,11 +18,19 @@ held.log). --drop-after-rename NAME: the first rename of a file of that name is 
 connection is closed before the answer ("dropped" in held.log).
 --refuse-login N: the Nth login (counted from 1) is refused as a wrong password would be; may be given
 more than once.
+--drop-at-look: the first time the client looks at what a name holds (opens a file for reading, or lists
+a folder), the connection is closed before the answer ("look" in held.log).
+--read-only NAME: opening an existing file of that name for writing is refused (permission denied), as
+for a file the account cannot write; the folder stays writable, so the file can be removed.
+--bare-listing: a folder's listing gives each entry's name alone, not the long form ("ls -l") that
+OpenSSH gives.
 A plain rename never replaces an existing file, as with OpenSSH; the "posix-rename@openssh.com"
-extension does.
+extension does. --rename-replaces: a plain rename replaces an existing file (not a folder), as some
+servers do. A folder opened for reading opens, as with OpenSSH; reading it fails.
 """
 import argparse
 import asyncio
+import errno
 import os
 import socket
 import struct
@@ -47,6 +55,10 @@ def main():
     parser.add_argument("--hold-rename", default=None)
     parser.add_argument("--drop-after-rename", default=None)
     parser.add_argument("--refuse-login", type=int, action="append", default=[])
+    parser.add_argument("--drop-at-look", action="store_true")
+    parser.add_argument("--read-only", default=None)
+    parser.add_argument("--rename-replaces", action="store_true")
+    parser.add_argument("--bare-listing", action="store_true")
     args = parser.parse_args()
     logins = [0]
     once = set()
@@ -88,15 +100,48 @@ def main():
 
     written = set()  # files opened for writing: the uploads
 
+    class OpenedFolder:
+        """A folder opened for reading, as OpenSSH's sftp-server opens one: reading it fails."""
+
+        def __init__(self, path):
+            self.fd = os.open(path, os.O_RDONLY)
+
+        def fileno(self):
+            return self.fd
+
+        def seek(self, offset):
+            pass
+
+        def read(self, size):
+            raise OSError(errno.EISDIR, "Is a directory")
+
+        def close(self):
+            os.close(self.fd)
+
     class Sftp(asyncssh.SFTPServer):
         def __init__(self, chan):
             super().__init__(chan, chroot=root)
+
+        async def drop_if_looked_at(self):
+            if args.drop_at_look and "look" not in once:
+                once.add("look")
+                note("look")
+                self.channel.get_connection().abort()
+                await asyncio.Event().wait()
 
         async def open(self, path, pflags, attrs):
             record("open", path)
             if args.stall_open:
                 note("open")
                 await asyncio.Event().wait()
+            local = self.map_path(path)
+            if not pflags & asyncssh.FXF_WRITE:
+                await self.drop_if_looked_at()
+                if os.path.isdir(local):
+                    return OpenedFolder(local)
+            elif args.read_only is not None and os.path.basename(os.fsdecode(local)) == args.read_only \
+                    and os.path.exists(local):
+                raise asyncssh.SFTPPermissionDenied("Permission denied")
             file_obj = super().open(path, pflags, attrs)
             if pflags & asyncssh.FXF_WRITE:
                 written.add(file_obj)
@@ -119,6 +164,16 @@ def main():
                 await asyncio.sleep(args.trickle)
             return super().write(file_obj, offset, data)
 
+        async def listdir(self, path):
+            await self.drop_if_looked_at()
+            return super().listdir(path)
+
+        def format_longname(self, name):
+            if args.bare_listing:
+                name.longname = name.filename
+                return None
+            return super().format_longname(name)
+
         def statvfs(self, path):
             if args.disk_full_after >= 0:
                 return asyncssh.SFTPVFSAttrs(bsize=4096, frsize=4096, blocks=25600, bfree=0, bavail=0,
@@ -132,10 +187,17 @@ def main():
             if first_time("hold", oldpath, args.hold_rename):
                 note("rename")
                 await asyncio.Event().wait()
-            # OpenSSH's sftp-server links the new name and fails on an existing one: SSH_FX_FAILURE.
-            if os.path.lexists(self.map_path(newpath)):
-                raise asyncssh.SFTPFailure("Failure")
-            result = super().rename(oldpath, newpath)
+            if args.rename_replaces:
+                # An existing file gives way; a folder does not.
+                if os.path.isdir(self.map_path(newpath)):
+                    raise asyncssh.SFTPFailure("Failure")
+                os.replace(self.map_path(oldpath), self.map_path(newpath))
+                result = None
+            else:
+                # OpenSSH's sftp-server links the new name and fails on an existing one: SSH_FX_FAILURE.
+                if os.path.lexists(self.map_path(newpath)):
+                    raise asyncssh.SFTPFailure("Failure")
+                result = super().rename(oldpath, newpath)
             if first_time("drop", oldpath, args.drop_after_rename):
                 note("dropped")
                 self.channel.get_connection().abort()

@@ -576,6 +576,13 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
             "1 - no such column: datasetPublishCode" }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
 
+// The file an earlier Publish of the test's dataset left on the server, under the name made from the
+// address as typed on the Dataset page, and the names the upload uses beside it.
+const QString publishedName = "sv_dataset_ Jo.Tester@Example.org .json";
+const QString temporaryName = ".sv_dataset_ Jo.Tester@Example.org .json.part";
+const QString asideName = ".sv_dataset_ Jo.Tester@Example.org .json.previous";
+const QByteArray earlierFile = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
+
 struct PublishFailure {
     const char* what;
     QStringList httpArguments;
@@ -636,8 +643,6 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The status once, with its number.
         PublishFailure { "list status 500", { "--list-status", "500" }, {}, nullptr,
             "published: the publishing server answered with an error: Internal Server Error (500).", false },
-        PublishFailure { "registration status 503", { "--publish-status", "503" }, {}, nullptr,
-            "published: the publishing server answered with an error: Service Unavailable (503).", true },
         PublishFailure { "malformed list reply", { "--list-body", "<html>oops</html>" }, {}, nullptr,
             "could not be read", false },
         PublishFailure { "list reply larger than a list can be", { "--list-padding", "100000" }, {}, nullptr,
@@ -663,48 +668,78 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
             "the publishing server named a file that is not a publish file", false },
         // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
         PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
-            uploadFailed + "The server's disk is full.", false }),
+            uploadFailed + "The server's disk is full.", false },
+        // Not an earlier file: nothing is written, and the message names what is in the way.
+        PublishFailure { "folder under the file name", {}, {},
+            [](PeerProcess& sftp) {
+                ASSERT_TRUE(QDir().mkpath(sftp.file("root/upload/" + publishedName)));
+            },
+            QString::fromUtf8("published: The server's upload folder holds a folder named “sv_dataset_ "
+                              "Jo.Tester@Example.org .json”, not a file of this dataset. Publish leaves it alone: it "
+                              "must be removed from the server before the dataset can be published."),
+            false }),
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString(); });
 
-struct Unanswered {
+struct Unregistered {
     const char* what;
     QStringList httpArguments;
-    const char* cause;
+    QString expected;
 };
 
-void PrintTo(const Unanswered& c, std::ostream* out)
+void PrintTo(const Unregistered& c, std::ostream* out)
 {
     *out << c.what;
 }
 
-class UnansweredRegistration : public PublishDialog, public ::testing::WithParamInterface<Unanswered> { };
+class UnregisteredUpload : public PublishDialog, public ::testing::WithParamInterface<Unregistered> { };
 
-// Sent and then not answered, the registration may or may not have been done: it is not sent again, and
-// the user is told just that, neither "published" nor "could not be published".
-TEST_P(UnansweredRegistration, GoesOutOnceAndIsCalledUnknown)
+// The registration goes out once, after a whole upload, and is not registered: the message says what is
+// true, that the new file is on the server under its name, and whether the server refused the
+// registration or may have done it without its answer arriving; neither "published" nor "could not be
+// published".
+TEST_P(UnregisteredUpload, GoesOutOnceAndSaysTheNewFileIsOnTheServer)
 {
-    const Unanswered& c = GetParam();
+    const Unregistered& c = GetParam();
     prepare({ {}, c.httpArguments, {} }, "[server]\nhttpTimeoutSeconds=1\n");
+    const std::string publishFile = builtPublishFile();
     const Replies replies { Reply::Ok };
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0],
-        QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether the "
-                       "publishing server registered the dataset. Please publish it again to make sure.")
-            .arg(c.cause));
-    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_EQ(texts[0], c.expected);
+    EXPECT_EQ(uploads(), QStringList { publishedName });
+    EXPECT_EQ(sftp->readFile("root/upload/" + publishedName).toStdString(), publishFile);
     EXPECT_EQ(requests("/api/publishDataset").size(), 1u);
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Registration, UnansweredRegistration,
-    ::testing::Values(Unanswered { "connection_closed", { "--publish-close" },
-                          "the publishing server closed the connection before it answered" },
+QString registrationUnknown(const char* cause)
+{
+    return QStringLiteral("The dataset may not be published: its file was uploaded, but %1, so it is not known whether "
+                          "the publishing server registered the dataset. Please publish it again to make sure.")
+        .arg(cause);
+}
+
+QString registrationRefused(const char* cause)
+{
+    return QStringLiteral("The dataset was not published: its new file is on the server under its name, but the "
+                          "publishing server refused to register it: %1. Please publish it again to register it.")
+        .arg(cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, UnregisteredUpload,
+    ::testing::Values(Unregistered { "connection_closed", { "--publish-close" },
+                          registrationUnknown("the publishing server closed the connection before it answered") },
         // A byte every quarter second: never silent for long, and still bounded in total.
-        Unanswered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
-            "the publishing server did not answer within 1 second" }),
+        Unregistered { "status_line_trickles_past_its_time_out", { "--publish-trickle-head", "0.25" },
+            registrationUnknown("the publishing server did not answer within 1 second") },
+        // The status once, with its number.
+        Unregistered { "status_503", { "--publish-status", "503" },
+            registrationRefused("the publishing server answered with an error: Service Unavailable (503)") },
+        // A redirect is never followed: it is the server's refusal too.
+        Unregistered { "status_302", { "--publish-status", "302", "--publish-location", "/elsewhere" },
+            registrationRefused("the publishing server answered with an error: Found (302)") }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The upload runs beside the window: the event loop keeps turning while the server stalls.
@@ -788,13 +823,6 @@ TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
-// The file an earlier Publish of the test's dataset left on the server, under the name made from the
-// address as typed on the Dataset page, and the names the upload uses beside it.
-const QString publishedName = "sv_dataset_ Jo.Tester@Example.org .json";
-const QString temporaryName = ".sv_dataset_ Jo.Tester@Example.org .json.part";
-const QString asideName = ".sv_dataset_ Jo.Tester@Example.org .json.previous";
-const QByteArray earlierFile = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
-
 // How the server holds the upload up: its arguments and the step it notes in held.log.
 struct HeldUpload {
     const char* what;
@@ -845,6 +873,8 @@ struct CutUpload {
     QString expected;
     // The files left, with whether each holds the new file (else the earlier one).
     QList<QPair<QString, bool>> files;
+    // What the next Publish does first on the server once logged in.
+    QString nextFirstStep;
 };
 
 void PrintTo(const CutUpload& c, std::ostream* out)
@@ -891,7 +921,7 @@ TEST_P(CutUploads, SayWhatTheServerHoldsAndTheNextPublishSettlesIt)
     const QList<QByteArray> steps = sftp->readFile("operations.log").split('\n').mid(before);
     ASSERT_GE(steps.size(), 2);
     EXPECT_EQ(steps[0], "login");
-    EXPECT_EQ(QString::fromUtf8(steps[1]), "rename " + asideName + " " + publishedName);
+    EXPECT_EQ(QString::fromUtf8(steps[1]), c.nextFirstStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, CutUploads,
@@ -901,16 +931,24 @@ INSTANTIATE_TEST_SUITE_P(Server, CutUploads,
             "The dataset could not be published: its new file is on the server under its name, but the server's "
             "confirmation was lost (The server closed the connection), so the dataset was not registered. Please "
             "publish it again to register it.",
-            { { publishedName, true } } },
+            { { publishedName, true } }, "open " + temporaryName },
+        // The same, and the clean-up cannot log in to look: whether the new file took its name is not known.
+        CutUpload { "answer_to_the_place_lost_and_clean_up_refused",
+            { "--drop-after-rename", temporaryName, "--refuse-login", "2" },
+            "The dataset could not be published: its new file may now be on the server under its name, but the "
+            "server's answer was lost (The server closed the connection) and the server could not be asked "
+            "afterwards, so the dataset was not registered, and players may not be able to download it. Please "
+            "publish it again: that sets right what the server holds and registers the dataset.",
+            { { publishedName, true }, { asideName, false } }, "remove " + asideName },
         // Cut right after the earlier file was moved aside, and the clean-up cannot log in.
         CutUpload { "cut_after_the_move_aside_and_clean_up_refused",
-            { "--drop-after-rename", publishedName, "--refuse-login", "2", "--refuse-login", "3" },
+            { "--drop-after-rename", publishedName, "--refuse-login", "2" },
             uploadFailed
                 + "The server closed the connection. The dataset's earlier file may now be kept on the server as "
                 + asideName
                 + " instead of under its name, so that players may not be able to download the dataset; the next "
                   "Publish of this dataset puts it back before anything else.",
-            { { temporaryName, true }, { asideName, false } } }),
+            { { temporaryName, true }, { asideName, false } }, "rename " + asideName + " " + publishedName }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Closing while the mail server says nothing returns at once, and the loop turned meanwhile.

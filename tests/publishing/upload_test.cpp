@@ -1,9 +1,11 @@
 // The publish-file upload against a real SFTP peer: the file arrives byte for byte and replaces an
 // earlier one whole, over one connection; a broken upload leaves the earlier file as it was, says why and
 // takes its temporary file away, or says what it could not set right, which the next upload settles
-// first; a wrong password or an unknown or changed host key stops the transfer with its cause; silent,
-// stalling and trickling servers end at their time-outs while the event loop keeps turning; an abort
-// ends the upload at once and its clean-up goes on beside, as it does when the program quits.
+// first, on servers whose rename refuses to replace a file and on those whose rename replaces it alike;
+// anything but a file under the upload's names stops it before it writes; a wrong password or an unknown
+// or changed host key stops the transfer with its cause; silent, stalling and trickling servers end at
+// their time-outs while the event loop keeps turning; an abort ends the upload at once and its clean-up
+// goes on beside, as it does when the program quits.
 #include "peer_process.h"
 #include "upload_setup.h"
 
@@ -12,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,6 +93,29 @@ QStringList operations(const PeerProcess& peer)
     return QString::fromUtf8(peer.readFile("operations.log")).split('\n', Qt::SkipEmptyParts);
 }
 
+// How the server's plain rename meets a file under the new name: OpenSSH refuses it, other servers
+// replace the file. The upload's endings are run against both.
+enum class Rename { Refuses, Replaces };
+const Rename renameModes[] = { Rename::Refuses, Rename::Replaces };
+
+QStringList renameArguments(Rename mode)
+{
+    return mode == Rename::Replaces ? QStringList { "--rename-replaces" } : QStringList();
+}
+
+std::string modeName(Rename mode)
+{
+    return mode == Rename::Replaces ? "rename_replaces" : "rename_refuses";
+}
+
+// A case's name with the rename mode it runs against, for a test that takes both from a tuple.
+template <class Case>
+std::string caseAndModeName(const ::testing::TestParamInfo<std::tuple<Case, Rename>>& info)
+{
+    return QString(std::get<0>(info.param).what).replace(' ', '_').replace('-', '_').replace('\'', '_').toStdString()
+        + "_" + modeName(std::get<1>(info.param));
+}
+
 class Upload : public ::testing::Test {
 protected:
     void SetUp() override { settings = peerSettings(peer); }
@@ -133,6 +159,8 @@ struct Broken {
     void (*limits)(publishing::Settings&) = nullptr;
     // The server answered every step: the earlier file comes back over the upload's own connection.
     bool oneConnection = false;
+    // An older copy of the earlier file lies aside, as a drop that failed leaves it.
+    bool olderCopyAside = false;
 };
 
 void PrintTo(const Broken& c, std::ostream* out)
@@ -143,8 +171,23 @@ void PrintTo(const Broken& c, std::ostream* out)
 const char* const publishName = "sv_dataset_jo@example.org.json";
 const char* const temporaryFile = ".sv_dataset_jo@example.org.json.part";
 const char* const asideFile = ".sv_dataset_jo@example.org.json.previous";
-// What an earlier upload left under the file's name.
+// What an earlier upload left under the file's name, and what one before it left.
 const QByteArray earlier = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
+const QByteArray older = R"({"tblPlayers":[{"ID":1,"firstName":"Older"}]})";
+
+// The peer's operation of each kind on the upload's names, as operations.log shows it.
+QString renamed(const char* from, const char* to)
+{
+    return QString("rename ") + from + " " + to;
+}
+QString removed(const char* name)
+{
+    return QString("remove ") + name;
+}
+QString opened(const char* name)
+{
+    return QString("open ") + name;
+}
 
 const Broken brokenUploads[] = {
     { "disk full over an earlier file", { "--disk-full-after", "65536" }, true, "The server's disk is full" },
@@ -159,18 +202,25 @@ const Broken brokenUploads[] = {
     { "cut after the move aside", { "--drop-after-rename", publishName }, true, "The server closed the connection" },
     { "whole-upload time-out while the new file takes its name", { "--hold-rename", temporaryFile }, true,
         "The server did not answer in time", [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; } },
+    // A look that gets no answer says nothing of what is there: nothing is written.
+    { "cut while the folder is looked at", { "--drop-at-look" }, true, "The server closed the connection" },
+    // The older copy goes, and is never put over the earlier file.
+    { "disk full with an older copy aside", { "--disk-full-after", "65536" }, true, "The server's disk is full",
+        nullptr, false, true },
 };
 
-class BrokenUpload : public ::testing::TestWithParam<Broken> { };
+class BrokenUpload : public ::testing::TestWithParam<std::tuple<Broken, Rename>> { };
 
 // The earlier file stays byte for byte, or is put back so (a new name gets no file at all), the temporary
 // file is taken away again, and the cause is the server's, not "Error in the SSH layer".
 TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
 {
-    const Broken& c = GetParam();
-    PeerProcess peer("sftp_peer.py", account + c.arguments);
+    const auto& [c, mode] = GetParam();
+    PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
     if (c.earlierFile)
         placeFile(peer, publishName, earlier);
+    if (c.olderCopyAside)
+        placeFile(peer, asideFile, older);
     publishing::Settings settings = peerSettings(peer);
     if (c.limits)
         c.limits(settings);
@@ -187,10 +237,8 @@ TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, BrokenUpload, ::testing::ValuesIn(brokenUploads),
-    [](const ::testing::TestParamInfo<Broken>& info) {
-        return QString(info.param.what).replace(' ', '_').replace('-', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Servers, BrokenUpload,
+    ::testing::Combine(::testing::ValuesIn(brokenUploads), ::testing::ValuesIn(renameModes)), caseAndModeName<Broken>);
 
 // An upload broken where the clean-up cannot put everything back: what it says is left under the name,
 // the files it leaves and, where the server lets it, how the next upload settles them before anything
@@ -203,6 +251,8 @@ struct Unsettled {
     // Each file left, with whether it holds the new file (else the earlier one).
     QList<QPair<QString, bool>> files;
     bool nextUploadSettles;
+    // What the next upload does first once logged in: it settles what was left, or has nothing to settle.
+    QString nextFirstStep = QString();
 };
 
 void PrintTo(const Unsettled& c, std::ostream* out)
@@ -211,32 +261,35 @@ void PrintTo(const Unsettled& c, std::ostream* out)
 }
 
 const Unsettled unsettledUploads[] = {
-    // The server moved the earlier file aside and cut the connection; it refuses the clean-up's logins.
-    { "cut after the move aside and clean-up refused",
-        { "--drop-after-rename", publishName, "--refuse-login", "2", "--refuse-login", "3" }, true,
-        UploadOutcome::EarlierMaybeAside, { { temporaryFile, true }, { asideFile, false } }, true },
-    // The new file took its name and the answer was lost: the clean-up finds the temporary file gone.
+    // The server moved the earlier file aside and cut the connection; it refuses the clean-up's login.
+    { "cut after the move aside and clean-up refused", { "--drop-after-rename", publishName, "--refuse-login", "2" },
+        true, UploadOutcome::EarlierMaybeAside, { { temporaryFile, true }, { asideFile, false } }, true,
+        renamed(asideFile, publishName) },
+    // The new file took its name and the answer was lost: the clean-up finds the temporary file gone, and
+    // drops the earlier file rather than put it back over the new one.
     { "answer to the place lost", { "--drop-after-rename", temporaryFile }, true, UploadOutcome::NewFileNotRegistered,
-        { { publishName, true } }, true },
+        { { publishName, true } }, true, opened(temporaryFile) },
     { "answer to the first publication's place lost", { "--drop-after-rename", temporaryFile }, false,
-        UploadOutcome::NewFileNotRegistered, { { publishName, true } }, true },
-    { "answer to the place lost and clean-up refused",
-        { "--drop-after-rename", temporaryFile, "--refuse-login", "2", "--refuse-login", "3" }, true,
-        UploadOutcome::EarlierMaybeAside, { { publishName, true }, { asideFile, false } }, true },
-    // Only the put-back is refused; the temporary file's step still finds the new file in place.
-    { "answer to the place lost and put-back refused", { "--drop-after-rename", temporaryFile, "--refuse-login", "2" },
-        true, UploadOutcome::NewFileNotRegistered, { { publishName, true }, { asideFile, false } }, true },
+        UploadOutcome::NewFileNotRegistered, { { publishName, true } }, true, opened(temporaryFile) },
+    // Nothing could be checked: the new file may hold the name, and nothing is put back over it.
+    { "answer to the place lost and clean-up refused", { "--drop-after-rename", temporaryFile, "--refuse-login", "2" },
+        true, UploadOutcome::NewFileMaybePlaced, { { publishName, true }, { asideFile, false } }, true,
+        removed(asideFile) },
+    // The clean-up finds the new file in place, and the server refuses to let the earlier one go.
+    { "answer to the place lost and the earlier file not dropped",
+        { "--drop-after-rename", temporaryFile, "--refuse-remove", asideFile }, true,
+        UploadOutcome::NewFileNotRegistered, { { publishName, true }, { asideFile, false } }, false },
     // The server refuses the new file its name, and the earlier one its way back.
     { "earlier file cannot be put back", { "--refuse-rename", temporaryFile, "--refuse-rename", asideFile }, true,
         UploadOutcome::EarlierAside, { { asideFile, false } }, false },
 };
 
-class UnsettledUpload : public ::testing::TestWithParam<Unsettled> { };
+class UnsettledUpload : public ::testing::TestWithParam<std::tuple<Unsettled, Rename>> { };
 
 TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
 {
-    const Unsettled& c = GetParam();
-    PeerProcess peer("sftp_peer.py", account + c.arguments);
+    const auto& [c, mode] = GetParam();
+    PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
     const std::string data(256 * 1024, 'n');
     if (c.earlierFile)
         placeFile(peer, publishName, earlier);
@@ -264,18 +317,17 @@ TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
     const QStringList steps = operations(peer).mid(before);
     ASSERT_GE(steps.size(), 2);
     EXPECT_EQ(steps[0], "login");
-    EXPECT_EQ(steps[1], QString("rename ") + asideFile + " " + publishName);
+    EXPECT_EQ(steps[1], c.nextFirstStep);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload, ::testing::ValuesIn(unsettledUploads),
-    [](const ::testing::TestParamInfo<Unsettled>& info) {
-        return QString(info.param.what).replace(' ', '_').replace('-', '_').replace('\'', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload,
+    ::testing::Combine(::testing::ValuesIn(unsettledUploads), ::testing::ValuesIn(renameModes)),
+    caseAndModeName<Unsettled>);
 
 // What a crash or a network that stayed cut left of an earlier upload of the file is settled by the next
 // one before anything else: the file moved aside comes back where the name is free, and is dropped where
-// a whole file holds it; a stale temporary file is replaced. Another dataset's upload under way is left
-// alone.
+// a whole file holds it; a stale temporary file goes, even one the account cannot write. Another
+// dataset's upload under way is left alone.
 TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
 {
     const QByteArray stale(300 * 1024, 's');
@@ -283,27 +335,109 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
     struct Case {
         const char* what;
         QList<QPair<QString, QByteArray>> left;
+        QString firstStep;
+        QStringList arguments = {};
     };
     const Case cases[] = {
-        { "moved aside", { { asideFile, earlier } } },
-        { "moved aside, new file in place", { { publishName, "{\"new\":1}" }, { asideFile, earlier } } },
-        { "temporary file", { { publishName, earlier }, { temporaryFile, stale } } },
-        { "moved aside, temporary file", { { temporaryFile, stale }, { asideFile, earlier } } },
+        { "moved aside", { { asideFile, earlier } }, renamed(asideFile, publishName) },
+        { "moved aside, new file in place", { { publishName, "{\"new\":1}" }, { asideFile, earlier } },
+            removed(asideFile) },
+        { "temporary file", { { publishName, earlier }, { temporaryFile, stale } }, removed(temporaryFile) },
+        { "moved aside, temporary file", { { temporaryFile, stale }, { asideFile, earlier } },
+            renamed(asideFile, publishName) },
+        { "temporary file the account cannot write", { { publishName, earlier }, { temporaryFile, stale } },
+            removed(temporaryFile), { "--read-only", temporaryFile } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PeerProcess peer("sftp_peer.py", account);
-        for (const auto& [name, content] : c.left)
-            placeFile(peer, name, content);
-        placeFile(peer, other, "{");
-        const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
-        EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
-        EXPECT_EQ(uploadFolder(peer), QStringList({ other, publishName }));
-        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
-        EXPECT_EQ(peer.readFile("root/upload/" + other), "{");
-        const QStringList steps = operations(peer);
-        ASSERT_GE(steps.size(), 2);
-        EXPECT_EQ(steps[1], QString("rename ") + asideFile + " " + publishName);
+    for (const Rename mode : renameModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + modeName(mode));
+            PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
+            for (const auto& [name, content] : c.left)
+                placeFile(peer, name, content);
+            placeFile(peer, other, "{");
+            const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
+            EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+            EXPECT_EQ(uploadFolder(peer), QStringList({ other, publishName }));
+            EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
+            EXPECT_EQ(peer.readFile("root/upload/" + other), "{");
+            const QStringList steps = operations(peer);
+            ASSERT_GE(steps.size(), 2);
+            EXPECT_EQ(steps[1], c.firstStep);
+        }
+    }
+}
+
+// Only a regular file is one of the upload's own: a folder, a link or the like under the file's name, its
+// name aside or its temporary name stops the upload before it writes anything, and the cause names it;
+// so does an older copy aside that the server does not let go, and a listing that cannot tell a file
+// from anything else. What the folder holds stays as it was.
+TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
+{
+    enum class Kind { File, Folder, Link };
+    struct Case {
+        const char* what;
+        QList<QPair<QString, Kind>> left;
+        UploadOutcome outcome;
+        QString cause;
+        QStringList arguments = {};
+    };
+    const auto holds = [](const char* what, const char* name) {
+        return QString("The server's upload folder holds %1 named “%2”, not a file of this dataset").arg(what, name);
+    };
+    const Case cases[] = {
+        { "folder under the file's name", { { publishName, Kind::Folder } }, UploadOutcome::NameInTheWay,
+            holds("a folder", publishName) },
+        { "folder aside", { { publishName, Kind::File }, { asideFile, Kind::Folder } }, UploadOutcome::NameInTheWay,
+            holds("a folder", asideFile) },
+        { "folder aside, no file under the name", { { asideFile, Kind::Folder } }, UploadOutcome::NameInTheWay,
+            holds("a folder", asideFile) },
+        { "link under the file's name", { { publishName, Kind::Link } }, UploadOutcome::NameInTheWay,
+            holds("a link", publishName) },
+        { "folder under the temporary name", { { temporaryFile, Kind::Folder } }, UploadOutcome::NameInTheWay,
+            holds("a folder", temporaryFile) },
+        { "older copy aside the server keeps", { { publishName, Kind::File }, { asideFile, Kind::File } },
+            UploadOutcome::NotPublished, "The server did not let an old copy of the earlier file be removed",
+            { "--refuse-remove", asideFile } },
+        // A listing that does not tell a file from a folder cannot show that the name is free.
+        { "listing without the entries' types", { { publishName, Kind::File } }, UploadOutcome::NotPublished,
+            "The server's list of its upload folder could not be read", { "--bare-listing" } },
+    };
+    for (const Rename mode : renameModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + modeName(mode));
+            PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
+            placeFile(peer, "elsewhere.json", earlier);
+            for (const auto& [name, kind] : c.left) {
+                const QString path = peer.file("root/upload/" + name);
+                if (kind == Kind::File)
+                    placeFile(peer, name, earlier);
+                else if (kind == Kind::Folder)
+                    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+                else
+                    ASSERT_TRUE(QFile::link("elsewhere.json", path));
+            }
+            const auto folder = [&] {
+                return QDir(peer.file("root/upload"))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            };
+            const QStringList before = folder();
+            const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
+            EXPECT_NE(outcome.result, 0);
+            EXPECT_EQ(outcome.left, c.outcome);
+            EXPECT_EQ(outcome.cause, c.cause);
+            EXPECT_EQ(folder(), before);
+            for (const auto& [name, kind] : c.left) {
+                if (kind == Kind::File) {
+                    EXPECT_EQ(peer.readFile("root/upload/" + name), earlier) << name.toStdString();
+                } else if (kind == Kind::Folder) {
+                    EXPECT_TRUE(QFileInfo::exists(peer.file("root/upload/" + name + "/inside"))) << name.toStdString();
+                }
+            }
+            EXPECT_EQ(peer.readFile("root/upload/elsewhere.json"), earlier);
+            // Nothing was opened to be written, nor renamed.
+            for (const QString& step : operations(peer))
+                EXPECT_TRUE(step == "login" || step.startsWith("remove ")) << step.toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,12 +18,14 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace publishing {
 
@@ -85,16 +88,25 @@ QString asideName(const QString& fileName)
 // thread, nor the window being gone, keeps a limit from ending the step.
 class UploadJob : public TransferJob {
 public:
-    // The transfers of one upload. The put-back step ends with a file under the name (0) or with none
-    // (CURLE_REMOTE_FILE_NOT_FOUND): a file moved aside comes back where the name is free, and is dropped
-    // where a file holds the name, since only a whole file ever takes it. The temporary-file step ends
-    // with 0 when the temporary file was there (and then removes it), with CURLE_REMOTE_FILE_NOT_FOUND
-    // when it was not.
-    enum class Step { PutBack, Upload, MoveAside, Place, Drop, RemoveTemporary };
+    // The transfers of one upload. The check runs the commands it is given, each allowed to fail, and
+    // then lists the upload folder, which says what each of the upload's names holds: no put-back or
+    // removal is decided before that listing has shown what is there.
+    enum class Step { Check, Upload, MoveAside, Place, Drop };
+
+    // What one of the upload's names holds in the upload folder. Only a regular file is one of the
+    // upload's own; `type` is the listing's letter for anything else ('d' a folder, 'l' a link, ...).
+    enum class Holds { Nothing, File, Other };
+    struct Entry {
+        Holds holds = Holds::Nothing;
+        char type = 0;
+    };
+    // The names, in this order: the file's, the earlier file's aside, the temporary file's.
+    enum Name { FileName, AsideName, TemporaryName };
+    using Entries = std::array<Entry, 3>;
 
     // What a step left, read on the job's thread as soon as it has ended.
     struct StepEnd {
-        Step step = Step::PutBack;
+        Step step = Step::Check;
         CURLcode result = CURLE_OK;
         bool loggedIn = false;
         // The connection as the server left it; `connectionHeld` when libcurl still holds it.
@@ -104,9 +116,21 @@ public:
         curl_khmatch hostKeyMatch = CURLKHMATCH_OK;
         curl_off_t size = 0;
         curl_off_t uploaded = 0;
+        // A check's listing: what the names hold, and whether a line naming one of them was not of the
+        // long form (the check then fails).
+        Entries entries;
+        bool unreadable = false;
 
         // The server answered the step's command with a refusal: it did not do it.
         bool refused() const { return result == CURLE_QUOTE_ERROR && connectionHeld && end == PeerEnd::Open; }
+        // A check whose whole listing came and could be read: only then do `entries` say what is there.
+        bool listed() const { return step == Step::Check && result == CURLE_OK; }
+        Holds holds(Name name) const { return entries[name].holds; }
+        // A file lies aside and nothing holds the name: the file is put back.
+        bool freeForTheFileAside() const
+        {
+            return holds(AsideName) == Holds::File && holds(FileName) == Holds::Nothing;
+        }
     };
 
     std::string password;
@@ -116,14 +140,15 @@ public:
     // The data's file.
     std::unique_ptr<FILE, int (*)(FILE*)> file { nullptr, &std::fclose };
 
-    // Set by the client before the start: the URLs of the file, its temporary file and the folder, the
-    // three paths as the commands take them, and the limits (none where 0).
-    std::string fileUrl;
+    // Set by the client before the start: the URLs of the temporary file and the folder, the three paths
+    // as the commands take them, the three names as the folder's listing shows them, and the limits (none
+    // where 0).
     std::string temporaryUrl;
     std::string folderUrl;
     std::string filePath;
     std::string temporaryPath;
     std::string asidePath;
+    std::array<std::string, 3> names;
     milliseconds connectTimeout { 0 };
     milliseconds timeout { 0 };
     milliseconds lowSpeedTime { 0 };
@@ -148,7 +173,6 @@ public:
         // Leave no copy of the password in freed memory.
         std::fill(password.begin(), password.end(), '\0');
         curl_slist_free_all(quote);
-        curl_slist_free_all(postQuote);
     }
 
     // Sets what every transfer to the server needs: the account, the host-key check and where the
@@ -159,6 +183,8 @@ public:
         password = settings.sftpPassword.toStdString();
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UploadJob::collectHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UploadJob::collectListing);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_USERNAME, settings.sftpUser.toStdString().c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
@@ -195,8 +221,8 @@ private:
     // Whether the earlier file was moved aside.
     enum class Moved { No, Yes, Unsure };
 
-    // Reaching the server anew, logging in and two short commands: the connection's own limit and a
-    // margin for the commands bound it all.
+    // Reaching the server anew, logging in, a look at the folder and a few short commands with a second
+    // look: the connection's own limit and a margin for the rest bound it all.
     milliseconds cleanUpBound() const
     {
         return (connectTimeout > milliseconds(0) ? connectTimeout : milliseconds(std::chrono::seconds(30)))
@@ -204,11 +230,22 @@ private:
     }
 
     void runSteps();
-    StepEnd runStep(Step step);
-    void setCommands(std::initializer_list<std::string> before, std::initializer_list<std::string> after);
-    // After a failed step: puts the earlier file back where it may have been moved aside, then removes
-    // the temporary file where it may hold bytes of this upload, and says what holds the name.
+    // Settles what an earlier upload of the file left; false, with the report noted, when the upload
+    // must not go on. `earlier` says whether an earlier file holds the name.
+    bool settleLeftovers(bool& earlier);
+    StepEnd runStep(Step step, const std::vector<std::string>& commands = {});
+    void setCommands(const std::vector<std::string>& commands);
+    // After a failed step: looks at the folder, puts the earlier file back where it was moved aside and
+    // no file holds the name (else drops it where one does), removes the temporary file where it may
+    // hold bytes of this upload, and says what holds the name.
     void cleanUp(const StepEnd& failure, Moved moved, bool written);
+    // The report of a step that ended the upload, with what holds the name.
+    void endWith(const StepEnd& failure, UploadOutcome left);
+    // The report of an upload stopped by something other than a file under one of its names.
+    bool stopForObstacle(const StepEnd& check);
+    // The command that puts the earlier file back where no file holds the name, or drops it where a
+    // file does; none where something else holds the name.
+    std::vector<std::string> settleAside(const StepEnd& check) const;
     QString causeOf(const StepEnd& failure) const;
     bool diskFull(const StepEnd& failure) const;
 
@@ -218,13 +255,12 @@ private:
     void interrupt(Interruption why);
 
     curl_slist* quote = nullptr;
-    curl_slist* postQuote = nullptr;
 
     // The limits' state, shared with the watching thread.
     std::mutex watchLock;
     Phase phase = Phase::Steps;
     Interruption interruption = Interruption::None;
-    Step current = Step::PutBack;
+    Step current = Step::Check;
     bool stepReuses = false;
     Clock::time_point started;
     Clock::time_point stepStarted;
@@ -232,6 +268,70 @@ private:
     Clock::time_point lastSample;
     curl_off_t lastSampleBytes = 0;
     Clock::time_point fastEnough; // when the upload last went at least lowSpeedLimit bytes a second
+
+    // The check's listing, one entry a line, as libcurl writes it: the server's long form ("ls -l"),
+    // with " -> " and the target after a link's name. Only lines that end in one of the upload's names
+    // (or, for a link, name it before the arrow) are looked at.
+    std::string pendingLine;
+    bool overlongLine = false;
+    Entries listing;
+    bool unreadableListing = false;
+
+    static size_t collectListing(char* text, size_t size, size_t count, void* self)
+    {
+        // Read whoever waits for the report: the clean-up decides by it after the client let go too.
+        static_cast<UploadJob*>(self)->takeListing(std::string_view(text, size * count));
+        return size * count;
+    }
+
+    void takeListing(std::string_view text)
+    {
+        // A line longer than any entry of ours can be is not looked at.
+        constexpr size_t longest = size_t { 16 } * 1024;
+        for (;;) {
+            const size_t end = text.find('\n');
+            const std::string_view piece = text.substr(0, end);
+            if (pendingLine.size() + piece.size() > longest)
+                overlongLine = true;
+            else if (!overlongLine)
+                pendingLine.append(piece);
+            if (end == std::string_view::npos)
+                return;
+            if (!overlongLine)
+                noteEntry(pendingLine);
+            pendingLine.clear();
+            overlongLine = false;
+            text.remove_prefix(end + 1);
+        }
+    }
+
+    void noteEntry(std::string_view line)
+    {
+        if (line.empty())
+            return;
+        const char type = line.front();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string named = " " + names[i];
+            // A line of the name alone is ours too, to be found unreadable below.
+            const bool ours = line == names[i]
+                || (type == 'l' ? line.find(named + " -> ") != std::string_view::npos
+                                : line.size() > named.size() && line.substr(line.size() - named.size()) == named);
+            if (!ours)
+                continue;
+            // A server whose listing is not of the long form cannot tell a file from a folder.
+            const std::string_view mode = line.substr(0, 10);
+            if (mode.size() < 10 || std::string_view("-dlpscb").find(type) == std::string_view::npos
+                || mode.substr(1).find_first_not_of("-rwxsStT") != std::string_view::npos) {
+                unreadableListing = true;
+                continue;
+            }
+            Entry& entry = listing[i];
+            if (type != '-')
+                entry = { Holds::Other, type };
+            else if (entry.holds == Holds::Nothing)
+                entry.holds = Holds::File;
+        }
+    }
 
     static size_t collectHeader(char* text, size_t size, size_t count, void* self)
     {
@@ -300,15 +400,9 @@ CURLcode UploadJob::perform()
 
 void UploadJob::runSteps()
 {
-    // Whatever an earlier Publish of the file left (a crash, a network that stayed cut) is settled
-    // before anything else is written.
-    const StepEnd recovered = runStep(Step::PutBack);
-    if (recovered.result != CURLE_OK && recovered.result != CURLE_REMOTE_FILE_NOT_FOUND) {
-        // Nothing of this upload is on the server.
-        cleanUp(recovered, Moved::No, false);
+    bool earlier = false;
+    if (!settleLeftovers(earlier))
         return;
-    }
-    const bool earlier = recovered.result == CURLE_OK;
 
     StepEnd end = runStep(Step::Upload);
     if (end.result != CURLE_OK) {
@@ -340,59 +434,108 @@ void UploadJob::runSteps()
     outcome = UploadOutcome::Published;
 }
 
-void UploadJob::setCommands(std::initializer_list<std::string> before, std::initializer_list<std::string> after)
+bool UploadJob::settleLeftovers(bool& earlier)
 {
-    curl_slist_free_all(quote);
-    curl_slist_free_all(postQuote);
-    quote = nullptr;
-    postQuote = nullptr;
-    for (const std::string& line : before)
-        quote = curl_slist_append(quote, line.c_str());
-    for (const std::string& line : after)
-        postQuote = curl_slist_append(postQuote, line.c_str());
-    curl_easy_setopt(handle(), CURLOPT_QUOTE, quote);
-    curl_easy_setopt(handle(), CURLOPT_POSTQUOTE, postQuote);
+    // Whatever an earlier Publish of the file left (a crash, a network that stayed cut) is settled
+    // before anything else is written. A check without an answer says nothing of what is there.
+    StepEnd check = runStep(Step::Check);
+    if (!check.listed()) {
+        endWith(check, UploadOutcome::NotPublished);
+        return false;
+    }
+    if (stopForObstacle(check))
+        return false;
+    std::vector<std::string> commands = settleAside(check);
+    const bool puttingBack = check.freeForTheFileAside();
+    // A temporary file of the dataset is ours whoever may write it: it goes, so that a new one is written.
+    if (check.holds(TemporaryName) == Holds::File)
+        commands.push_back("*rm " + temporaryPath);
+    if (!commands.empty()) {
+        check = runStep(Step::Check, commands);
+        if (!check.listed()) {
+            endWith(check, puttingBack ? UploadOutcome::EarlierMaybeAside : UploadOutcome::NotPublished);
+            return false;
+        }
+        if (stopForObstacle(check))
+            return false;
+        // The server refused the put-back or the drop: a move aside now could not be undone.
+        if (check.holds(AsideName) == Holds::File) {
+            result = CURLE_QUOTE_ERROR;
+            cause = puttingBack ? QStringLiteral("The server did not let the earlier file back under its name")
+                                : QStringLiteral("The server did not let an old copy of the earlier file be removed");
+            outcome = check.holds(FileName) == Holds::File ? UploadOutcome::NotPublished : UploadOutcome::EarlierAside;
+            return false;
+        }
+    }
+    earlier = check.holds(FileName) == Holds::File;
+    return true;
 }
 
-UploadJob::StepEnd UploadJob::runStep(Step step)
+std::vector<std::string> UploadJob::settleAside(const StepEnd& check) const
+{
+    if (check.holds(AsideName) != Holds::File)
+        return {};
+    // Only where the name is free: on a server whose rename replaces, a put-back over a file would
+    // take the newer one's place. A file under the name is whole, so the copy aside is the older one.
+    if (check.freeForTheFileAside())
+        return { "*rename " + asidePath + " " + filePath };
+    if (check.holds(FileName) == Holds::File)
+        return { "*rm " + asidePath };
+    return {};
+}
+
+bool UploadJob::stopForObstacle(const StepEnd& check)
+{
+    for (const Name name : { FileName, AsideName, TemporaryName }) {
+        const Entry& entry = check.entries[name];
+        if (entry.holds != Holds::Other)
+            continue;
+        const QString what = entry.type == 'd' ? QStringLiteral("a folder")
+            : entry.type == 'l'                ? QStringLiteral("a link")
+            : entry.type == 'p'                ? QStringLiteral("a named pipe")
+            : entry.type == 's'                ? QStringLiteral("a socket")
+                                               : QStringLiteral("a device");
+        result = CURLE_REMOTE_FILE_EXISTS;
+        cause = QStringLiteral("The server's upload folder holds %1 named “%2”, not a file of this dataset")
+                    .arg(what, QString::fromStdString(names[name]));
+        outcome = UploadOutcome::NameInTheWay;
+        return true;
+    }
+    return false;
+}
+
+UploadJob::StepEnd UploadJob::runStep(Step step, const std::vector<std::string>& commands)
 {
     CURL* easy = handle();
     // Commands whose names start with "*" may fail without failing the step.
     switch (step) {
-    case Step::PutBack:
-        setCommands({ "*rename " + asidePath + " " + filePath }, { "*rm " + asidePath });
+    case Step::Check:
+        // The server's free space, asked among the commands, is read for the cause.
+        headers.clear();
+        pendingLine.clear();
+        overlongLine = false;
+        listing = {};
+        unreadableListing = false;
+        setCommands(commands);
         break;
     case Step::Upload:
-        setCommands({}, {});
+        setCommands({});
         break;
     case Step::MoveAside:
-        setCommands({ "rename " + filePath + " " + asidePath }, {});
+        setCommands({ "rename " + filePath + " " + asidePath });
         break;
     case Step::Place:
-        setCommands({ "rename " + temporaryPath + " " + filePath }, {});
+        setCommands({ "rename " + temporaryPath + " " + filePath });
         break;
     case Step::Drop:
-        setCommands({ "*rm " + asidePath }, {});
-        break;
-    case Step::RemoveTemporary:
-        // The server's free space is asked with the temporary file still there, for the cause.
-        headers.clear();
-        setCommands({ "*statvfs " + temporaryPath }, { "*rm " + temporaryPath });
+        setCommands({ "*rm " + asidePath });
         break;
     }
-    // Only the upload sends data; the other steps open at most the file their URL names, which a URL
-    // ending in "/" does not.
-    if (step == Step::Upload) {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-    } else {
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    }
-    const std::string& url = step == Step::PutBack              ? fileUrl
-        : step == Step::Upload || step == Step::RemoveTemporary ? temporaryUrl
-                                                                : folderUrl;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // Only the upload sends data and only the check reads the folder's listing; the other steps run
+    // their commands alone, which a folder's URL without a body does.
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, step == Step::Upload ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, step == Step::Upload || step == Step::Check ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_URL, (step == Step::Upload ? temporaryUrl : folderUrl).c_str());
     errorBuffer[0] = '\0';
     hostKeyMatch = CURLKHMATCH_OK;
     // A connection that lives on is used again: the step has no connecting to do.
@@ -411,10 +554,13 @@ UploadJob::StepEnd UploadJob::runStep(Step step)
     StepEnd end;
     end.step = step;
     end.result = performTransfer();
-    // The transfer's clock reaches its "pretransfer" only after the commands; they run logged in.
+    // The transfer's clock reaches its "appconnect" once logged in, and its "pretransfer" only after the
+    // commands and the listing.
+    curl_off_t appconnect = 0;
     curl_off_t pretransfer = 0;
+    curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &appconnect);
     curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    end.loggedIn = pretransfer > 0 || reusing || end.result == CURLE_QUOTE_ERROR;
+    end.loggedIn = appconnect > 0 || pretransfer > 0 || reusing || end.result == CURLE_QUOTE_ERROR;
     end.end = connectionState(end.connectionHeld);
     end.error = errorBuffer;
     end.hostKeyMatch = hostKeyMatch;
@@ -422,15 +568,32 @@ UploadJob::StepEnd UploadJob::runStep(Step step)
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &end.size);
         curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &end.uploaded);
     }
+    if (step == Step::Check) {
+        // The last entry may come without its line's end.
+        if (!overlongLine)
+            noteEntry(pendingLine);
+        end.entries = listing;
+        // A listing that cannot tell what holds a name fails the check as an answer out of form would.
+        end.unreadable = unreadableListing;
+        if (end.unreadable && end.result == CURLE_OK)
+            end.result = CURLE_WEIRD_SERVER_REPLY;
+    }
     return end;
+}
+
+void UploadJob::setCommands(const std::vector<std::string>& commands)
+{
+    curl_slist_free_all(quote);
+    quote = nullptr;
+    for (const std::string& line : commands)
+        quote = curl_slist_append(quote, line.c_str());
+    curl_easy_setopt(handle(), CURLOPT_QUOTE, quote);
 }
 
 void UploadJob::cleanUp(const StepEnd& failure, Moved moved, bool written)
 {
-    bool timedOut = false;
     {
         std::lock_guard<std::mutex> guard(watchLock);
-        timedOut = interruption == Interruption::TimedOut;
         phase = Phase::CleanUp;
         cleanUpStarted = Clock::now();
         // The steps' connection may be shut: the clean-up reuses it while it lives, else opens another.
@@ -438,31 +601,59 @@ void UploadJob::cleanUp(const StepEnd& failure, Moved moved, bool written)
     }
     // Whether the new file may have taken the name: its rename was sent and not answered with a refusal.
     const bool maybePlaced = failure.step == Step::Place && !failure.refused();
+    // A file aside is this upload's after a move that failed, refused or not: the first check settled any other.
+    const bool movedAside = moved != Moved::No || failure.step == Step::MoveAside;
+    if (!movedAside && !written) {
+        endWith(failure, UploadOutcome::NotPublished);
+        return;
+    }
 
-    // After a move that failed, refused or not, the put-back step says what holds the name.
-    std::optional<CURLcode> putBack;
-    if (moved != Moved::No || failure.step == Step::MoveAside)
-        putBack = runStep(Step::PutBack).result;
-    std::optional<CURLcode> temporary;
-    if (written)
-        temporary = runStep(Step::RemoveTemporary).result;
-    // A temporary file gone after a rename of it that was sent: the rename was done.
-    const bool newFileInPlace = maybePlaced && temporary == CURLE_REMOTE_FILE_NOT_FOUND;
+    const StepEnd seen = runStep(Step::Check);
+    if (!seen.listed()) {
+        // Nothing could be checked, so nothing is put back: what holds the name is said as far as known.
+        endWith(failure,
+            maybePlaced               ? UploadOutcome::NewFileMaybePlaced
+                : moved == Moved::Yes ? UploadOutcome::EarlierAside
+                : movedAside          ? UploadOutcome::EarlierMaybeAside
+                                      : UploadOutcome::NotPublished);
+        return;
+    }
+    // A temporary file gone after a rename of it that was sent, and a file under the name: the rename was done.
+    const bool placed = maybePlaced && seen.holds(TemporaryName) == Holds::Nothing
+        && seen.holds(FileName) == Holds::File;
+    std::vector<std::string> commands;
+    const bool temporaryLeft = written && seen.holds(TemporaryName) == Holds::File;
+    // The server's free space is asked with the temporary file still there, for the cause.
+    if (temporaryLeft && failure.step == Step::Upload)
+        commands.push_back("*statvfs " + temporaryPath);
+    if (movedAside) {
+        for (std::string& command : settleAside(seen))
+            commands.push_back(std::move(command));
+    }
+    if (temporaryLeft)
+        commands.push_back("*rm " + temporaryPath);
+    const StepEnd settled = commands.empty() ? seen : runStep(Step::Check, commands);
 
-    // The put-back ran to its end: a file holds the name (only whole files ever take it) or none does.
-    const bool putBackDone = putBack == CURLE_OK || putBack == CURLE_REMOTE_FILE_NOT_FOUND;
-    const bool notPlaced = !maybePlaced || temporary == CURLE_OK;
-    // Once the new file holds the name, a copy the put-back could not drop is only a stale one, which
-    // the next Publish drops.
-    if (newFileInPlace)
-        outcome = UploadOutcome::NewFileNotRegistered;
-    else if (putBack == CURLE_OK || (!putBackDone && moved == Moved::No))
-        outcome = UploadOutcome::NotPublished;
-    else if (putBack == CURLE_REMOTE_FILE_NOT_FOUND || (moved == Moved::Yes && notPlaced))
-        outcome = UploadOutcome::EarlierAside;
-    else
-        outcome = UploadOutcome::EarlierMaybeAside;
+    // Once the new file holds the name, a copy the clean-up could not drop is only a stale one, which the
+    // next Publish drops. A put-back whose answer was lost may have been done or not.
+    const StepEnd& last = settled.listed() ? settled : seen;
+    const bool putBackUnanswered = !settled.listed() && movedAside && seen.freeForTheFileAside();
+    UploadOutcome left = UploadOutcome::NotPublished;
+    if (placed)
+        left = UploadOutcome::NewFileNotRegistered;
+    else if (last.holds(AsideName) == Holds::File && last.holds(FileName) != Holds::File)
+        left = putBackUnanswered ? UploadOutcome::EarlierMaybeAside : UploadOutcome::EarlierAside;
+    endWith(failure, left);
+}
 
+void UploadJob::endWith(const StepEnd& failure, UploadOutcome left)
+{
+    bool timedOut = false;
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        timedOut = interruption == Interruption::TimedOut;
+    }
+    outcome = left;
     result = timedOut ? CURLE_OPERATION_TIMEDOUT : failure.result;
     cause = timedOut ? QStringLiteral("The server did not answer in time") : causeOf(failure);
 }
@@ -528,6 +719,20 @@ bool UploadJob::diskFull(const StepEnd& failure) const
 QString UploadJob::causeOf(const StepEnd& failure) const
 {
     const int code = failure.result;
+    if (failure.loggedIn) {
+        // libcurl says "Error in the SSH layer" for a write the server refused and for a connection it
+        // dropped alike: the server's free space tells them apart.
+        if (failure.step == Step::Upload && diskFull(failure))
+            return QStringLiteral("The server's disk is full");
+        // A connection the server dropped under a step is that, whatever libcurl made of the silence (it
+        // takes an earlier answer's error for the step's own, or has none: "Unknown error in libssh2").
+        if (failure.end == PeerEnd::Closed)
+            return QStringLiteral("The server closed the connection");
+        if (failure.end == PeerEnd::Reset)
+            return QStringLiteral("The connection to the server was reset");
+    }
+    if (failure.step == Step::Check && failure.unreadable)
+        return QStringLiteral("The server's list of its upload folder could not be read");
     switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
         if (pinnedKey)
@@ -545,22 +750,16 @@ QString UploadJob::causeOf(const StepEnd& failure) const
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return QStringLiteral("The server's upload folder does not exist");
     case CURLE_REMOTE_ACCESS_DENIED:
+        if (failure.step == Step::Check)
+            return QStringLiteral("The server did not let its upload folder be read");
         return QStringLiteral("The server did not allow the file to be written");
     case CURLE_REMOTE_DISK_FULL:
         return QStringLiteral("The server's disk is full");
     default:
         break;
     }
-    // libcurl says "Error in the SSH layer" for a write the server refused and for a connection it
-    // dropped alike, and a failed command for a refusal and for a connection lost under it: the server's
-    // free space and the socket tell them apart.
+    // A failed command is a refusal here: a connection lost under it was told above.
     if (failure.loggedIn) {
-        if (failure.step == Step::Upload && diskFull(failure))
-            return QStringLiteral("The server's disk is full");
-        if (failure.end == PeerEnd::Closed)
-            return QStringLiteral("The server closed the connection");
-        if (failure.end == PeerEnd::Reset)
-            return QStringLiteral("The connection to the server was reset");
         if (code == CURLE_QUOTE_ERROR && failure.step == Step::MoveAside)
             return QStringLiteral("The server did not let the earlier file make way for the new one");
         if (code == CURLE_QUOTE_ERROR)
@@ -600,12 +799,12 @@ void uploadCURL::configureFromFile(const Settings& settings, const QString& file
 void uploadCURL::configureTransfer(const Settings& settings, const QString& fileName)
 {
     job->prepare(settings);
-    job->fileUrl = uploadUrl(settings, fileName).toStdString();
     job->temporaryUrl = uploadUrl(settings, temporaryName(fileName)).toStdString();
     job->folderUrl = uploadUrl(settings, QString()).toStdString();
     job->filePath = commandPath(remotePath(settings, fileName));
     job->temporaryPath = commandPath(remotePath(settings, temporaryName(fileName)));
     job->asidePath = commandPath(remotePath(settings, asideName(fileName)));
+    job->names = { fileName.toStdString(), asideName(fileName).toStdString(), temporaryName(fileName).toStdString() };
     job->connectTimeout = std::chrono::seconds(settings.sftpConnectTimeoutSeconds);
     job->lowSpeedLimit = settings.sftpLowSpeedLimitBytes;
     job->lowSpeedTime = std::chrono::seconds(settings.sftpLowSpeedTimeSeconds);

@@ -3,11 +3,13 @@
 //
 // The file is written under a temporary name of its own (".<name>.part") and takes its name only once it
 // is whole, so a broken upload never leaves an empty or cut file where players download the dataset. A
-// plain SFTP rename does not replace an existing file (OpenSSH refuses it), and libcurl's "rename" is
-// that plain rename, never the "posix-rename@openssh.com" extension: so the earlier file is first moved
-// aside (".<name>.previous"), never removed before the new file holds the name, and put back on any
-// failure. Both names derive from the publish file's name, so a Publish finds what an earlier one of the
-// same dataset left behind (a crash, a network that stayed cut) and settles it before anything else.
+// plain SFTP rename does not replace an existing file on some servers (OpenSSH refuses it) and does on
+// others, and libcurl's "rename" is that plain rename: so the earlier file is first moved aside
+// (".<name>.previous"), never removed before the new file holds the name, and put back on any failure,
+// but only where the folder's listing shows that no file holds the name. Both names derive from the
+// publish file's name, so a Publish finds what an earlier one of the same dataset left behind (a crash, a
+// network that stayed cut) and settles it before anything else. Only a regular file is ever taken for
+// one of these: anything else under the three names stops the upload before it writes.
 #pragma once
 
 #include "core/publishing/curl_support.h"
@@ -30,6 +32,11 @@ enum class UploadOutcome {
     NewFileNotRegistered, // the new file holds it, though the server's answer to that was lost
     EarlierAside, // no file holds it: the earlier one lies aside, and the next Publish puts it back
     EarlierMaybeAside, // the earlier file may lie aside: whether it was moved is not known
+    // The new file may hold it: the server's answer to that was lost, and nothing could be checked after.
+    NewFileMaybePlaced,
+    // Nothing was changed: something other than a file (a folder, a link, ...) holds the name, or one the
+    // upload uses beside it; the cause names it.
+    NameInTheWay,
 };
 
 // The names in the upload folder that the upload of `fileName` uses besides it: its temporary file, and

@@ -230,6 +230,9 @@ LOCAL_TEXT(PleaseTryAgain, "The dataset’s file could not be uploaded. Please t
 LOCAL_TEXT(RegistrationUnknown,
     "The dataset may not be published: its file was uploaded, but _ERRORMSG_, so it is not known whether the "
     "publishing server registered the dataset. Please publish it again to make sure.")
+LOCAL_TEXT(RegistrationRefused,
+    "The dataset was not published: its new file is on the server under its name, but the publishing server refused "
+    "to register it: _ERRORMSG_. Please publish it again to register it.")
 
 #undef LOCAL_TEXT
 

@@ -80,6 +80,17 @@ QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, c
         return QStringLiteral("its new file is on the server under its name, but the server's confirmation was lost "
                               "(%1), so the dataset was not registered. Please publish it again to register it")
             .arg(cause);
+    if (outcome == UploadOutcome::NewFileMaybePlaced)
+        return QStringLiteral("its new file may now be on the server under its name, but the server's answer was lost "
+                              "(%1) and the server could not be asked afterwards, so the dataset was not registered, "
+                              "and players may not be able to download it. Please publish it again: that sets right "
+                              "what the server holds and registers the dataset")
+            .arg(cause);
+    // Not ours to remove: nothing was written, and trying again changes nothing until it is gone.
+    if (outcome == UploadOutcome::NameInTheWay)
+        return cause
+            + QStringLiteral(". Publish leaves it alone: it must be removed from the server before the dataset can be "
+                             "published");
     QString text = localText_PleaseTryAgain() + QLatin1Char(' ') + cause;
     if (outcome == UploadOutcome::EarlierAside)
         text += QStringLiteral(". The dataset's earlier file could not be put back under its name, so players cannot "
@@ -331,6 +342,14 @@ void publishDatabaseWindow::connectPublish_Error(int64_t errorNumber, const QStr
         // Sent, and then no answer: the server may have registered the dataset or not. The request
         // is not sent again, and the user is not told either outcome as if it were known.
         ui::showMessage(localText_RegistrationUnknown().replace(QLatin1String("_ERRORMSG_"), errorMessage), this);
+        closeDialog();
+        return;
+    }
+    // A refusal with a status comes after a whole upload: the new file holds its name, unregistered.
+    if (errorNumber != 0) {
+        ui::showMessage(localText_RegistrationRefused().replace(QLatin1String("_ERRORMSG_"),
+                            withStatus(errorNumber, errorMessage)),
+            this);
         closeDialog();
         return;
     }
