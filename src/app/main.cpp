@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/main_window.h"
+#include "core/session/termination_signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     }
 
     App app(argc, argv);
+    // A logout, a shutdown or Ctrl+C ends the program through its own end, as Exit Editor does.
+    platform::quitOnTerminationSignals();
     if (const std::optional<int> status = app.openOrSayWhy())
         return *status;
 

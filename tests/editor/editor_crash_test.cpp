@@ -1,6 +1,7 @@
 // The program killed while a dataset is open with unsaved edits, or at random steps while it edits
-// and saves: both database files stay intact and hold the last saved state. The program killed is
-// killed_editor_child, a helper program on this test's home folder and dataset.
+// and saves: both database files stay intact and hold the last saved state; ended by a termination
+// signal with unsaved edits, it drops them as a kill does, through its own end and without asking. The
+// program killed is killed_editor_child, a helper program on this test's home folder and dataset.
 #include "editor_fixture.h"
 #include "killed_editor.h"
 #include "support/child_steps.h"
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using appModule::session;
@@ -147,3 +149,40 @@ TEST_F(KilledEditor, AtRandomStepsWhileSavingLosesNothingSaved)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(controls(editor).lstRegions()->item(0)->text(), committedValue(game, regionQuery).toString());
 }
+
+class SignalledEditor : public KilledEditor, public ::testing::WithParamInterface<const char*> { };
+
+// SIGTERM, as a logout or a shutdown sends it, with unsaved edits in both databases, the editor idle or
+// asking whether to save them: the program ends through its own end, with the status a shell shows for
+// the signal, no question holds it up, and the edits are rolled back, not committed nor left to a journal.
+TEST_P(SignalledEditor, EndsWithoutSavingOrAsking)
+{
+    const QString game = gameFile();
+    const QString editorDatabase = editorFile();
+    const QVariant region = committedValue(game, regionQuery);
+    leaveEditor();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    startChild(child, GetParam());
+    QByteArray output;
+    while (!output.contains(killed_editor::waiting) && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(1000);
+        output += child.readAll();
+    }
+    ASSERT_TRUE(output.contains(killed_editor::waiting)) << output.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the program did not end";
+    output += child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 128 + SIGTERM) << output.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(game + "-journal"));
+    EXPECT_FALSE(QFileInfo::exists(editorDatabase + "-journal"));
+    EXPECT_EQ(committedValue(game, regionQuery), region);
+    EXPECT_EQ(committedValue(editorDatabase, datasetNameQuery, { QVariant::fromValue(datasetID) }), "My League");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, SignalledEditor, ::testing::Values(killed_editor::editsAndWaits, killed_editor::editsAndAsks),
+    testing_support::CaseNames());

@@ -5,10 +5,14 @@
 //   status killed_editor::reachedTheEnd;
 // - edits-and-saves edits both databases and saves, round after round, saying on its output which
 //   round the program has told the user was saved ("saved N"), and reporting each statement as a step
-//   (support/child_steps.h), until it is killed.
+//   (support/child_steps.h), until it is killed;
+// - edits-and-waits writes unsaved edits into both databases and runs the event loop, the termination
+//   signals taken as the program takes them, until one ends it; edits-and-asks does so with Exit's
+//   question whether to save them on the screen (a real box, not the message seam's). Each says
+//   killed_editor::waiting once it waits.
 // Anything it expects that does not hold ends it with status 1 and says what on its error output.
 //
-//   killed_editor_child edits-and-dies|edits-and-saves <home folder> <dataset ID>
+//   killed_editor_child edits-and-dies|edits-and-saves|edits-and-waits|edits-and-asks <home folder> <dataset ID>
 #include "killed_editor.h"
 #include "support/child_steps.h"
 #include "support/editor_controls.h"
@@ -19,16 +23,19 @@
 #include "core/storage/dataset_store.h"
 #include "core/session/language_module.h"
 #include "core/session/platform.h"
+#include "core/session/termination_signals.h"
 #include "ui/pages/dataset_page.h"
 #include "ui/editor/edit_container.h"
 #include "ui/editor/open_editor.h"
 #include "ui/pages/regions_page.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -69,7 +76,8 @@ editContainer* openDataset(const QByteArray& home, int64_t id)
     return editor;
 }
 
-[[noreturn]] void editAndDie(editContainer* editor)
+// Unsaved edits in both databases: a region name in the game database, the dataset's name in the editor's.
+void editUnsaved(editContainer* editor)
 {
     const int64_t id = session().intSelectedDataset;
     editor->markChanged();
@@ -84,7 +92,32 @@ editContainer* openDataset(const QByteArray& home, int64_t id)
     const QString name
         = valueOn(*session().editorDB, killed_editor::datasetNameQuery, { QVariant::fromValue(id) }).toString();
     require(name == "Unsaved Name", "the editor database holds the dataset name " + name);
+}
+
+[[noreturn]] void editAndDie(editContainer* editor)
+{
+    editUnsaved(editor);
     _exit(killed_editor::reachedTheEnd);
+}
+
+// Runs the event loop until a termination signal ends it, and returns its status.
+int editAndWait(editContainer* editor, bool asking)
+{
+    editUnsaved(editor);
+    // From here on every box shows and waits for the user, as in the program.
+    ui::answers().turnOff();
+    if (asking)
+        QTimer::singleShot(0, controls(editor).cmdExit(), &QPushButton::click);
+    QTimer waitingYet;
+    QObject::connect(&waitingYet, &QTimer::timeout, [&] {
+        if (asking && !QApplication::activeModalWidget())
+            return;
+        waitingYet.stop();
+        std::printf("%s\n", killed_editor::waiting);
+        std::fflush(stdout);
+    });
+    waitingYet.start(10);
+    return QApplication::exec();
 }
 
 [[noreturn]] void editAndSaveUntilKilled(editContainer* editor)
@@ -113,10 +146,13 @@ int main(int argc, char** argv)
 {
     // Its runtime folder is the parent's (XDG_RUNTIME_DIR), gone with the parent: a killed child leaves none.
     App app(argc, argv);
-    const bool dies = argc == 4 && std::strcmp(argv[1], killed_editor::editsAndDies) == 0;
-    if (argc != 4 || (!dies && std::strcmp(argv[1], killed_editor::editsAndSaves) != 0)) {
-        std::fprintf(stderr, "usage: killed_editor_child %s|%s <home folder> <dataset ID>\n",
-            killed_editor::editsAndDies, killed_editor::editsAndSaves);
+    platform::quitOnTerminationSignals();
+    const auto mode = [&](const char* name) { return argc == 4 && std::strcmp(argv[1], name) == 0; };
+    if (!mode(killed_editor::editsAndDies) && !mode(killed_editor::editsAndSaves)
+        && !mode(killed_editor::editsAndWaits) && !mode(killed_editor::editsAndAsks)) {
+        std::fprintf(stderr, "usage: killed_editor_child %s|%s|%s|%s <home folder> <dataset ID>\n",
+            killed_editor::editsAndDies, killed_editor::editsAndSaves, killed_editor::editsAndWaits,
+            killed_editor::editsAndAsks);
         return 2;
     }
     platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR));
@@ -124,8 +160,10 @@ int main(int argc, char** argv)
     ui::answers().turnOn([](const QString& problem) { seamProblems << problem; });
     try {
         editContainer* editor = openDataset(argv[2], QByteArray(argv[3]).toLongLong());
-        if (dies)
+        if (mode(killed_editor::editsAndDies))
             editAndDie(editor);
+        if (mode(killed_editor::editsAndWaits) || mode(killed_editor::editsAndAsks))
+            return editAndWait(editor, mode(killed_editor::editsAndAsks));
         editAndSaveUntilKilled(editor);
     } catch (const std::exception& error) {
         // The parent shows this with the status.

@@ -1,12 +1,14 @@
-// A helper program of the upload's tests, started by UploadWhenTheProgramQuits.TakesItsTemporaryFileAwayBeforeTheEnd:
-// it starts an upload to the SFTP peer it is given and, once the peer takes it in, says so and ends the
-// program with the upload under way and never ended, as a program does that quits with the publishing
-// dialog still open.
+// A helper program of the upload's tests, started by UploadWhenTheProgramQuits: it starts an upload to
+// the SFTP peer it is given and, once the peer takes it in, says so and ends the program with the upload
+// under way and never ended, as a program does that quits with the publishing dialog still open. With
+// "on-signal" it takes the termination signals as the program does and runs its event loop until one
+// ends it.
 //
-//   upload_quit_child <peer folder> <peer port> <file name>
+//   upload_quit_child <peer folder> <peer port> <file name> [on-signal]
 #include "upload_setup.h"
 
 #include "core/publishing/publish_upload.h"
+#include "core/session/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -27,10 +30,13 @@ publishing::uploadCURL* quittingUpload = nullptr;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: upload_quit_child <peer folder> <peer port> <file name>\n");
+    const bool onSignal = argc == 5 && std::strcmp(argv[4], "on-signal") == 0;
+    if (argc != 4 && !onSignal) {
+        std::fprintf(stderr, "usage: upload_quit_child <peer folder> <peer port> <file name> [on-signal]\n");
         return 2;
     }
+    if (onSignal)
+        platform::quitOnTerminationSignals();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int port = QByteArray(argv[2]).toInt();
     std::atexit([] { delete quittingUpload; });
@@ -49,6 +55,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "upload_quit_child: the peer did not take the upload in\n");
         return 1;
     }
-    std::puts("quitting with the upload under way");
-    return 0;
+    if (!onSignal) {
+        std::puts("quitting with the upload under way");
+        return 0;
+    }
+    std::puts("waiting for a signal with the upload under way");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
 }

@@ -5,9 +5,10 @@
 // anything but a file under the upload's names stops it before it writes; a wrong password or an unknown
 // or changed host key stops the transfer with its cause; silent, stalling and trickling servers end at
 // their time-outs while the event loop keeps turning; an abort ends the upload at once and its clean-up
-// goes on beside, as it does when the program quits.
+// goes on beside, as it does when the program quits (on a termination signal too).
 #include "peer_process.h"
 #include "upload_setup.h"
+#include "support/cases.h"
 
 #include "core/publishing/publish_upload.h"
 
@@ -19,7 +20,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 using publishing::UploadOutcome;
 using testing_support::LoopGapMeter;
@@ -578,23 +582,81 @@ TEST_P(SlowUpload, AbortEndsItAtOnceAndReportsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SlowUpload, ::testing::ValuesIn(slowServers), slowName);
 
-// The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
-// temporary file away, and ends.
-TEST(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
+// How the program comes to its end with the upload under way: returning from main as Exit Editor makes it
+// return, or a termination signal sent to it once it waits in its event loop.
+struct Quitting {
+    const char* name;
+    // Sent in this order; none: the program returns from main.
+    std::vector<int> sent;
+    // Started as nohup starts a program: with SIGHUP ignored.
+    bool hangupIgnored = false;
+};
+
+void PrintTo(const Quitting& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+const Quitting quittings[] = {
+    { "returning from main", {} },
+    { "SIGTERM", { SIGTERM } },
+    { "SIGHUP", { SIGHUP } },
+    { "SIGINT", { SIGINT } },
+    // A session's stop sends both at once.
+    { "SIGTERM and SIGHUP", { SIGTERM, SIGHUP } },
+    { "SIGHUP ignored, then SIGTERM", { SIGHUP, SIGTERM }, true },
+};
+
+class UploadWhenTheProgramQuits : public ::testing::TestWithParam<Quitting> { };
+
+// The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
+// temporary file away, and ends, with the status a shell shows for the signal that ended it.
+TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
+{
+    const Quitting& c = GetParam();
     PeerProcess peer("sftp_peer.py", account + QStringList { "--trickle", "0.2" });
     placeFile(peer, publishName, earlier);
     // A program that quits with its upload under way and never ended, once the peer takes it in.
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(QUILLORY_UPLOAD_QUIT_CHILD), { peer.folder(), QString::number(peer.port()), publishName });
+    // The signals as a desktop session leaves them to the programs it starts, whatever this test got.
+    const bool hangupIgnored = c.hangupIgnored;
+    child.setChildProcessModifier([hangupIgnored] {
+        for (const int number : { SIGTERM, SIGHUP, SIGINT })
+            ::signal(number, number == SIGHUP && hangupIgnored ? SIG_IGN : SIG_DFL);
+    });
+    QStringList arguments { peer.folder(), QString::number(peer.port()), publishName };
+    if (!c.sent.empty())
+        arguments << "on-signal";
+    child.start(QStringLiteral(QUILLORY_UPLOAD_QUIT_CHILD), arguments);
+    QByteArray output;
+    std::vector<int> statuses { 0 };
+    if (!c.sent.empty()) {
+        // Sent once the child waits in its event loop, the upload under way.
+        while (!output.contains("waiting for a signal") && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(1000);
+            output += child.readAll();
+        }
+        ASSERT_TRUE(output.contains("waiting for a signal with the upload under way")) << output.toStdString();
+        statuses.clear();
+        for (const int number : c.sent) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), number), 0);
+            if (number != SIGHUP || !c.hangupIgnored)
+                statuses.push_back(128 + number);
+        }
+    }
     ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("quitting with the upload under way")) << output.toStdString();
-    EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
-    EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), earlier);
+    output += child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_THAT(statuses, ::testing::Contains(child.exitCode())) << output.toStdString();
+    if (c.sent.empty()) {
+        EXPECT_TRUE(output.contains("quitting with the upload under way")) << output.toStdString();
+    }
+    EXPECT_EQ(uploadFolder(peer).join(", ").toStdString(), publishName);
+    EXPECT_TRUE(peer.readFile(QString("root/upload/") + publishName) == earlier) << "the earlier file changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, UploadWhenTheProgramQuits, ::testing::ValuesIn(quittings), testing_support::CaseNames());
 
 TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 {

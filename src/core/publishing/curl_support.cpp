@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <csignal>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -20,8 +22,9 @@ namespace publishing {
 namespace {
 
 // The jobs' threads still running. At the program's end each job still running is let go, as a closed
-// window lets its own go, and gets what it may still take (a clean-up on the server, bounded) to finish
-// before the TLS library is torn down under it; with none running the end does not wait.
+// window lets its own go, and gets what it may still take (a clean-up on the server, bounded) to finish;
+// with none running the end does not wait. A thread that outlasts that wait runs on while the process
+// ends, so the list is never destroyed.
 class RunningThreads {
 public:
     void add(TransferJob* job)
@@ -37,7 +40,7 @@ public:
         if (jobs.empty())
             none.notify_all();
     }
-    ~RunningThreads()
+    void letGoAndWait()
     {
         std::unique_lock<std::mutex> guard(lock);
         std::chrono::milliseconds longest { 0 };
@@ -45,7 +48,9 @@ public:
             job->letGo();
             longest = std::max(longest, job->lingerBound());
         }
-        none.wait_for(guard, longest, [this] { return jobs.empty(); });
+        // Jobs that ask for no time are not waited for at all.
+        if (longest > std::chrono::milliseconds(0))
+            none.wait_for(guard, longest, [this] { return jobs.empty(); });
     }
 
 private:
@@ -56,10 +61,14 @@ private:
 
 RunningThreads& runningThreads()
 {
-    // Made after libcurl's set-up, so that it goes before the TLS library's own clean-up at exit.
-    ensureCurlInitialised();
-    static RunningThreads threads;
-    return threads;
+    static RunningThreads* const threads = [] {
+        ensureCurlInitialised();
+        auto* made = new RunningThreads;
+        // The end's wait runs at exit, before what was made ahead of the first job is torn down.
+        std::atexit([] { runningThreads().letGoAndWait(); });
+        return made;
+    }();
+    return *threads;
 }
 
 } // namespace
@@ -67,6 +76,9 @@ RunningThreads& runningThreads()
 void ensureCurlInitialised()
 {
     static const bool done = [] {
+        // The TLS library keeps its state to the process's end instead of freeing it at exit: a job's
+        // thread that outlasts the end's wait may still be using it.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         return true;
     }();
