@@ -153,14 +153,16 @@ bool isWritableFolder(const QString& folder)
     return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool leadsOutOfFolder(const QString& name)
+{
+    // Without a separator a name cannot leave its folder, so ".." inside a name is harmless.
+    return name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\'));
+}
+
 bool isPlainFileName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    // Without a separator a name cannot leave its folder, so ".." inside a name is harmless.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return false;
-    return !hasControlCharacters(name);
+    return !name.isEmpty() && !leadsOutOfFolder(name) && !hasControlCharacters(name);
 }
 
 bool hasControlCharacters(const QString& text)

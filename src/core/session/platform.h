@@ -48,7 +48,10 @@ QString columnText(SQLite::Statement& statement, int column);
 // the one the files are written as).
 bool isWritableFolder(const QString& folder);
 
-// True when a name is a plain file name: no folder part, not "." or "..", no control characters.
+// True when a name leads out of the folder it is looked up in: a folder part, "." or "..".
+bool leadsOutOfFolder(const QString& name);
+
+// True when a name is a plain file name: not empty, not leading out of its folder, no control characters.
 bool isPlainFileName(const QString& name);
 
 // True when a text contains a C0 control character or DEL.

@@ -122,13 +122,6 @@ bool hasDatasetFileForm(const QString& name)
     return form.match(name).hasMatch();
 }
 
-// A stored name that leads out of the editor folder.
-bool namesAnotherFolder(const QString& name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
-        || name == QLatin1String("..");
-}
-
 // A file name read from tblDatasets as the user is shown it: in quotes, with every character that would
 // not show as itself (a line break, a tab, a direction mark) written as its code.
 QString shownStoredName(const QString& name)
@@ -678,8 +671,8 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
     // The game database lies in the editor folder under the name the editor gave it; a stored path would
     // lead elsewhere, and any other name is not a dataset's file.
     if (!hasDatasetFileForm(*fileName))
-        throw UserError(fillIn(namesAnotherFolder(*fileName) ? localText_DatasetOutsideFolder()
-                                                             : localText_DatasetNotADatasetFile(),
+        throw UserError(fillIn(platform::leadsOutOfFolder(*fileName) ? localText_DatasetOutsideFolder()
+                                                                     : localText_DatasetNotADatasetFile(),
             { { "_FILE_", shownStoredName(*fileName) } }));
     const QString path = QDir(startup::editorFolder()).filePath(*fileName);
     const EntryKind kind = entryKind(path);

@@ -212,8 +212,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
     if (watched != control) {
         // The viewport of a text area: only a click, which may be the user coming back into the area.
         if (event->type() == QEvent::MouseButtonPress) {
-            notePress(static_cast<QMouseEvent*>(event));
-            runGuarded([&] { clickAfterComingBack(static_cast<QMouseEvent*>(event)); });
+            runGuarded([&] { pressed(static_cast<QMouseEvent*>(event)); });
         } else if (event->type() == QEvent::MouseButtonRelease) {
             noteRelease(static_cast<QMouseEvent*>(event));
         }
@@ -231,8 +230,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
                 onExit();
             break;
         case QEvent::MouseButtonPress:
-            notePress(static_cast<QMouseEvent*>(event));
-            clickAfterComingBack(static_cast<QMouseEvent*>(event));
+            pressed(static_cast<QMouseEvent*>(event));
             if (onMouseDown) {
                 const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
                 consumed = onMouseDown(p.x(), p.y());
@@ -283,14 +281,6 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         }
     });
     return consumed || QObject::eventFilter(watched, event);
-}
-
-void ControlEvents::notePress(const QMouseEvent* press)
-{
-    if (press->button() != Qt::LeftButton)
-        return;
-    pressedWhileAway = !static_cast<QWidget*>(parent())->window()->isActiveWindow();
-    releasedWhileAway = false;
 }
 
 void ControlEvents::noteRelease(const QMouseEvent* release)
@@ -376,9 +366,13 @@ void ControlEvents::watchWindow(bool on)
             [this] { runGuarded([this] { windowBack(); }); });
 }
 
-void ControlEvents::clickAfterComingBack(const QMouseEvent* press)
+void ControlEvents::pressed(const QMouseEvent* press)
 {
-    if (!backWithWindow || press->button() != Qt::LeftButton)
+    if (press->button() != Qt::LeftButton)
+        return;
+    pressedWhileAway = !static_cast<QWidget*>(parent())->window()->isActiveWindow();
+    releasedWhileAway = false;
+    if (!backWithWindow)
         return;
     backWithWindow = false;
     // The click, not the window, brings the user into the control.

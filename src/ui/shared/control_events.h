@@ -76,9 +76,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A left click on the control before any key since its window came back runs GotFocus.
-    void clickAfterComingBack(const QMouseEvent* press);
-    void notePress(const QMouseEvent* press);
+    // A left click on the control: noted when its window is inactive; before any key since its window
+    // came back, it runs GotFocus.
+    void pressed(const QMouseEvent* press);
     void noteRelease(const QMouseEvent* release);
     void focusBackWithWindow();
     // A click into the inactive window, or its return: the control that held the focus when the window
