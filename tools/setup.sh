@@ -7,7 +7,7 @@ packages=(
   build-essential clang clang-format clang-tidy cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
-  libcurl4-openssl-dev libssl-dev rapidjson-dev ca-certificates
+  libcurl4-openssl-dev libssh2-1-dev libssl-dev rapidjson-dev ca-certificates
   libgtest-dev libgmock-dev
   python3 python3-aiosmtpd python3-asyncssh python3-cryptography openssl
   fonts-dejavu-core

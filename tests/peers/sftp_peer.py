@@ -2,14 +2,21 @@
 
 Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hosts (the host key),
 other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
-root/upload/ (the upload folder, seen by clients as /upload/), and operations.log, which lists each
-login and each open, rename and remove with the file names, one a line, as the peer takes them.
+root/upload/ (the upload folder, seen by clients as /upload/), operations.log, which lists each login
+and each open, rename, remove and folder listing ("opendir") with the file names, one a line, as the
+peer takes them, and looks.log, which lists each question about one name ("lstat NAME", "stat NAME").
+NAME options take a file name or a pattern of one (fnmatch: "*", "?"), matched against the whole name.
 --stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
 the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
 upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
+--hold-until FILE: one step of the first upload waits until FILE (in --folder) exists, while other
+uploads go on: by default its first write ("write" in held.log once it waits); with --hold-at placed,
+the answer to the first rename of a file whose name ends in ".part", done already ("placed").
 --disk-full-after BYTES: a write that would take a file past BYTES is refused as OpenSSH refuses a
 write to a full disk (a bare failure status), and the file system then reports no free block.
 --reset-after BYTES: such a write instead makes the server reset the connection (TCP RST).
+--end-sftp-after BYTES: such a write (the first one only) ends the SFTP session as a killed
+sftp-server does: its channel closes while the connection stays ("sftp ended" in held.log).
 --refuse-remove NAME: removing a file of that name is refused (permission denied).
 --refuse-rename NAME: renaming a file of that name is refused (permission denied); may be given more
 than once.
@@ -18,12 +25,14 @@ held.log). --drop-after-rename NAME: the first rename of a file of that name is 
 connection is closed before the answer ("dropped" in held.log).
 --refuse-login N: the Nth login (counted from 1) is refused as a wrong password would be; may be given
 more than once.
---drop-at-look: the first time the client looks at what a name holds (opens a file for reading, or lists
-a folder), the connection is closed before the answer ("look" in held.log).
+--drop-at-look: the first time the client asks what a name holds (lstat, stat, or opens a file for
+reading), the connection is closed before the answer ("look" in held.log).
 --read-only NAME: opening an existing file of that name for writing is refused (permission denied), as
 for a file the account cannot write; the folder stays writable, so the file can be removed.
---bare-listing: a folder's listing gives each entry's name alone, not the long form ("ls -l") that
-OpenSSH gives.
+--refuse-listing: listing a folder is refused (permission denied), as for a "drop box" folder the
+account may enter and write but not read.
+--hide-dot-files: a folder's listing leaves out names that start with "." (as ProFTPD's HideFiles
+does); asking about such a name, opening, renaming or removing it works as for any other.
 A plain rename never replaces an existing file, as with OpenSSH; the "posix-rename@openssh.com"
 extension does. --rename-replaces: a plain rename replaces an existing file (not a folder), as some
 servers do. A folder opened for reading opens, as with OpenSSH; reading it fails.
@@ -31,6 +40,7 @@ servers do. A folder opened for reading opens, as with OpenSSH; reading it fails
 import argparse
 import asyncio
 import errno
+import fnmatch
 import os
 import socket
 import struct
@@ -58,7 +68,11 @@ def main():
     parser.add_argument("--drop-at-look", action="store_true")
     parser.add_argument("--read-only", default=None)
     parser.add_argument("--rename-replaces", action="store_true")
-    parser.add_argument("--bare-listing", action="store_true")
+    parser.add_argument("--refuse-listing", action="store_true")
+    parser.add_argument("--hide-dot-files", action="store_true")
+    parser.add_argument("--hold-until", default=None)
+    parser.add_argument("--hold-at", choices=["write", "placed"], default="write")
+    parser.add_argument("--end-sftp-after", type=int, default=-1)
     args = parser.parse_args()
     logins = [0]
     once = set()
@@ -72,12 +86,30 @@ def main():
         with open(os.path.join(args.folder, "operations.log"), "a") as f:
             f.write(f"{operation} {names}".rstrip() + "\n")
 
+    def look(operation, path):
+        with open(os.path.join(args.folder, "looks.log"), "a") as f:
+            f.write(f"{operation} {os.path.basename(os.fsdecode(path))}\n")
+
+    def named(path, pattern):
+        """True when the file's name is `pattern` or matches it."""
+        return pattern is not None and fnmatch.fnmatchcase(os.path.basename(os.fsdecode(path)), pattern)
+
     def first_time(option, path, name):
         """True for the first call on a file named `name` for this option."""
-        if name is None or os.path.basename(os.fsdecode(path)) != name or option in once:
+        if not named(path, name) or option in once:
             return False
         once.add(option)
         return True
+
+    async def wait_for_gate(step):
+        """Holds the step, the first time, until the test creates the --hold-until file."""
+        if args.hold_until is None or "gate" in once:
+            return
+        once.add("gate")
+        note(step)
+        gate = os.path.join(args.folder, args.hold_until)
+        while not os.path.exists(gate):
+            await asyncio.sleep(0.02)
 
     root = os.path.join(args.folder, "root")
     os.makedirs(os.path.join(root, "upload"), exist_ok=True)
@@ -98,7 +130,7 @@ def main():
                 return False
             return username == args.user and password == args.password
 
-    written = set()  # files opened for writing: the uploads
+    written = []  # files opened for writing: the uploads
 
     class OpenedFolder:
         """A folder opened for reading, as OpenSSH's sftp-server opens one: reading it fails."""
@@ -139,12 +171,11 @@ def main():
                 await self.drop_if_looked_at()
                 if os.path.isdir(local):
                     return OpenedFolder(local)
-            elif args.read_only is not None and os.path.basename(os.fsdecode(local)) == args.read_only \
-                    and os.path.exists(local):
+            elif named(local, args.read_only) and os.path.exists(local):
                 raise asyncssh.SFTPPermissionDenied("Permission denied")
             file_obj = super().open(path, pflags, attrs)
             if pflags & asyncssh.FXF_WRITE:
-                written.add(file_obj)
+                written.append(file_obj)
             return file_obj
 
         async def write(self, file_obj, offset, data):
@@ -159,20 +190,37 @@ def main():
                     socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 connection.abort()
                 await asyncio.Event().wait()
+            if args.end_sftp_after >= 0 and offset + len(data) > args.end_sftp_after and "end" not in once:
+                once.add("end")
+                note("sftp ended")
+                # sshd, when its sftp-server dies, reports the exit and closes the channel.
+                self.channel.exit_with_signal("KILL")
+                await asyncio.Event().wait()
+            if args.hold_at == "write" and written and file_obj is written[0]:
+                await wait_for_gate("write")
             if args.trickle:
                 note("write")
                 await asyncio.sleep(args.trickle)
             return super().write(file_obj, offset, data)
 
         async def listdir(self, path):
-            await self.drop_if_looked_at()
-            return super().listdir(path)
+            record("opendir", path)
+            if args.refuse_listing:
+                raise asyncssh.SFTPPermissionDenied("Permission denied")
+            names = super().listdir(path)
+            if args.hide_dot_files:
+                names = [n for n in names if not os.fsdecode(n).startswith(".")]
+            return names
 
-        def format_longname(self, name):
-            if args.bare_listing:
-                name.longname = name.filename
-                return None
-            return super().format_longname(name)
+        async def lstat(self, path):
+            look("lstat", path)
+            await self.drop_if_looked_at()
+            return super().lstat(path)
+
+        async def stat(self, path):
+            look("stat", path)
+            await self.drop_if_looked_at()
+            return super().stat(path)
 
         def statvfs(self, path):
             if args.disk_full_after >= 0:
@@ -182,7 +230,7 @@ def main():
 
         async def rename(self, oldpath, newpath):
             record("rename", oldpath, newpath)
-            if os.path.basename(os.fsdecode(oldpath)) in args.refuse_rename:
+            if any(named(oldpath, pattern) for pattern in args.refuse_rename):
                 raise asyncssh.SFTPPermissionDenied("Permission denied")
             if first_time("hold", oldpath, args.hold_rename):
                 note("rename")
@@ -198,6 +246,8 @@ def main():
                 if os.path.lexists(self.map_path(newpath)):
                     raise asyncssh.SFTPFailure("Failure")
                 result = super().rename(oldpath, newpath)
+            if args.hold_at == "placed" and os.fsdecode(oldpath).endswith(".part"):
+                await wait_for_gate("placed")
             if first_time("drop", oldpath, args.drop_after_rename):
                 note("dropped")
                 self.channel.get_connection().abort()
@@ -206,7 +256,7 @@ def main():
 
         def remove(self, path):
             record("remove", path)
-            if args.refuse_remove is not None and os.path.basename(self.map_path(path)) == os.fsencode(args.refuse_remove):
+            if named(path, args.refuse_remove):
                 raise asyncssh.SFTPPermissionDenied("Permission denied")
             return super().remove(path)
 

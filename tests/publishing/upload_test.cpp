@@ -5,12 +5,17 @@
 // anything but a file under the upload's names stops it before it writes; a wrong password or an unknown
 // or changed host key stops the transfer with its cause; silent, stalling and trickling servers end at
 // their time-outs while the event loop keeps turning; an abort ends the upload at once and its clean-up
-// goes on beside, as it does when the program quits (on a termination signal too).
+// goes on beside, as it does when the program quits (on a termination signal too). What a name holds is
+// asked of that name alone: a folder the server does not let be listed, dot-files hidden from listings
+// and any number of other entries change nothing of what the upload sends; each upload's side names are
+// its own and recorded before they are made, and two uploads of one address overlapping leave a whole
+// file of one of them, with the other saying so.
 #include "peer_process.h"
 #include "upload_setup.h"
 #include "support/cases.h"
 
 #include "core/publishing/publish_upload.h"
+#include "core/publishing/side_names.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,9 +23,12 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 #include <csignal>
+#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -41,17 +49,44 @@ struct Outcome {
 };
 
 // testing_support::configureUploadOf, failing the test when the data file cannot be written.
-void configureWithData(
-    publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName, const std::string& data)
+void configureWithData(publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName,
+    const std::string& data)
 {
-    ASSERT_TRUE(testing_support::configureUploadOf(upload, settings, fileName, data)) << "the data file cannot be written";
+    ASSERT_TRUE(testing_support::configureUploadOf(upload, settings, fileName, data))
+        << "the data file cannot be written";
 }
 
-// Runs one upload to its end on the event loop.
-Outcome runUpload(const publishing::Settings& settings, const QString& fileName, const std::string& data)
+// An editor database's table of side names in a file of its own, as the editor keeps it.
+class RecordedNames {
+public:
+    RecordedNames()
+        : db(dir.filePath("editor_database.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        , store(std::make_shared<publishing::SideNameStore>(db))
+    {
+        publishing::createSideNamesTable(db);
+    }
+    // The names recorded for the file in the upload folder of the peer on `port`.
+    QStringList names(int port, const QString& fileName)
+    {
+        QStringList found;
+        for (const publishing::SideName& name : store->recorded(QString("127.0.0.1:%1/upload/").arg(port), fileName))
+            found.append(name.name);
+        return found;
+    }
+
+    QTemporaryDir dir;
+    SQLite::Database db;
+    std::shared_ptr<publishing::SideNameStore> store;
+};
+
+// Runs one upload to its end on the event loop, keeping its names in `store` when one is given.
+Outcome runUpload(const publishing::Settings& settings, const QString& fileName, const std::string& data,
+    const std::shared_ptr<publishing::SideNameStore>& store = nullptr)
 {
     publishing::uploadCURL upload;
     configureWithData(upload, settings, fileName, data);
+    if (store)
+        upload.keepSideNamesIn(store);
     Outcome outcome;
     QObject::connect(&upload, &publishing::uploadCURL::finished,
         [&](int result, const QString& cause, UploadOutcome left) {
@@ -149,8 +184,9 @@ TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
     ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").result, 0);
     ASSERT_EQ(runUpload(settings, "sv_dataset_\"jo x\"@example.org.json", "{}").result, 0);
     // Nothing but the files themselves is left: no temporary file of the uploads.
-    EXPECT_EQ(uploadFolder(peer), QStringList({ "dataset%41.json", "sv_dataset_\"jo x\"@example.org.json",
-                            "sv_dataset_a b+c@example.org.json" }));
+    EXPECT_EQ(uploadFolder(peer),
+        QStringList(
+            { "dataset%41.json", "sv_dataset_\"jo x\"@example.org.json", "sv_dataset_a b+c@example.org.json" }));
 }
 
 // How an upload breaks off with the earlier file back in place: the peer's arguments, whether an earlier
@@ -173,44 +209,71 @@ void PrintTo(const Broken& c, std::ostream* out)
 }
 
 const char* const publishName = "sv_dataset_jo@example.org.json";
+// The names of one upload's own temporary file and of the earlier file moved aside, as the peer's options
+// take them; and the fixed names of earlier versions.
+const char* const temporaryFiles = ".sv_dataset_jo@example.org.json.*.part";
+const char* const asideFiles = ".sv_dataset_jo@example.org.json.*.previous";
 const char* const temporaryFile = ".sv_dataset_jo@example.org.json.part";
 const char* const asideFile = ".sv_dataset_jo@example.org.json.previous";
 // What an earlier upload left under the file's name, and what one before it left.
 const QByteArray earlier = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
 const QByteArray older = R"({"tblPlayers":[{"ID":1,"firstName":"Older"}]})";
 
+// What one of the upload folder's names is to the upload of publishName.
+enum class Role { File, Temporary, Aside, Other };
+Role roleOf(const QString& name)
+{
+    static const QRegularExpression temporary(R"(^\.sv_dataset_jo@example\.org\.json\.[0-9a-f]{16}\.part$)");
+    static const QRegularExpression aside(R"(^\.sv_dataset_jo@example\.org\.json\.[0-9a-f]{16}\.previous$)");
+    return name == publishName             ? Role::File
+        : temporary.match(name).hasMatch() ? Role::Temporary
+        : aside.match(name).hasMatch()     ? Role::Aside
+                                           : Role::Other;
+}
+
+// The upload folder's names of one role.
+QStringList named(const QStringList& names, Role role)
+{
+    QStringList found;
+    for (const QString& name : names)
+        if (roleOf(name) == role)
+            found.append(name);
+    return found;
+}
+
 // The peer's operation of each kind on the upload's names, as operations.log shows it.
-QString renamed(const char* from, const char* to)
+QString renamed(const QString& from, const QString& to)
 {
     return QString("rename ") + from + " " + to;
 }
-QString removed(const char* name)
+QString removed(const QString& name)
 {
     return QString("remove ") + name;
-}
-QString opened(const char* name)
-{
-    return QString("open ") + name;
 }
 
 const Broken brokenUploads[] = {
     { "disk full over an earlier file", { "--disk-full-after", "65536" }, true, "The server's disk is full" },
     { "disk full for a new file", { "--disk-full-after", "65536" }, false, "The server's disk is full" },
     { "connection reset", { "--reset-after", "65536" }, true, "The connection to the server was reset" },
+    // The server's SFTP process ends mid-write while the connection stays: said at once, not at a time-out.
+    { "SFTP process gone mid-write", { "--end-sftp-after", "65536" }, true, "The server closed the connection" },
     // The earlier file stays, so the whole new one cannot take its name.
     { "earlier file cannot be moved aside", { "--refuse-rename", publishName }, true,
         "The server did not let the earlier file make way for the new one", nullptr, true },
-    { "uploaded file cannot take its name", { "--refuse-rename", temporaryFile }, true,
+    { "uploaded file cannot take its name", { "--refuse-rename", temporaryFiles }, true,
         "The server did not let the uploaded file take its name", nullptr, true },
     // Cut with the earlier file moved aside: a new connection puts it back.
     { "cut after the move aside", { "--drop-after-rename", publishName }, true, "The server closed the connection" },
-    { "whole-upload time-out while the new file takes its name", { "--hold-rename", temporaryFile }, true,
+    { "whole-upload time-out while the new file takes its name", { "--hold-rename", temporaryFiles }, true,
         "The server did not answer in time", [](publishing::Settings& s) { s.sftpTimeoutSeconds = 2; } },
     // A look that gets no answer says nothing of what is there: nothing is written.
-    { "cut while the folder is looked at", { "--drop-at-look" }, true, "The server closed the connection" },
-    // The older copy goes, and is never put over the earlier file.
+    { "cut while a name is looked at", { "--drop-at-look" }, true, "The server closed the connection" },
+    // An older copy an earlier version left aside goes, and is never put over the earlier file.
     { "disk full with an older copy aside", { "--disk-full-after", "65536" }, true, "The server's disk is full",
         nullptr, false, true },
+    // A folder the account may write but not list, on a server that hides dot-files from listings.
+    { "disk full in a folder that may not be listed",
+        { "--disk-full-after", "65536", "--refuse-listing", "--hide-dot-files" }, true, "The server's disk is full" },
 };
 
 class BrokenUpload : public ::testing::TestWithParam<std::tuple<Broken, Rename>> { };
@@ -252,11 +315,12 @@ struct Unsettled {
     QStringList arguments;
     bool earlierFile;
     UploadOutcome left;
-    // Each file left, with whether it holds the new file (else the earlier one).
-    QList<QPair<QString, bool>> files;
+    // Each file left, by its role, with whether it holds the new file (else the earlier one).
+    QList<QPair<Role, bool>> files;
     bool nextUploadSettles;
-    // What the next upload does first once logged in: it settles what was left, or has nothing to settle.
-    QString nextFirstStep = QString();
+    // What the next upload does first once logged in: it settles what was left (named by its role), or
+    // has nothing to settle and opens its own temporary file.
+    enum class First { None, PutBack, DropAside, Opens } nextFirstStep = First::None;
 };
 
 void PrintTo(const Unsettled& c, std::ostream* out)
@@ -267,25 +331,31 @@ void PrintTo(const Unsettled& c, std::ostream* out)
 const Unsettled unsettledUploads[] = {
     // The server moved the earlier file aside and cut the connection; it refuses the clean-up's login.
     { "cut after the move aside and clean-up refused", { "--drop-after-rename", publishName, "--refuse-login", "2" },
-        true, UploadOutcome::EarlierMaybeAside, { { temporaryFile, true }, { asideFile, false } }, true,
-        renamed(asideFile, publishName) },
-    // The new file took its name and the answer was lost: the clean-up finds the temporary file gone, and
-    // drops the earlier file rather than put it back over the new one.
-    { "answer to the place lost", { "--drop-after-rename", temporaryFile }, true, UploadOutcome::NewFileNotRegistered,
-        { { publishName, true } }, true, opened(temporaryFile) },
-    { "answer to the first publication's place lost", { "--drop-after-rename", temporaryFile }, false,
-        UploadOutcome::NewFileNotRegistered, { { publishName, true } }, true, opened(temporaryFile) },
+        true, UploadOutcome::EarlierMaybeAside, { { Role::Temporary, true }, { Role::Aside, false } }, true,
+        Unsettled::First::PutBack },
+    // The same where the folder may not be listed and dot-files are hidden from listings: the names
+    // recorded before they were made lead the next upload to them.
+    { "cut after the move aside and clean-up refused where dot-files are hidden",
+        { "--drop-after-rename", publishName, "--refuse-login", "2", "--hide-dot-files", "--refuse-listing" }, true,
+        UploadOutcome::EarlierMaybeAside, { { Role::Temporary, true }, { Role::Aside, false } }, true,
+        Unsettled::First::PutBack },
+    // The new file took its name and the answer was lost: the clean-up finds this upload's file under the
+    // name, and drops the earlier file rather than put it back over the new one.
+    { "answer to the place lost", { "--drop-after-rename", temporaryFiles }, true, UploadOutcome::NewFileNotRegistered,
+        { { Role::File, true } }, true, Unsettled::First::Opens },
+    { "answer to the first publication's place lost", { "--drop-after-rename", temporaryFiles }, false,
+        UploadOutcome::NewFileNotRegistered, { { Role::File, true } }, true, Unsettled::First::Opens },
     // Nothing could be checked: the new file may hold the name, and nothing is put back over it.
-    { "answer to the place lost and clean-up refused", { "--drop-after-rename", temporaryFile, "--refuse-login", "2" },
-        true, UploadOutcome::NewFileMaybePlaced, { { publishName, true }, { asideFile, false } }, true,
-        removed(asideFile) },
+    { "answer to the place lost and clean-up refused", { "--drop-after-rename", temporaryFiles, "--refuse-login", "2" },
+        true, UploadOutcome::NewFileMaybePlaced, { { Role::File, true }, { Role::Aside, false } }, true,
+        Unsettled::First::DropAside },
     // The clean-up finds the new file in place, and the server refuses to let the earlier one go.
     { "answer to the place lost and the earlier file not dropped",
-        { "--drop-after-rename", temporaryFile, "--refuse-remove", asideFile }, true,
-        UploadOutcome::NewFileNotRegistered, { { publishName, true }, { asideFile, false } }, false },
+        { "--drop-after-rename", temporaryFiles, "--refuse-remove", asideFiles }, true,
+        UploadOutcome::NewFileNotRegistered, { { Role::File, true }, { Role::Aside, false } }, false },
     // The server refuses the new file its name, and the earlier one its way back.
-    { "earlier file cannot be put back", { "--refuse-rename", temporaryFile, "--refuse-rename", asideFile }, true,
-        UploadOutcome::EarlierAside, { { asideFile, false } }, false },
+    { "earlier file cannot be put back", { "--refuse-rename", temporaryFiles, "--refuse-rename", asideFiles }, true,
+        UploadOutcome::EarlierAside, { { Role::Aside, false } }, false },
 };
 
 class UnsettledUpload : public ::testing::TestWithParam<std::tuple<Unsettled, Rename>> { };
@@ -294,34 +364,64 @@ TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
 {
     const auto& [c, mode] = GetParam();
     PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
+    RecordedNames records;
     const std::string data(256 * 1024, 'n');
     if (c.earlierFile)
         placeFile(peer, publishName, earlier);
-    const Outcome outcome = runUpload(peerSettings(peer), publishName, data);
+    const Outcome outcome = runUpload(peerSettings(peer), publishName, data, records.store);
     EXPECT_NE(outcome.result, 0);
     EXPECT_EQ(outcome.left, c.left);
-    QStringList names;
-    for (const auto& [name, isNew] : c.files) {
-        names.append(name);
-        EXPECT_TRUE(peer.readFile("root/upload/" + name) == (isNew ? QByteArray::fromStdString(data) : earlier))
-            << name.toStdString() << " does not hold the " << (isNew ? "new" : "earlier") << " file";
+    const QStringList left = uploadFolder(peer);
+    QList<Role> roles;
+    for (const QString& name : left)
+        roles.append(roleOf(name));
+    QList<Role> expected;
+    for (const auto& [role, isNew] : c.files) {
+        expected.append(role);
+        const QStringList files = named(left, role);
+        ASSERT_EQ(files.size(), 1) << left.join(", ").toStdString();
+        EXPECT_TRUE(peer.readFile("root/upload/" + files[0]) == (isNew ? QByteArray::fromStdString(data) : earlier))
+            << files[0].toStdString() << " does not hold the " << (isNew ? "new" : "earlier") << " file";
     }
-    names.sort();
-    EXPECT_EQ(uploadFolder(peer), names) << uploadFolder(peer).join(", ").toStdString();
+    std::sort(roles.begin(), roles.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(roles, expected) << left.join(", ").toStdString();
+    // Every side name left is one the editor database holds.
+    for (const QString& name : left) {
+        if (roleOf(name) != Role::File) {
+            EXPECT_TRUE(records.names(peer.port(), publishName).contains(name)) << name.toStdString();
+        }
+    }
     if (!c.nextUploadSettles)
         return;
 
     const int before = operations(peer).size();
-    const Outcome next = runUpload(peerSettings(peer), publishName, "{}");
+    const Outcome next = runUpload(peerSettings(peer), publishName, "{}", records.store);
     EXPECT_EQ(next.result, 0) << next.cause.toStdString();
     EXPECT_EQ(next.left, UploadOutcome::Published);
     EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
     EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
+    // Settled, the names are no longer recorded.
+    EXPECT_EQ(records.names(peer.port(), publishName), QStringList());
     // Logged in, what the earlier upload left is settled first.
     const QStringList steps = operations(peer).mid(before);
     ASSERT_GE(steps.size(), 2);
     EXPECT_EQ(steps[0], "login");
-    EXPECT_EQ(steps[1], c.nextFirstStep);
+    const QStringList asides = named(left, Role::Aside);
+    switch (c.nextFirstStep) {
+    case Unsettled::First::PutBack:
+        EXPECT_EQ(steps[1], renamed(asides.value(0), publishName));
+        break;
+    case Unsettled::First::DropAside:
+        EXPECT_EQ(steps[1], removed(asides.value(0)));
+        break;
+    case Unsettled::First::Opens:
+        EXPECT_TRUE(steps[1].startsWith("open ") && roleOf(steps[1].mid(5)) == Role::Temporary)
+            << steps[1].toStdString();
+        break;
+    case Unsettled::First::None:
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload,
@@ -329,18 +429,23 @@ INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload,
     caseAndModeName<Unsettled>);
 
 // What a crash or a network that stayed cut left of an earlier upload of the file is settled by the next
-// one before anything else: the file moved aside comes back where the name is free, and is dropped where
-// a whole file holds it; a stale temporary file goes, even one the account cannot write. Another
-// dataset's upload under way is left alone.
+// one before anything else, under the names the editor database recorded and under the fixed names of
+// earlier versions: the file moved aside comes back where the name is free, and is dropped where a whole
+// file holds it; a stale temporary file goes, even one the account cannot write. Another dataset's upload
+// under way is left alone.
 TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
 {
     const QByteArray stale(300 * 1024, 's');
     const QString other = ".sv_dataset_other@example.org.json.part";
+    const QString recordedAside = ".sv_dataset_jo@example.org.json.0123456789abcdef.previous";
+    const QString recordedTemporary = ".sv_dataset_jo@example.org.json.fedcba9876543210.part";
+    using Kind = publishing::SideName::Kind;
     struct Case {
         const char* what;
         QList<QPair<QString, QByteArray>> left;
         QString firstStep;
         QStringList arguments = {};
+        std::vector<publishing::SideName> recorded = {};
     };
     const Case cases[] = {
         { "moved aside", { { asideFile, earlier } }, renamed(asideFile, publishName) },
@@ -351,6 +456,13 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
             renamed(asideFile, publishName) },
         { "temporary file the account cannot write", { { publishName, earlier }, { temporaryFile, stale } },
             removed(temporaryFile), { "--read-only", temporaryFile } },
+        // Found by the names recorded for them, in a folder that hides them and may not be listed.
+        { "recorded names, moved aside and temporary file",
+            { { recordedTemporary, stale }, { recordedAside, earlier } }, renamed(recordedAside, publishName),
+            { "--hide-dot-files", "--refuse-listing" },
+            { { recordedTemporary, Kind::Temporary }, { recordedAside, Kind::Aside } } },
+        { "recorded names, new file in place", { { publishName, "{\"new\":1}" }, { recordedAside, earlier } },
+            removed(recordedAside), { "--hide-dot-files", "--refuse-listing" }, { { recordedAside, Kind::Aside } } },
     };
     for (const Rename mode : renameModes) {
         for (const Case& c : cases) {
@@ -359,8 +471,11 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
             for (const auto& [name, content] : c.left)
                 placeFile(peer, name, content);
             placeFile(peer, other, "{");
-            const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
+            RecordedNames records;
+            records.store->record(QString("127.0.0.1:%1/upload/").arg(peer.port()), publishName, c.recorded);
+            const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}", records.store);
             EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+            EXPECT_EQ(records.names(peer.port(), publishName), QStringList());
             EXPECT_EQ(uploadFolder(peer), QStringList({ other, publishName }));
             EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
             EXPECT_EQ(peer.readFile("root/upload/" + other), "{");
@@ -373,8 +488,7 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
 
 // Only a regular file is one of the upload's own: a folder, a link or the like under the file's name, its
 // name aside or its temporary name stops the upload before it writes anything, and the cause names it;
-// so does an older copy aside that the server does not let go, and a listing that cannot tell a file
-// from anything else. What the folder holds stays as it was.
+// so does an older copy aside that the server does not let go. What the folder holds stays as it was.
 TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
 {
     enum class Kind { File, Folder, Link };
@@ -402,9 +516,6 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
         { "older copy aside the server keeps", { { publishName, Kind::File }, { asideFile, Kind::File } },
             UploadOutcome::NotPublished, "The server did not let an old copy of the earlier file be removed",
             { "--refuse-remove", asideFile } },
-        // A listing that does not tell a file from a folder cannot show that the name is free.
-        { "listing without the entries' types", { { publishName, Kind::File } }, UploadOutcome::NotPublished,
-            "The server's list of its upload folder could not be read", { "--bare-listing" } },
     };
     for (const Rename mode : renameModes) {
         for (const Case& c : cases) {
@@ -444,6 +555,178 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
         }
     }
 }
+
+// The operations and looks the peer took, with each upload's own random names written as their roles,
+// so that two runs compare.
+QStringList requestsOf(const PeerProcess& peer)
+{
+    QStringList lines = operations(peer)
+        + QString::fromUtf8(peer.readFile("looks.log")).split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression own(R"(\.sv_dataset_jo@example\.org\.json\.[0-9a-f]{16}\.(part|previous))");
+    for (QString& line : lines)
+        line.replace(own, "<own .\\1>");
+    return lines;
+}
+
+// What a name holds is asked of that name alone: a Publish into a folder the server does not let be
+// listed, that hides dot-files and holds fifty other entries (names ending in the file's name, a folder
+// and a link among them, and a stranger's side names) sends the very requests it sends into an empty
+// folder, and leaves every other entry as it was.
+TEST(UploadAmongOtherFiles, SendsTheSameRequestsAsIntoAnEmptyFolder)
+{
+    for (const Rename mode : renameModes) {
+        SCOPED_TRACE(modeName(mode));
+        const auto publishTwice = [&](PeerProcess& peer) {
+            // The first publication, then one over it.
+            EXPECT_EQ(runUpload(peerSettings(peer), publishName, "{\"first\":1}").left, UploadOutcome::Published);
+            const Outcome second = runUpload(peerSettings(peer), publishName, std::string(100 * 1024, 's'));
+            EXPECT_EQ(second.left, UploadOutcome::Published) << second.cause.toStdString();
+            EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), QByteArray(100 * 1024, 's'));
+        };
+        PeerProcess empty("sftp_peer.py", account + renameArguments(mode));
+        publishTwice(empty);
+        EXPECT_EQ(uploadFolder(empty), QStringList { publishName });
+
+        PeerProcess crowded("sftp_peer.py",
+            account + renameArguments(mode) + QStringList { "--refuse-listing", "--hide-dot-files" });
+        const QString folder = crowded.file("root/upload/");
+        QStringList others { QString("copy of ") + publishName, QString("x ") + asideFile,
+            QString("x ") + temporaryFile, QString(".") + publishName + ".1234.part" };
+        for (int i = 0; i < 46; ++i)
+            others.append(QString("sv_dataset_user%1@example.org.json").arg(i));
+        for (const QString& name : others)
+            placeFile(crowded, name, "other");
+        ASSERT_TRUE(QDir().mkpath(folder + "old " + publishName + "/inside"));
+        ASSERT_TRUE(QFile::link("sv_dataset_user0@example.org.json", folder + "y " + publishName));
+        publishTwice(crowded);
+
+        EXPECT_EQ(requestsOf(crowded), requestsOf(empty));
+        EXPECT_FALSE(operations(crowded).join('\n').contains("opendir"));
+        for (const QString& name : others)
+            EXPECT_EQ(crowded.readFile("root/upload/" + name), "other") << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + "old " + publishName + "/inside"));
+        EXPECT_TRUE(QFileInfo(folder + "y " + publishName).isSymLink());
+        EXPECT_EQ(uploadFolder(crowded).size(), others.size() + 2);
+    }
+}
+
+// An upload's names are in the editor database before the server makes them, and gone from it once the
+// upload has settled them.
+TEST(UploadSideNames, AreRecordedBeforeTheyAreMadeAndForgottenOnceSettled)
+{
+    PeerProcess peer("sftp_peer.py", account + QStringList { "--hold-until", "go" });
+    placeFile(peer, publishName, earlier);
+    RecordedNames records;
+    publishing::uploadCURL upload;
+    configureWithData(upload, peerSettings(peer), publishName, std::string(200 * 1024, 'r'));
+    upload.keepSideNamesIn(records.store);
+    bool done = false;
+    UploadOutcome left = UploadOutcome::NotPublished;
+    QObject::connect(&upload, &publishing::uploadCURL::finished, [&](int, const QString&, UploadOutcome outcome) {
+        done = true;
+        left = outcome;
+    });
+    upload.start();
+    ASSERT_TRUE(peer.waitForFile("held.log", "write"));
+    // The server holds the temporary file's first write: both names were recorded before.
+    const QStringList recorded = records.names(peer.port(), publishName);
+    EXPECT_EQ(recorded.size(), 2);
+    EXPECT_TRUE(recorded.contains(upload.asideName()));
+    const QStringList temporary = named(uploadFolder(peer), Role::Temporary);
+    ASSERT_EQ(temporary.size(), 1);
+    EXPECT_TRUE(recorded.contains(temporary[0]));
+    EXPECT_EQ(roleOf(upload.asideName()), Role::Aside);
+
+    QFile gate(peer.file("go"));
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    EXPECT_EQ(left, UploadOutcome::Published);
+    EXPECT_EQ(records.names(peer.port(), publishName), QStringList());
+    EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
+}
+
+// Two uploads of one address at once, as from two computers: the first is held by the server (while it
+// writes, or once its file took the name) until the second has published. The name never holds a part
+// of a file; the upload whose file does not hold the name after its rename says so and registers
+// nothing; nothing is left aside.
+struct Overlap {
+    const char* what;
+    QStringList arguments;
+    bool earlierFile;
+    // The first upload finds the second's file under the name, on a server whose rename refuses to
+    // replace a file, and on one whose rename replaces it.
+    bool findsTheOtherWhereRenameRefuses;
+    bool findsTheOtherWhereRenameReplaces;
+};
+
+void PrintTo(const Overlap& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const Overlap overlaps[] = {
+    // Its rename meets the second's file: refused, or replacing it.
+    { "first held while writing", { "--hold-until", "go" }, false, true, false },
+    // It moves the second's file aside as the earlier one, and its own takes the name.
+    { "first held while writing over an earlier file", { "--hold-until", "go" }, true, false, false },
+    // Its file took the name, and the second's replaced it before the first could look.
+    { "first held once placed", { "--hold-until", "go", "--hold-at", "placed" }, false, true, true },
+    { "first held once placed over an earlier file", { "--hold-until", "go", "--hold-at", "placed" }, true, true,
+        true },
+};
+
+class TwoUploadsOfOneAddress : public ::testing::TestWithParam<std::tuple<Overlap, Rename>> { };
+
+TEST_P(TwoUploadsOfOneAddress, LeaveAWholeFileOfOneAndTheOtherSaysSo)
+{
+    const auto& [c, mode] = GetParam();
+    PeerProcess peer("sftp_peer.py", account + c.arguments + renameArguments(mode));
+    if (c.earlierFile)
+        placeFile(peer, publishName, earlier);
+    const std::string firstData(300 * 1024, '1');
+    const std::string secondData(200 * 1024, '2');
+    publishing::uploadCURL first;
+    configureWithData(first, peerSettings(peer), publishName, firstData);
+    Outcome firstOutcome;
+    QObject::connect(&first, &publishing::uploadCURL::finished,
+        [&](int result, const QString& cause, UploadOutcome left) {
+            firstOutcome.done = true;
+            firstOutcome.result = result;
+            firstOutcome.cause = cause;
+            firstOutcome.left = left;
+        });
+    first.start();
+    ASSERT_TRUE(peer.waitForFile("held.log", c.arguments.contains("placed") ? "placed" : "write"));
+    // While the first is held, the name holds no part of a file.
+    const QByteArray underTheName = peer.readFile(QString("root/upload/") + publishName);
+    EXPECT_TRUE(
+        underTheName.isEmpty() || underTheName == earlier || underTheName == QByteArray::fromStdString(firstData));
+
+    const Outcome second = runUpload(peerSettings(peer), publishName, secondData);
+    EXPECT_EQ(second.left, UploadOutcome::Published) << second.cause.toStdString();
+    EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), QByteArray::fromStdString(secondData));
+    QFile gate(peer.file("go"));
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstOutcome.done; }, 30000));
+
+    const bool findsTheOther = mode == Rename::Refuses ? c.findsTheOtherWhereRenameRefuses
+                                                       : c.findsTheOtherWhereRenameReplaces;
+    if (findsTheOther) {
+        EXPECT_EQ(firstOutcome.left, UploadOutcome::AnotherUploadPlaced);
+        EXPECT_NE(firstOutcome.result, 0);
+        EXPECT_EQ(firstOutcome.cause, "another upload of this address placed its file");
+        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), QByteArray::fromStdString(secondData));
+    } else {
+        EXPECT_EQ(firstOutcome.left, UploadOutcome::Published) << firstOutcome.cause.toStdString();
+        EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), QByteArray::fromStdString(firstData));
+    }
+    EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TwoUploadsOfOneAddress,
+    ::testing::Combine(::testing::ValuesIn(overlaps), ::testing::ValuesIn(renameModes)), caseAndModeName<Overlap>);
 
 TEST_F(Upload, PinnedFingerprintIsEnough)
 {
@@ -656,7 +939,8 @@ TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
     EXPECT_TRUE(peer.readFile(QString("root/upload/") + publishName) == earlier) << "the earlier file changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, UploadWhenTheProgramQuits, ::testing::ValuesIn(quittings), testing_support::CaseNames());
+INSTANTIATE_TEST_SUITE_P(Endings, UploadWhenTheProgramQuits, ::testing::ValuesIn(quittings),
+    testing_support::CaseNames());
 
 TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 {
@@ -700,7 +984,8 @@ TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
         { "", "publish.example.org", 0, false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hasKey(c.lines, c.host, c.port), c.found) << c.lines.toStdString() << " for " << c.host << ":" << c.port;
+        EXPECT_EQ(hasKey(c.lines, c.host, c.port), c.found)
+            << c.lines.toStdString() << " for " << c.host << ":" << c.port;
     EXPECT_FALSE(publishing::knownHostsHasKey(dir.filePath("missing"), "publish.example.org", 0));
 }
 

@@ -68,33 +68,38 @@ bool codeMatches(SQLite::Database& editorDB, int64_t datasetID, const QString& t
     return QStringLiteral("%1").arg(stored, 4, 10, QLatin1Char('0')) == typed;
 }
 
-void recordPublished(appModule::Session& session, const QDateTime& moment)
+void writeEditorDurably(appModule::Session& session, const std::function<void(SQLite::Database&)>& write)
 {
     SQLite::Database& editorDB = session.openEditorDB();
     appModule::DatasetTransactions& transactions = session.openTransactions();
     try {
-        editorStore::editStep(editorDB, [&] {
-            SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
-            platform::bindText(update, 1, platform::sqlDateTime(moment));
-            update.bind(2, session.intSelectedDataset);
-            update.exec();
-        });
+        editorStore::editStep(editorDB, [&] { write(editorDB); });
         transactions.commitEditor();
     } catch (const std::exception& error) {
-        // Nothing of the moment may stay pending to be stored by a later Save while the page shows the
-        // earlier date, nor may a failed commit keep its lock, which shuts other programs out of the
-        // editor database. While Publish is offered the transaction holds no edit, only the
-        // verification code, which has served its purpose.
+        // Nothing of the write may stay pending to be stored by a later Save, nor may a failed commit
+        // keep its lock, which shuts other programs out of the editor database. While Publish is offered
+        // the transaction holds no edit, only the verification code, which has served its purpose.
         try {
             transactions.rollbackEditor();
         } catch (const std::exception&) {
-            // The error that stopped the record is the one to report.
+            // The error that stopped the write is the one to report.
         }
         transactions.beginWhereMissing();
         if (dynamic_cast<const editorStore::TransactionLost*>(&error))
             throw;
         throw NotRecorded(editorStore::failureReason(error, QStringLiteral("the editor database")).toStdString());
     }
+}
+
+void recordPublished(appModule::Session& session, const QDateTime& moment)
+{
+    // The stored moment stays the earlier one when this fails, as the page shows it.
+    writeEditorDurably(session, [&](SQLite::Database& editorDB) {
+        SQLite::Statement update(editorDB, "UPDATE tblDatasets SET datasetPublished = ? WHERE ID = ?;");
+        platform::bindText(update, 1, platform::sqlDateTime(moment));
+        update.bind(2, session.intSelectedDataset);
+        update.exec();
+    });
 }
 
 } // namespace publishing

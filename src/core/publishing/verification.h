@@ -7,6 +7,7 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -35,6 +36,12 @@ class NotRecorded : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Writes into the editor database's open transaction, commits it and begins a new one. When that fails
+// nothing of it is kept: the editor database's transaction is rolled back and begun anew, and no lock is
+// left behind. Throws editorStore::TransactionLost when SQLite had ended the transaction by itself, else
+// NotRecorded.
+void writeEditorDurably(appModule::Session& session, const std::function<void(SQLite::Database&)>& write);
 
 // Records a successful publication of the open dataset: stores the moment, commits the editor
 // database's open transaction and begins a new one. When that fails nothing of it is kept: the editor

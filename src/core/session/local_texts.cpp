@@ -233,6 +233,7 @@ LOCAL_TEXT(RegistrationUnknown,
 LOCAL_TEXT(RegistrationRefused,
     "The dataset was not published: its new file is on the server under its name, but the publishing server refused "
     "to register it: _ERRORMSG_. Please publish it again to register it.")
+LOCAL_TEXT(AnotherUploadPlaced, "another upload of this address placed its file")
 
 #undef LOCAL_TEXT
 

@@ -152,5 +152,6 @@ QString localText_DatasetNotPublished(const QString& languageCode = QString());
 QString localText_PleaseTryAgain(const QString& languageCode = QString());
 QString localText_RegistrationUnknown(const QString& languageCode = QString());
 QString localText_RegistrationRefused(const QString& languageCode = QString());
+QString localText_AnotherUploadPlaced(const QString& languageCode = QString());
 
 } // namespace languageModule

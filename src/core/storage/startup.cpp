@@ -7,6 +7,7 @@
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 #include "core/publishing/publish_file.h"
+#include "core/publishing/side_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,6 +182,8 @@ void openEditorDatabase(appModule::Session& session, const QString& editorFolder
             db->exec(createDatasetsTable);
         else
             checkDatasetsTable(*db, file);
+        // Where an upload notes the names it may leave on the server; earlier versions had none.
+        publishing::createSideNamesTable(*db);
         session.editorDB = std::move(db);
     } catch (const SQLite::Exception& error) {
         throw editorDatabaseFailure(error, file);

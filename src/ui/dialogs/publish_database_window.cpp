@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <SQLiteCpp/Exception.h>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using appModule::session;
@@ -73,7 +75,7 @@ void closePanel(QPointer<Panel>& panel)
 
 // What the message says of an upload that did not publish: the localised text whole and the cause, and
 // what the server holds under the file's name when that is not simply what was there before.
-QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, const QString& fileName)
+QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, const QString& asideName)
 {
     using publishing::UploadOutcome;
     if (outcome == UploadOutcome::NewFileNotRegistered)
@@ -86,6 +88,9 @@ QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, c
                               "and players may not be able to download it. Please publish it again: that sets right "
                               "what the server holds and registers the dataset")
             .arg(cause);
+    // The other upload's file holds the name whole; this one registers nothing.
+    if (outcome == UploadOutcome::AnotherUploadPlaced)
+        return cause;
     // Not ours to remove: nothing was written, and trying again changes nothing until it is gone.
     if (outcome == UploadOutcome::NameInTheWay)
         return cause
@@ -96,12 +101,12 @@ QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, c
         text += QStringLiteral(". The dataset's earlier file could not be put back under its name, so players cannot "
                                "download the dataset now: it is kept on the server as %1, and the next Publish of "
                                "this dataset puts it back before anything else")
-                    .arg(publishing::asideName(fileName));
+                    .arg(asideName);
     else if (outcome == UploadOutcome::EarlierMaybeAside)
         text += QStringLiteral(". The dataset's earlier file may now be kept on the server as %1 instead of under its "
                                "name, so that players may not be able to download the dataset; the next Publish of "
                                "this dataset puts it back before anything else")
-                    .arg(publishing::asideName(fileName));
+                    .arg(asideName);
     return text;
 }
 
@@ -548,6 +553,12 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
     try {
         upload = new publishing::uploadCURL(this);
         upload->configureFromFile(settings, dataset.strFileNameUpload, build->filePath());
+        // The names the upload may leave on the server are kept in the editor database, committed before
+        // the server makes them, so that the dataset's next Publish settles what a crash left.
+        upload->keepSideNamesIn(std::make_shared<publishing::SideNameStore>(session().openEditorDB(),
+            [](const std::function<void(SQLite::Database&)>& write) {
+                publishing::writeEditorDurably(session(), write);
+            }));
     } catch (const std::exception& error) {
         if (upload)
             upload->deleteLater();
@@ -556,10 +567,9 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
         failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
-    // The upload holds the file open: its name goes now, whatever happens to the upload.
-    dropBuild();
     connect(upload, &publishing::uploadCURL::finished, this,
-        ui::guarded([this, dataset, update](int, const QString& cause, publishing::UploadOutcome outcome) {
+        ui::guarded([this, dataset, update, aside = upload->asideName()](int, const QString& cause,
+                        publishing::UploadOutcome outcome) {
             if (upload) {
                 upload->deleteLater();
                 upload = nullptr;
@@ -569,13 +579,23 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
             // Only a file that took its name after a confirmed upload is registered: one whose
             // confirmation was lost is left to the user's next Publish.
             if (outcome != publishing::UploadOutcome::Published) {
-                failPublishing(uploadFailure(outcome, cause, dataset.strFileNameUpload));
+                failPublishing(uploadFailure(outcome, cause, aside));
                 return;
             }
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,
                 publishing::HttpConnection::Request::Change);
         }));
-    upload->start();
+    try {
+        upload->start();
+    } catch (const std::exception& error) {
+        upload->deleteLater();
+        upload = nullptr;
+        dropBuild();
+        failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        return;
+    }
+    // The upload holds the file open: its name goes now, whatever happens to the upload.
+    dropBuild();
 }
 
 void publishDatabaseWindow::createPublishFile()
