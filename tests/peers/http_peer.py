@@ -10,7 +10,8 @@ reply so, status line first, --X-interim sends an interim "102 Processing" answe
 --X-close closes the connection without a byte of reply once the request is recorded, --X-location
 adds a Location header (a redirect, with --X-status 302), and --X-raw TEXT sends TEXT as the whole reply
 instead of a status line, headers and body, and --X-hold keeps the connection open for a minute after
-the reply (a keep-alive reply without a length has no other end).
+the reply (a keep-alive reply without a length has no other end). --X-wait-for FILE holds the reply
+until FILE (in --folder) exists, so that a test acts while the request waits for its answer.
 """
 import argparse
 import json
@@ -37,6 +38,7 @@ def main():
         parser.add_argument(f"--{name}-location")
         parser.add_argument(f"--{name}-raw")
         parser.add_argument(f"--{name}-hold", action="store_true")
+        parser.add_argument(f"--{name}-wait-for")
     args = parser.parse_args()
     log = os.path.join(args.folder, "requests.jsonl")
     answered = os.path.join(args.folder, "answered.log")
@@ -63,6 +65,9 @@ def main():
                     return
                 interim = b"HTTP/1.1 102 Processing\r\n\r\n" if option("interim") else b""
                 location, raw, hold = option("location"), option("raw"), option("hold")
+                gate = option("wait_for")
+                while gate is not None and not os.path.exists(os.path.join(args.folder, gate)):
+                    time.sleep(0.02)
             else:
                 status, body, reason, delay, trickle, trickle_head = 404, "not found", None, 0, 0, 0
                 interim, location, raw, hold = b"", None, None, False

@@ -85,8 +85,8 @@ protected:
     {
         smtp = std::make_unique<PeerProcess>("smtp_peer.py",
             QStringList { "--user", "verify@quillory.test", "--password", smtpPassword } + peers.smtp);
-        sftp = std::make_unique<PeerProcess>(
-            "sftp_peer.py", QStringList { "--user", "kestrow", "--password", sftpPassword } + peers.sftp);
+        sftp = std::make_unique<PeerProcess>("sftp_peer.py",
+            QStringList { "--user", "kestrow", "--password", sftpPassword } + peers.sftp);
         http = std::make_unique<PeerProcess>("http_peer.py", peers.http);
         ASSERT_TRUE(smtp->port() && sftp->port() && http->port());
 
@@ -115,7 +115,7 @@ protected:
         datasetID = datasets::createDataset(session(), input);
         // Edits saved before: Publish is offered only with nothing unsaved.
         session().gameDB->exec("UPDATE tblPlayers SET skill = 11, isChanged = 1 WHERE ID IN "
-                                "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
+                               "(SELECT ID FROM tblPlayers ORDER BY ID LIMIT 3);");
         session().gameDB->exec("UPDATE tblRegions SET fifaCode = 'Assoc', isChanged = 1 WHERE ID = 1;");
         if (manyMarkedPlayers > 0) {
             // Of no country, so that no page lists them.
@@ -139,10 +139,16 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return QTest::qWaitFor(condition, ms); }
-    bool waitForCodeEntry() { return waitFor([&] { return dialog && dialog->enterCode && dialog->enterCode->isVisible(); }); }
+    bool waitForCodeEntry()
+    {
+        return waitFor([&] { return dialog && dialog->enterCode && dialog->enterCode->isVisible(); });
+    }
     // Closed as the user sees it: gone, or no longer shown.
     bool dialogClosed() const { return !dialog || !dialog->isVisible(); }
-    bool waitForClosed() { return waitFor([&] { return dialogClosed(); }); }
+    bool waitForClosed()
+    {
+        return waitFor([&] { return dialogClosed(); });
+    }
     // Closes the dialog as its Cancel would and lets it go; how long that took on this thread.
     qint64 closeDialogTimed()
     {
@@ -155,8 +161,8 @@ protected:
     // The publish file of the open dataset, built as Publish builds it.
     std::string builtPublishFile() const
     {
-        const testing_support::BuiltPublishFile built
-            = testing_support::buildPublishFile(QString::fromStdString(session().gameDB->getFilename()));
+        const testing_support::BuiltPublishFile built = testing_support::buildPublishFile(
+            QString::fromStdString(session().gameDB->getFilename()));
         EXPECT_TRUE(built.reported && built.failure.isEmpty()) << built.failure.toStdString();
         return built.bytes;
     }
@@ -224,6 +230,12 @@ protected:
     }
 
     // Runs the flow up to the code check with the newest mailed code.
+    // Lets a reply the HTTP peer holds (--X-wait-for go) go.
+    void openGate() const
+    {
+        QFile gate(http->file("go"));
+        ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    }
     void publishWithMailedCode()
     {
         openDialog();
@@ -265,7 +277,8 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     EXPECT_EQ(mail["rcpt_tos"].toArray().at(0).toString(), "Jo.Tester@Example.org");
     EXPECT_EQ(mail["subject"].toString(), "Solvanta - Verify your Email");
     EXPECT_EQ(mail["x_mailer"].toString(), "SMTP Test");
-    EXPECT_TRUE(mail["body"].toString().startsWith("Dear Jo Tester,\r\n\r\nthank you for using the Quillory of Solvanta."));
+    EXPECT_TRUE(
+        mail["body"].toString().startsWith("Dear Jo Tester,\r\n\r\nthank you for using the Quillory of Solvanta."));
     const QString code = codeOfMail(0);
     ASSERT_EQ(code.size(), 4);
 
@@ -273,8 +286,9 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     Replies replies { Reply::Ok, Reply::Ok, Reply::Ok };
     typeCode(code.left(3));
     typeCode(code == "0000" ? "0001" : "0000");
-    EXPECT_EQ(replies.seen(), QStringList({ "This code is incorrect. Please enter the correct code.",
-                                  "This code is incorrect. Please enter the correct code." }));
+    EXPECT_EQ(replies.seen(),
+        QStringList({ "This code is incorrect. Please enter the correct code.",
+            "This code is incorrect. Please enter the correct code." }));
     EXPECT_TRUE(requests("/api/showDatasets").empty());
 
     typeCode(code);
@@ -303,8 +317,9 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     std::vector<QString> keys;
     for (const auto& pair : query)
         keys.push_back(pair.first);
-    EXPECT_EQ(keys, (std::vector<QString> { "type", "datasetName", "datasetFileName", "datasetUserName",
-                        "datasetUserEmail", "datasetLanguage", "datasetPublishDate", "datasetDescription" }));
+    EXPECT_EQ(keys,
+        (std::vector<QString> { "type", "datasetName", "datasetFileName", "datasetUserName", "datasetUserEmail",
+            "datasetLanguage", "datasetPublishDate", "datasetDescription" }));
     EXPECT_EQ(query[0].second, "ADD");
     EXPECT_EQ(query[1].second, "Derby Days");
     EXPECT_EQ(query[2].second, fileName);
@@ -316,7 +331,8 @@ TEST_F(PublishDialog, PublishesNewDatasetFromMailToRegistration)
     const QString stored = storedPublished();
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(query[6].second, stored.left(10));
-    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), platform::localeDateTime(platform::parseSqlDateTime(stored)));
+    EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(),
+        platform::localeDateTime(platform::parseSqlDateTime(stored)));
     EXPECT_EQ(sqlite3_get_autocommit(session().editorDB->getHandle()), 0);
     SQLite::Database other(session().editorDB->getFilename(), SQLite::OPEN_READONLY);
     SQLite::Statement committed(other, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;");
@@ -398,7 +414,8 @@ TEST_F(PublishDialog, EditorPublishButtonShowsTheDialogModallyUntilCancel)
 // the publication is then neither recorded outside a transaction nor reported as recorded.
 TEST_F(PublishDialog, APublicationThatCannotBeRecordedIsSaidSoAndTheEditorGoesOnInsideItsTransactions)
 {
-    prepare();
+    // The transaction is lost while the registration waits for its answer, after the upload.
+    prepare({ {}, { "--publish-wait-for", "go" }, {} });
     const QString shownBefore = controls(editor).lblDatabaseDetails(3)->text();
     const Replies replies { Reply::Ok, Reply::Ok };
     testing_support::whenModalShown([&](QWidget* modal) {
@@ -409,7 +426,9 @@ TEST_F(PublishDialog, APublicationThatCannotBeRecordedIsSaidSoAndTheEditorGoesOn
             return;
         }
         typeCode(codeOfMail(mails().size() - 1));
+        EXPECT_TRUE(waitFor([&] { return !requests("/api/publishDataset").empty(); }));
         session().editorDB->exec("ROLLBACK");
+        openGate();
         EXPECT_TRUE(waitForClosed());
     });
     controls(editor).cmdPublish()->click();
@@ -545,9 +564,9 @@ INSTANTIATE_TEST_SUITE_P(Addresses, RefusedRecipients,
     testing_support::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
-    ::testing::Values(
-        MailFailure { "refused login", {},
-            [](PeerProcess&, editContainer&) { appendSettings("[smtp]\npassword=not-the-password\n"); }, "535 - " },
+    ::testing::Values(MailFailure { "refused login", {},
+                          [](PeerProcess&, editContainer&) { appendSettings("[smtp]\npassword=not-the-password\n"); },
+                          "535 - " },
         // The localised frame's own full stop ends the client's message: one, not two.
         MailFailure { "no STARTTLS", { "--no-starttls" }, nullptr,
             "An error occured while trying to send the Email: -1 - A secure connection could not be established. "
@@ -577,10 +596,22 @@ INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
     [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
 
 // The file an earlier Publish of the test's dataset left on the server, under the name made from the
-// address as typed on the Dataset page, and the names the upload uses beside it.
+// address as typed on the Dataset page, and the names each upload makes beside it, as the SFTP peer's
+// options take them.
 const QString publishedName = "sv_dataset_ Jo.Tester@Example.org .json";
-const QString temporaryName = ".sv_dataset_ Jo.Tester@Example.org .json.part";
-const QString asideName = ".sv_dataset_ Jo.Tester@Example.org .json.previous";
+const QString temporaryNames = ".sv_dataset_ Jo.Tester@Example.org .json.*.part";
+
+// The upload folder's names that one upload of the dataset made beside its file: ".part" for its
+// temporary file, ".previous" for the earlier file moved aside.
+QStringList sideNames(const QStringList& names, const char* ending)
+{
+    static const QRegularExpression own(R"(^\.sv_dataset_ Jo\.Tester@Example\.org \.json\.[0-9a-f]{16}\.)");
+    QStringList found;
+    for (const QString& name : names)
+        if (own.match(name).hasMatch() && name.endsWith(ending))
+            found.append(name);
+    return found;
+}
 const QByteArray earlierFile = R"({"tblPlayers":[{"ID":1,"firstName":"Earlier"}]})";
 
 struct PublishFailure {
@@ -620,13 +651,13 @@ TEST_P(PublishFailures, EndWithAMessageAndNothingRecorded)
 }
 
 // The localised text whole, then the cause.
-const QString uploadFailed
-    = QString::fromUtf8("The dataset could not be published: The dataset’s file could not be uploaded. Please try again. ");
+const QString uploadFailed = QString::fromUtf8(
+    "The dataset could not be published: The dataset’s file could not be uploaded. Please try again. ");
 
 INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
-    ::testing::Values(
-        PublishFailure { "wrong SFTP password", {}, {}, [](PeerProcess&) { appendSettings("[sftp]\npassword=wrong\n"); },
-            uploadFailed + "The server refused the login.", false },
+    ::testing::Values(PublishFailure { "wrong SFTP password", {}, {},
+                          [](PeerProcess&) { appendSettings("[sftp]\npassword=wrong\n"); },
+                          uploadFailed + "The server refused the login.", false },
         PublishFailure { "changed host key", {}, {},
             [](PeerProcess& sftp) { appendSettings("[sftp]\nknownHosts=" + sftp.file("other_known_hosts") + "\n"); },
             uploadFailed + "The server's host key has changed since it was last trusted.", false },
@@ -669,11 +700,13 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
         PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
             uploadFailed + "The server's disk is full.", false },
+        // The names the upload would leave cannot be recorded: nothing is sent to the server.
+        PublishFailure { "upload names not recorded", {}, {},
+            [](PeerProcess&) { session().editorDB->exec("DROP TABLE tblUploadSideNames;"); }, "tblUploadSideNames",
+            false },
         // Not an earlier file: nothing is written, and the message names what is in the way.
         PublishFailure { "folder under the file name", {}, {},
-            [](PeerProcess& sftp) {
-                ASSERT_TRUE(QDir().mkpath(sftp.file("root/upload/" + publishedName)));
-            },
+            [](PeerProcess& sftp) { ASSERT_TRUE(QDir().mkpath(sftp.file("root/upload/" + publishedName))); },
             QString::fromUtf8("published: The server's upload folder holds a folder named “sv_dataset_ "
                               "Jo.Tester@Example.org .json”, not a file of this dataset. Publish leaves it alone: it "
                               "must be removed from the server before the dataset can be published."),
@@ -849,6 +882,9 @@ TEST_P(ClosingDuringTheUpload, LeavesTheEarlierFileAndNoTemporaryFile)
     ASSERT_TRUE(waitForCodeEntry());
     typeCode(codeOfMail(0));
     ASSERT_TRUE(sftp->waitForFile("held.log", c.heldStep));
+    // The names the upload may leave were committed to the editor database before the server made them.
+    const QString editorFile = QString::fromStdString(session().editorDB->getFilename());
+    EXPECT_EQ(testing_support::committedValue(editorFile, "SELECT count(*) FROM tblUploadSideNames;", {}).toInt(), 2);
     EXPECT_LT(closeDialogTimed(), testing_support::longestCloseMs);
     EXPECT_TRUE(waitFor([&] { return uploads() == QStringList { publishedName }; }))
         << uploads().join(", ").toStdString();
@@ -861,7 +897,7 @@ TEST_P(ClosingDuringTheUpload, LeavesTheEarlierFileAndNoTemporaryFile)
 
 INSTANTIATE_TEST_SUITE_P(Server, ClosingDuringTheUpload,
     ::testing::Values(HeldUpload { "writing", { "--trickle", "3600" }, "write" },
-        HeldUpload { "placing", { "--hold-rename", temporaryName }, "rename" }),
+        HeldUpload { "placing", { "--hold-rename", temporaryNames }, "rename" }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // An upload the server cut where the earlier file cannot simply be back in place: the message says what
@@ -870,11 +906,16 @@ INSTANTIATE_TEST_SUITE_P(Server, ClosingDuringTheUpload,
 struct CutUpload {
     const char* what;
     QStringList sftpArguments;
+    // The message, with "%ASIDE%" for the name the earlier file is kept under.
     QString expected;
-    // The files left, with whether each holds the new file (else the earlier one).
-    QList<QPair<QString, bool>> files;
-    // What the next Publish does first on the server once logged in.
-    QString nextFirstStep;
+    // The files left: whether the file's name holds the new file, and how many of the upload's temporary
+    // and aside names hold a file (the temporary one the new file, the aside one the earlier file).
+    bool nameHoldsTheNewFile;
+    int temporaryFiles;
+    int asideFiles;
+    // What the next Publish does first on the server once logged in: puts the earlier file back, drops it,
+    // or (nothing left to settle) opens its own temporary file.
+    enum class First { PutBack, DropAside, Opens } nextFirstStep;
 };
 
 void PrintTo(const CutUpload& c, std::ostream* out)
@@ -890,23 +931,30 @@ TEST_P(CutUploads, SayWhatTheServerHoldsAndTheNextPublishSettlesIt)
     prepare({ {}, {}, c.sftpArguments });
     placeUpload(publishedName, earlierFile);
     const std::string publishFile = builtPublishFile();
+    QStringList asides;
     {
         const Replies replies { Reply::Ok };
         publishWithMailedCode();
         ASSERT_TRUE(waitForClosed());
+        const QStringList left = uploads();
+        const QStringList temporaries = sideNames(left, ".part");
+        asides = sideNames(left, ".previous");
+        ASSERT_EQ(temporaries.size(), c.temporaryFiles) << left.join(", ").toStdString();
+        ASSERT_EQ(asides.size(), c.asideFiles) << left.join(", ").toStdString();
+        EXPECT_EQ(left.size(), c.temporaryFiles + c.asideFiles + (c.nameHoldsTheNewFile ? 1 : 0))
+            << left.join(", ").toStdString();
+        for (const QString& name : temporaries)
+            EXPECT_EQ(sftp->readFile("root/upload/" + name).toStdString(), publishFile);
+        for (const QString& name : asides)
+            EXPECT_EQ(sftp->readFile("root/upload/" + name), earlierFile);
+        if (c.nameHoldsTheNewFile) {
+            EXPECT_EQ(sftp->readFile("root/upload/" + publishedName).toStdString(), publishFile);
+        }
         ASSERT_EQ(replies.seen().size(), 1);
-        EXPECT_EQ(replies.seen()[0], c.expected);
+        EXPECT_EQ(replies.seen()[0], QString(c.expected).replace("%ASIDE%", asides.value(0)));
     }
     EXPECT_TRUE(requests("/api/publishDataset").empty());
     EXPECT_TRUE(storedPublished().isEmpty());
-    QStringList names;
-    for (const auto& [name, isNew] : c.files) {
-        names.append(name);
-        EXPECT_EQ(sftp->readFile("root/upload/" + name).toStdString(), isNew ? publishFile : earlierFile.toStdString())
-            << name.toStdString();
-    }
-    names.sort();
-    EXPECT_EQ(uploads(), names) << uploads().join(", ").toStdString();
 
     const int before = sftp->readFile("operations.log").count('\n');
     const Replies replies { Reply::Ok };
@@ -921,34 +969,46 @@ TEST_P(CutUploads, SayWhatTheServerHoldsAndTheNextPublishSettlesIt)
     const QList<QByteArray> steps = sftp->readFile("operations.log").split('\n').mid(before);
     ASSERT_GE(steps.size(), 2);
     EXPECT_EQ(steps[0], "login");
-    EXPECT_EQ(QString::fromUtf8(steps[1]), c.nextFirstStep);
+    const QString first = QString::fromUtf8(steps[1]);
+    switch (c.nextFirstStep) {
+    case CutUpload::First::PutBack:
+        EXPECT_EQ(first, "rename " + asides.value(0) + " " + publishedName);
+        break;
+    case CutUpload::First::DropAside:
+        EXPECT_EQ(first, "remove " + asides.value(0));
+        break;
+    case CutUpload::First::Opens:
+        EXPECT_EQ(sideNames({ first.mid(5) }, ".part").size(), 1) << first.toStdString();
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, CutUploads,
     ::testing::Values(
         // The new file took its name, and the answer that said so was lost.
-        CutUpload { "answer_to_the_place_lost", { "--drop-after-rename", temporaryName },
+        CutUpload { "answer_to_the_place_lost", { "--drop-after-rename", temporaryNames },
             "The dataset could not be published: its new file is on the server under its name, but the server's "
             "confirmation was lost (The server closed the connection), so the dataset was not registered. Please "
             "publish it again to register it.",
-            { { publishedName, true } }, "open " + temporaryName },
+            true, 0, 0, CutUpload::First::Opens },
         // The same, and the clean-up cannot log in to look: whether the new file took its name is not known.
         CutUpload { "answer_to_the_place_lost_and_clean_up_refused",
-            { "--drop-after-rename", temporaryName, "--refuse-login", "2" },
+            { "--drop-after-rename", temporaryNames, "--refuse-login", "2" },
             "The dataset could not be published: its new file may now be on the server under its name, but the "
             "server's answer was lost (The server closed the connection) and the server could not be asked "
             "afterwards, so the dataset was not registered, and players may not be able to download it. Please "
             "publish it again: that sets right what the server holds and registers the dataset.",
-            { { publishedName, true }, { asideName, false } }, "remove " + asideName },
-        // Cut right after the earlier file was moved aside, and the clean-up cannot log in.
-        CutUpload { "cut_after_the_move_aside_and_clean_up_refused",
-            { "--drop-after-rename", publishedName, "--refuse-login", "2" },
+            true, 0, 1, CutUpload::First::DropAside },
+        // Cut right after the earlier file was moved aside, and the clean-up cannot log in; on a server that
+        // hides dot-files from listings and does not let the folder be listed, the names the editor
+        // database recorded lead the next Publish to what was left.
+        CutUpload { "cut_after_the_move_aside_and_clean_up_refused_where_dot_files_are_hidden",
+            { "--drop-after-rename", publishedName, "--refuse-login", "2", "--hide-dot-files", "--refuse-listing" },
             uploadFailed
                 + "The server closed the connection. The dataset's earlier file may now be kept on the server as "
-                + asideName
-                + " instead of under its name, so that players may not be able to download the dataset; the next "
-                  "Publish of this dataset puts it back before anything else.",
-            { { temporaryName, true }, { asideName, false } }, "rename " + asideName + " " + publishedName }),
+                  "%ASIDE% instead of under its name, so that players may not be able to download the dataset; the "
+                  "next Publish of this dataset puts it back before anything else.",
+            false, 1, 1, CutUpload::First::PutBack }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Closing while the mail server says nothing returns at once, and the loop turned meanwhile.
@@ -1030,7 +1090,8 @@ TEST_F(PublishDialog, RegistrationAnsweredWithALargeSlowBodyIsPublishedAtOnce)
     publishWithMailedCode();
     ASSERT_TRUE(waitForClosed());
     ASSERT_EQ(replies.seen().size(), 1);
-    EXPECT_TRUE(replies.seen()[0].startsWith("The dataset was published successfully.")) << replies.seen()[0].toStdString();
+    EXPECT_TRUE(replies.seen()[0].startsWith("The dataset was published successfully."))
+        << replies.seen()[0].toStdString();
     EXPECT_FALSE(storedPublished().isEmpty());
 }
 
@@ -1039,12 +1100,15 @@ TEST_F(PublishDialog, RegistrationAnsweredWithALargeSlowBodyIsPublishedAtOnce)
 // stored date, and no lock of the failed commit keeps other programs out.
 TEST_F(PublishDialog, APublicationAnotherProgramKeepsFromBeingRecordedLeavesRecordAndPageAgreeing)
 {
-    prepare();
+    prepare({ {}, { "--publish-wait-for", "go" }, {} });
     const QString editorFile = QString::fromStdString(session().editorDB->getFilename());
     const QString shownBefore = controls(editor).lblDatabaseDetails(3)->text();
-    auto reader = std::make_unique<testing_support::OutsideLock>(editorFile, testing_support::OutsideLock::Reader);
     const Replies replies { Reply::Ok, Reply::Ok };
     publishWithMailedCode();
+    // The other program reads the editor database from the moment the registration waits for its answer.
+    ASSERT_TRUE(waitFor([&] { return !requests("/api/publishDataset").empty(); }));
+    auto reader = std::make_unique<testing_support::OutsideLock>(editorFile, testing_support::OutsideLock::Reader);
+    openGate();
     ASSERT_TRUE(waitForClosed());
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 2);
@@ -1068,15 +1132,20 @@ TEST_F(PublishDialog, APublicationAnotherProgramKeepsFromBeingRecordedLeavesReco
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    testing_support::typeAndLeave(controls(editor).txtDatabaseDetails(0), "Derby Nights", controls(editor).txtDetails());
+    testing_support::typeAndLeave(controls(editor).txtDatabaseDetails(0), "Derby Nights",
+        controls(editor).txtDetails());
     ASSERT_TRUE(controls(editor).cmdSave()->isEnabled());
-    const QStringList saved = testing_support::withReplies({ Reply::Yes, Reply::Ok }, [&] { controls(editor).cmdSave()->click(); });
+    const QStringList saved = testing_support::withReplies({ Reply::Yes, Reply::Ok },
+        [&] { controls(editor).cmdSave()->click(); });
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved[1], "The changes were successfully saved.");
-    EXPECT_EQ(testing_support::committedValue(editorFile, "SELECT datasetName FROM tblDatasets WHERE ID = ?;", { QVariant::fromValue(datasetID) }).toString(),
+    EXPECT_EQ(testing_support::committedValue(editorFile, "SELECT datasetName FROM tblDatasets WHERE ID = ?;",
+                  { QVariant::fromValue(datasetID) })
+                  .toString(),
         "Derby Nights");
     EXPECT_TRUE(testing_support::committedValue(editorFile, "SELECT datasetPublished FROM tblDatasets WHERE ID = ?;",
-        { QVariant::fromValue(datasetID) }).isNull());
+        { QVariant::fromValue(datasetID) })
+                    .isNull());
     EXPECT_EQ(controls(editor).lblDatabaseDetails(3)->text(), shownBefore);
 }
 
@@ -1092,8 +1161,10 @@ TEST_F(PublishDialog, MissingHostKeyIsToldBeforeTheMailIsSent)
     ASSERT_TRUE(waitForClosed());
     const QStringList texts = replies.seen();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith("The dataset could not be published: no host key of the publishing server 127.0.0.1 "
-                                    "is known")) << texts[0].toStdString();
+    EXPECT_TRUE(
+        texts[0].startsWith("The dataset could not be published: no host key of the publishing server 127.0.0.1 "
+                            "is known"))
+        << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains("knownHosts in the [sftp] section of " + publishing::overrideSettingsPath()));
     EXPECT_TRUE(texts[0].contains("hostKeySha256"));
     EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
