@@ -79,6 +79,18 @@ public:
     std::shared_ptr<publishing::SideNameStore> store;
 };
 
+// Notes the upload's report in `outcome`.
+void noteOutcome(publishing::uploadCURL& upload, Outcome& outcome)
+{
+    QObject::connect(&upload, &publishing::uploadCURL::finished,
+        [&outcome](int result, const QString& cause, UploadOutcome left) {
+            outcome.done = true;
+            outcome.result = result;
+            outcome.cause = cause;
+            outcome.left = left;
+        });
+}
+
 // Runs one upload to its end on the event loop, keeping its names in `store` when one is given.
 Outcome runUpload(const publishing::Settings& settings, const QString& fileName, const std::string& data,
     const std::shared_ptr<publishing::SideNameStore>& store = nullptr)
@@ -88,13 +100,7 @@ Outcome runUpload(const publishing::Settings& settings, const QString& fileName,
     if (store)
         upload.keepSideNamesIn(store);
     Outcome outcome;
-    QObject::connect(&upload, &publishing::uploadCURL::finished,
-        [&](int result, const QString& cause, UploadOutcome left) {
-            outcome.done = true;
-            outcome.result = result;
-            outcome.cause = cause;
-            outcome.left = left;
-        });
+    noteOutcome(upload, outcome);
     LoopGapMeter meter;
     QElapsedTimer clock;
     clock.start();
@@ -620,12 +626,8 @@ TEST(UploadSideNames, AreRecordedBeforeTheyAreMadeAndForgottenOnceSettled)
     publishing::uploadCURL upload;
     configureWithData(upload, peerSettings(peer), publishName, std::string(200 * 1024, 'r'));
     upload.keepSideNamesIn(records.store);
-    bool done = false;
-    UploadOutcome left = UploadOutcome::NotPublished;
-    QObject::connect(&upload, &publishing::uploadCURL::finished, [&](int, const QString&, UploadOutcome outcome) {
-        done = true;
-        left = outcome;
-    });
+    Outcome outcome;
+    noteOutcome(upload, outcome);
     upload.start();
     ASSERT_TRUE(peer.waitForFile("held.log", "write"));
     // The server holds the temporary file's first write: both names were recorded before.
@@ -640,8 +642,8 @@ TEST(UploadSideNames, AreRecordedBeforeTheyAreMadeAndForgottenOnceSettled)
     QFile gate(peer.file("go"));
     ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
     gate.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-    EXPECT_EQ(left, UploadOutcome::Published);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 30000));
+    EXPECT_EQ(outcome.left, UploadOutcome::Published);
     EXPECT_EQ(records.names(peer.port(), publishName), QStringList());
     EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
 }
@@ -689,13 +691,7 @@ TEST_P(TwoUploadsOfOneAddress, LeaveAWholeFileOfOneAndTheOtherSaysSo)
     publishing::uploadCURL first;
     configureWithData(first, peerSettings(peer), publishName, firstData);
     Outcome firstOutcome;
-    QObject::connect(&first, &publishing::uploadCURL::finished,
-        [&](int result, const QString& cause, UploadOutcome left) {
-            firstOutcome.done = true;
-            firstOutcome.result = result;
-            firstOutcome.cause = cause;
-            firstOutcome.left = left;
-        });
+    noteOutcome(first, firstOutcome);
     first.start();
     ASSERT_TRUE(peer.waitForFile("held.log", c.arguments.contains("placed") ? "placed" : "write"));
     // While the first is held, the name holds no part of a file.

@@ -8,11 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <libssh2.h>
+#include <libssh2_sftp.h>
 #include <string>
-
-struct _LIBSSH2_SESSION;
-struct _LIBSSH2_SFTP;
-struct _LIBSSH2_SFTP_HANDLE;
 
 namespace publishing {
 
@@ -114,8 +112,8 @@ private:
     int wake;
     std::function<bool()> stop;
     int socket = -1;
-    _LIBSSH2_SESSION* session = nullptr;
-    _LIBSSH2_SFTP* sftp = nullptr;
+    LIBSSH2_SESSION* session = nullptr;
+    LIBSSH2_SFTP* sftp = nullptr;
     bool authenticated = false;
     bool usable = true;
     Failure waitFailure = Failure::None;

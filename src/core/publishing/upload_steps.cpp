@@ -138,10 +138,10 @@ void UploadJob::confirmPlaced(Moved moved)
     if (!ours) {
         // The other upload's file holds the name whole; this one's goes, where the rename left it.
         Look left;
-        if (session.lstat(path(temporary.name), left).ok() && left.holds == Holds::File
-            && session.remove(path(temporary.name)).ok())
-            noteSettled(temporary);
-        else if (left.holds == Holds::Nothing)
+        const bool gone = session.lstat(path(temporary.name), left).ok()
+            && (left.holds == Holds::Nothing
+                || (left.holds == Holds::File && session.remove(path(temporary.name)).ok()));
+        if (gone)
             noteSettled(temporary);
     }
     // A copy that cannot be dropped now is dropped by the next Publish; a whole file holds the name.
