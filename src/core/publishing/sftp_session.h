@@ -53,11 +53,12 @@ public:
         unsigned long mtime = 0;
         unsigned long atime = 0;
         bool timesKnown = false;
-        // The same file as `other`, as far as size and times can tell.
+        // The same file as `other`, as far as size and times can tell (size alone from a server that
+        // shows no times).
         bool sameAs(const Look& other) const
         {
-            return holds == Holds::File && other.holds == Holds::File && size == other.size && timesKnown
-                && other.timesKnown && mtime == other.mtime && atime == other.atime;
+            return holds == Holds::File && other.holds == Holds::File && size == other.size
+                && timesKnown == other.timesKnown && (!timesKnown || (mtime == other.mtime && atime == other.atime));
         }
     };
 
