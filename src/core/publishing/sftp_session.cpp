@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <libssh2.h>
@@ -72,6 +73,32 @@ struct Lookup {
 
 } // namespace
 
+void* SftpSession::Arena::allocate(size_t count, void** abstract)
+{
+    auto* arena = static_cast<Arena*>(*abstract);
+    void* block = std::malloc(count);
+    if (block)
+        arena->blocks.insert(block);
+    return block;
+}
+
+void* SftpSession::Arena::reallocate(void* block, size_t count, void** abstract)
+{
+    auto* arena = static_cast<Arena*>(*abstract);
+    void* moved = std::realloc(block, count);
+    if (moved) {
+        arena->blocks.erase(block);
+        arena->blocks.insert(moved);
+    }
+    return moved;
+}
+
+void SftpSession::Arena::release(void* block, void** abstract)
+{
+    static_cast<Arena*>(*abstract)->blocks.erase(block);
+    std::free(block);
+}
+
 SftpSession::SftpSession(std::function<Clock::time_point()> deadline, int wake, std::function<bool()> stop)
     : deadline(std::move(deadline))
     , wake(wake)
@@ -98,6 +125,13 @@ void SftpSession::close()
         session = nullptr;
     }
     sftp = nullptr;
+    // What libssh2 still holds of a session it could not end in order (an open file's pieces on a
+    // connection that was cut) goes with the session.
+    if (arena) {
+        for (void* block : arena->blocks)
+            std::free(block);
+        arena.reset();
+    }
     if (socket >= 0)
         ::close(socket);
     socket = -1;
@@ -282,7 +316,8 @@ SftpSession::Result SftpSession::open(const Server& server)
     if (socket < 0)
         return unreachable;
 
-    session = libssh2_session_init();
+    arena = std::make_unique<Arena>();
+    session = libssh2_session_init_ex(&Arena::allocate, &Arena::release, &Arena::reallocate, arena.get());
     if (!session)
         return unreachable;
     libssh2_session_set_blocking(session, 0);

@@ -10,7 +10,9 @@
 #include <functional>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
+#include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace publishing {
 
@@ -99,6 +101,15 @@ public:
     void close();
 
 private:
+    // Every block libssh2 allocates for one session, so that closing the session frees what libssh2
+    // itself leaves behind when a session ends mid-request.
+    struct Arena {
+        std::unordered_set<void*> blocks;
+        static void* allocate(size_t count, void** abstract);
+        static void* reallocate(void* block, size_t count, void** abstract);
+        static void release(void* block, void** abstract);
+    };
+
     Result checkHostKey(const Server& server);
     // Runs `call` until it no longer asks to wait (libssh2's EAGAIN), waiting on the socket between.
     template <class Call>
@@ -113,6 +124,7 @@ private:
     int wake;
     std::function<bool()> stop;
     int socket = -1;
+    std::unique_ptr<Arena> arena;
     LIBSSH2_SESSION* session = nullptr;
     LIBSSH2_SFTP* sftp = nullptr;
     bool authenticated = false;
