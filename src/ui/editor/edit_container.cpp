@@ -252,9 +252,9 @@ void editContainer::loadCountries(int64_t index)
 
 void editContainer::commitFocusedField()
 {
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused) && ui::isTextField(focused))
-        focused->clearFocus();
+    // The window's own focus: a frame button clicked while the window is inactive acts before the window
+    // is back, and the edit typed before it went must be written all the same.
+    ui::leaveFocusedField(this, tabEdit);
 }
 
 void editContainer::tabEdit_Open()

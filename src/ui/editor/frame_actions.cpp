@@ -11,7 +11,6 @@
 #include "ui/editor/open_editor.h"
 #include "ui/dialogs/publish_database_window.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -57,6 +56,8 @@ void editContainer::cmdExit_Open()
 
 void editContainer::cmdPublish_Action()
 {
+    // The dialog sends the Dataset page's texts as they stand: what a field holds is written first.
+    commitFocusedField();
     windows::publishDatabaseWindow()->exec();
     // Publishing commits and begins on the editor database itself. Publish is offered only with
     // nothing unsaved, so a transaction it lost held no edit of the user's (the dialog has said what
@@ -101,7 +102,8 @@ void editContainer::cmdSave_Action()
     // Whatever the answer or the outcome, the focus ends where it was.
     const struct KeptFocus {
         editContainer* editor;
-        QPointer<QWidget> before = QApplication::focusWidget();
+        // The window's focus, kept also while the window is inactive.
+        QPointer<QWidget> before = editor->window()->focusWidget();
         ~KeptFocus() { editor->keepFocus(before); }
     } keptFocus { this };
     commitFocusedField();
