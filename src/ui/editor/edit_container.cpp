@@ -354,8 +354,8 @@ QString editContainer::recoverLostEdits(const std::exception& cause, LossDuring 
                          "some of those changes: open the dataset again once that is solved.")
               .arg(*unread)
         : QStringLiteral("The pages now show the dataset as it is stored: make those changes again.");
-    const QString said = QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
-                             .arg(lost.join(QStringLiteral(" and ")), reason, shown);
+    QString said = QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
+                       .arg(lost.join(QStringLiteral(" and ")), reason, shown);
     if (when != LossDuring::SaveAfterGameCommit)
         return said;
     return QStringLiteral("The regions, countries and players are saved. %1 The date of this save could not be "
