@@ -184,7 +184,6 @@ TEST_P(SignalledEditor, EndsWithoutSavingOrAsking)
     EXPECT_EQ(committedValue(editorDatabase, datasetNameQuery, { QVariant::fromValue(datasetID) }), "My League");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editor, SignalledEditor,
+INSTANTIATE_TEST_SUITE_P(Editor, SignalledEditor,
     ::testing::Values(killed_editor::editsAndWaits, killed_editor::editsAndAsks, killed_editor::editsAndAsksToSave),
     testing_support::CaseNames());

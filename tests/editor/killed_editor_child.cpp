@@ -151,9 +151,8 @@ int main(int argc, char** argv)
     App app(argc, argv);
     platform::quitOnTerminationSignals();
     const auto mode = [&](const char* name) { return argc == 4 && std::strcmp(argv[1], name) == 0; };
-    if (!mode(killed_editor::editsAndDies) && !mode(killed_editor::editsAndSaves)
-        && !mode(killed_editor::editsAndWaits) && !mode(killed_editor::editsAndAsks)
-        && !mode(killed_editor::editsAndAsksToSave)) {
+    if (!mode(killed_editor::editsAndDies) && !mode(killed_editor::editsAndSaves) && !mode(killed_editor::editsAndWaits)
+        && !mode(killed_editor::editsAndAsks) && !mode(killed_editor::editsAndAsksToSave)) {
         std::fprintf(stderr, "usage: killed_editor_child %s|%s|%s|%s|%s <home folder> <dataset ID>\n",
             killed_editor::editsAndDies, killed_editor::editsAndSaves, killed_editor::editsAndWaits,
             killed_editor::editsAndAsks, killed_editor::editsAndAsksToSave);

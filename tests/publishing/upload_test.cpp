@@ -767,5 +767,5 @@ TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItAndRemovesItsFile)
         QStringList { QFileInfo(database).fileName() });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, PublishFileBuildWhenTheProgramQuits, ::testing::ValuesIn(quittings), testing_support::CaseNames());
+INSTANTIATE_TEST_SUITE_P(Endings, PublishFileBuildWhenTheProgramQuits, ::testing::ValuesIn(quittings),
+    testing_support::CaseNames());

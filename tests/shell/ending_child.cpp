@@ -32,8 +32,17 @@ void say(const QString& line)
 
 void sayAnswer(ui::Answer answer)
 {
-    say(QStringLiteral("answered: ")
-        + (answer == ui::Answer::Yes ? "yes" : answer == ui::Answer::No ? "no" : "dismissed"));
+    switch (answer) {
+    case ui::Answer::Yes:
+        say(QStringLiteral("answered: yes"));
+        break;
+    case ui::Answer::No:
+        say(QStringLiteral("answered: no"));
+        break;
+    case ui::Answer::Dismissed:
+        say(QStringLiteral("answered: dismissed"));
+        break;
+    }
 }
 
 void sayAnswer(bool yes)
