@@ -181,7 +181,8 @@ TEST_P(ProgramEnd, EndsWithItsStatusWhateverBoxIsUp)
     // Qt's runtime folder inside the home, so that the program leaves none in the temporary folder.
     const QString runtime = home.path() + "/runtime";
     ASSERT_TRUE(QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QStringList before = entriesUnder(home.path());
+    // Where the program keeps its files; the rest of the home is the desktop libraries' (their caches).
+    const QStringList before = entriesUnder(home.documents());
 
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -228,7 +229,7 @@ TEST_P(ProgramEnd, EndsWithItsStatusWhateverBoxIsUp)
     EXPECT_EQ(answers, expectedAnswers) << output.toStdString();
 
     if (c.trouble != Ending::None) {
-        EXPECT_EQ(entriesUnder(home.path()), before);
+        EXPECT_EQ(entriesUnder(home.documents()), before);
     } else {
         // The run let go of the editor folder: the next start takes it.
         resetAppState();
