@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <SQLiteCpp/Column.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -151,6 +152,34 @@ bool isWritableFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
     return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+EntryKind entryKind(const QString& path)
+{
+    struct stat found { };
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
+        return EntryKind::None;
+    if (S_ISREG(found.st_mode))
+        return EntryKind::Regular;
+    if (S_ISLNK(found.st_mode))
+        return EntryKind::Link;
+    if (S_ISDIR(found.st_mode))
+        return EntryKind::Folder;
+    return S_ISFIFO(found.st_mode) ? EntryKind::Pipe : EntryKind::Special;
+}
+
+QString kindText(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Link:
+        return languageModule::localText_KindLink();
+    case EntryKind::Folder:
+        return languageModule::localText_KindFolder();
+    case EntryKind::Pipe:
+        return languageModule::localText_KindPipe();
+    default:
+        return languageModule::localText_KindSpecial();
+    }
 }
 
 bool leadsOutOfFolder(const QString& name)

@@ -48,6 +48,12 @@ QString columnText(SQLite::Statement& statement, int column);
 // the one the files are written as).
 bool isWritableFolder(const QString& folder);
 
+// What stands at a path, told without opening it: opening a named pipe waits for a writer.
+enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
+EntryKind entryKind(const QString& path);
+// What an entry that is no plain file is, in the user's words.
+QString kindText(EntryKind kind);
+
 // True when a name leads out of the folder it is looked up in: a folder part, "." or "..".
 bool leadsOutOfFolder(const QString& name);
 
