@@ -154,18 +154,33 @@ bool isWritableFolder(const QString& folder)
     return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+namespace {
+EntryKind kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::Regular;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    return S_ISFIFO(mode) ? EntryKind::Pipe : EntryKind::Special;
+}
+} // namespace
+
 EntryKind entryKind(const QString& path)
 {
     struct stat found { };
     if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
         return EntryKind::None;
-    if (S_ISREG(found.st_mode))
-        return EntryKind::Regular;
-    if (S_ISLNK(found.st_mode))
-        return EntryKind::Link;
-    if (S_ISDIR(found.st_mode))
-        return EntryKind::Folder;
-    return S_ISFIFO(found.st_mode) ? EntryKind::Pipe : EntryKind::Special;
+    return kindOfMode(found.st_mode);
+}
+
+EntryKind openEntryKind(int descriptor)
+{
+    struct stat found { };
+    if (::fstat(descriptor, &found) != 0)
+        return EntryKind::None;
+    return kindOfMode(found.st_mode);
 }
 
 QString kindText(EntryKind kind)

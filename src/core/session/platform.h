@@ -51,6 +51,8 @@ bool isWritableFolder(const QString& folder);
 // What stands at a path, told without opening it: opening a named pipe waits for a writer.
 enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
 EntryKind entryKind(const QString& path);
+// What an open file is (None when the system cannot say).
+EntryKind openEntryKind(int descriptor);
 // What an entry that is no plain file is, in the user's words.
 QString kindText(EntryKind kind);
 

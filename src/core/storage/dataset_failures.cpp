@@ -5,39 +5,15 @@
 #include "core/storage/editor_files.h"
 #include "core/storage/editor_store.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace datasets {
 
 namespace {
-
-// Why the file cannot be opened for writing, as the system says it (an errno), or 0 when it can be now.
-// Opened through the engine's own call, so that the answer is what the engine met; never waiting, as
-// for a pipe put in its place.
-int writeRefusal(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
-        return errno;
-    using OpenCall = int (*)(const char*, int, int);
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    const auto engineOpen = vfs && vfs->iVersion >= 3 && vfs->xGetSystemCall
-        ? reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"))
-        : nullptr;
-    const int flags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-    const int descriptor = engineOpen ? engineOpen(native.constData(), flags, 0) : ::open(native.constData(), flags);
-    if (descriptor < 0)
-        return errno;
-    ::close(descriptor);
-    return 0;
-}
 
 // A game table or column that the editor needs is missing, or one the template should not have is there.
 bool lacksWhatTheEditorNeeds(const QString& engine)
@@ -208,17 +184,12 @@ void requireWritableDataset(SQLite::Database& game)
 {
     using namespace languageModule;
     const QString path = QString::fromStdString(game.getFilename());
-    if (sqlite3_db_readonly(game.getHandle(), "main") == 1) {
-        // SQLite opens for reading a file that it fails to open for writing, whatever the cause: only a
-        // file that may not be written is read-only.
-        const int refusal = writeRefusal(path);
-        if (refusal == EACCES || refusal == EPERM || refusal == EROFS)
+    if (const auto readOnly = startup::readOnlyOpening(game)) {
+        // SQLite opens for reading a file that it fails to open for writing, whatever the cause.
+        if (readOnly->fileReadOnly)
             throw UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", platform::shownPath(path) } }));
         throw UserError(fillIn(localText_DatasetNotOpenedForWriting(),
-            { { "_FILE_", platform::shownPath(path) },
-                { "_ERRORTEXT_",
-                    refusal != 0 ? QString::fromLocal8Bit(std::strerror(refusal))
-                                 : QStringLiteral("the system refused it at first and allows it now") } }));
+            { { "_FILE_", platform::shownPath(path) }, { "_ERRORTEXT_", readOnly->reason } }));
     }
     // SQLite writes its journal beside the file.
     const QString folder = QFileInfo(path).absolutePath();

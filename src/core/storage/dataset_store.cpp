@@ -42,14 +42,24 @@ std::runtime_error error(const QString& message)
 // A new game database is built under its final name with this ending, which no dataset file has.
 const QLatin1String partialSuffix(".partial");
 
-// A name for the new game database that no file holds yet, finished or not. Two datasets made within
-// the same second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
+// True when nothing at all (not even a link to nowhere) stands under a database's name or its journals'.
+bool nothingUnder(const QString& database)
+{
+    for (const char* ending : { "", "-journal", "-wal", "-shm" })
+        if (entryKind(database + QLatin1String(ending)) != EntryKind::None)
+            return false;
+    return true;
+}
+
+// A name for the new game database that nothing holds yet, finished or not, nor their journals' names,
+// which the new file's database would open. Two datasets made within the same second get "_2", "_3" ...
+// after the stamp, so no dataset's file is ever overwritten.
 QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
 {
     const QString base = QStringLiteral("game_database_") + stamp;
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt)) + QStringLiteral(".db");
-        if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
+        if (nothingUnder(folder.filePath(name)) && nothingUnder(folder.filePath(name + partialSuffix)))
             return name;
     }
     throw error(QStringLiteral("No free file name for the new game database in %1.").arg(folder.path()));
@@ -93,20 +103,10 @@ bool hasDatasetFileForm(const QString& name)
     return form.match(name).hasMatch();
 }
 
-// The path SQLite is given for a dataset's file: the folders above it resolved, since its no-follow open
-// refuses a link anywhere in the path and the editor folder may lie in a documents folder that was moved
-// and linked back.
-QString resolvedFolderPath(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString folder = file.dir().canonicalPath();
-    return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
-}
-
-// Opens a dataset's game database for reading and writing; SQLite refuses a link put in its place.
+// Opens a dataset's game database for reading and writing (editor_files.h).
 std::unique_ptr<SQLite::Database> openDatasetFile(const QString& path)
 {
-    return startup::openConnection(resolvedFolderPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_NOFOLLOW);
+    return startup::openFolderDatabase(path, SQLite::OPEN_READWRITE);
 }
 
 // A row of tblDatasets, other than `except`'s when given, names the file, letter for letter as the file
@@ -439,7 +439,7 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
         // The engine keeps no system error of a file it could not open: the file is asked itself, while
         // it is still a plain file (a pipe put in its place would hold the asking open).
         const int system = isReadFailure(failure) && entryKind(path) == EntryKind::Regular
-            ? openFailureOf(resolvedFolderPath(path))
+            ? openFailureOf(startup::resolvedFolderPath(path))
             : 0;
         if (system != 0)
             throw datasetNotRead(path, readFailureCause(system, failure));
