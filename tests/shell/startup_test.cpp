@@ -443,9 +443,14 @@ TEST(Startup, ALinkPipeOrFolderUnderTheLockTheEditorDatabaseOrItsJournalsIsNamed
             }
         }
     }
-    // Once the entries are gone, the editor starts in its folder.
+    // Once the entries are gone, the editor starts in its folder; a link under the name of the lock's
+    // removal marker that earlier builds left is not one of those and stays.
+    const QString marker = folder + "/editor.lock.rmlock";
+    ASSERT_TRUE(QFile::link(outside, marker));
     EXPECT_EQ(openStepFailure(), QString());
     EXPECT_TRUE(session().editorDB);
+    EXPECT_TRUE(QFileInfo(marker).isSymLink());
+    EXPECT_EQ(contentsOf(outside), outsideBefore);
 }
 
 TEST(Startup, ADocumentsFolderThatCannotBeWrittenIsNamedWhenTheEditorFolderIsToBeMade)

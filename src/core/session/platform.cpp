@@ -197,6 +197,12 @@ QString kindText(EntryKind kind)
     }
 }
 
+void removePlainFile(const QString& path)
+{
+    if (entryKind(path) == EntryKind::Regular)
+        QFile::remove(path);
+}
+
 bool leadsOutOfFolder(const QString& name)
 {
     // Without a separator a name cannot leave its folder, so ".." inside a name is harmless.

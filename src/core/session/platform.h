@@ -55,6 +55,8 @@ EntryKind entryKind(const QString& path);
 EntryKind openEntryKind(int descriptor);
 // What an entry that is no plain file is, in the user's words.
 QString kindText(EntryKind kind);
+// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
+void removePlainFile(const QString& path);
 
 // True when a name leads out of the folder it is looked up in: a folder part, "." or "..".
 bool leadsOutOfFolder(const QString& name);

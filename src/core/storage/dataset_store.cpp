@@ -31,6 +31,7 @@ namespace {
 using platform::EntryKind;
 using platform::entryKind;
 using platform::kindText;
+using platform::removePlainFile;
 
 constexpr int maxNameAttempts = 100;
 
@@ -79,13 +80,6 @@ void syncFolder(const QString& folder)
 bool renameFile(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
-void removePlainFile(const QString& path)
-{
-    if (entryKind(path) == EntryKind::Regular)
-        QFile::remove(path);
 }
 
 void removeBuildFiles(const QString& partial)

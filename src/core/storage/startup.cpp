@@ -177,7 +177,7 @@ std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
     if (!platform::isWritableFolder(editorFolder))
         throw editorFolderFailure(EACCES, editorFolder, path);
     // Earlier builds left this beside the lock file; it holds nothing.
-    QFile::remove(path + QStringLiteral(".rmlock"));
+    platform::removePlainFile(path + QStringLiteral(".rmlock"));
     return lock;
 }
 
