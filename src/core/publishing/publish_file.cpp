@@ -2,6 +2,7 @@
 
 #include "core/publishing/running_threads.h"
 #include "core/publishing/thread_report.h"
+#include "core/session/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,15 +332,6 @@ QSet<QString>& liveFiles()
     return *files;
 }
 
-// Removes `path` when it is a plain file: a link or anything else put under the name is left alone.
-void removePlainFile(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat found { };
-    if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
-        ::unlink(name.constData());
-}
-
 // How long the program's end waits for a build it stopped: it stops within a row or a few thousand of
 // SQLite's steps.
 constexpr std::chrono::milliseconds buildStopBound { 2000 };
@@ -386,7 +378,7 @@ void removeLeftoverPublishFiles(const QString& folder)
         const QString path = dir.filePath(name);
         // Only a plain file of exactly the publish file's form.
         if (hasPublishFileForm(name) && !live.contains(path))
-            removePlainFile(path);
+            platform::removePlainFile(path);
     }
 }
 
@@ -398,7 +390,7 @@ void removeOwnPublishFiles()
         live.swap(liveFiles());
     }
     for (const QString& path : live)
-        removePlainFile(path);
+        platform::removePlainFile(path);
 }
 
 // One build, shared by its thread and the window's object, so that neither waits for the other.
@@ -522,7 +514,7 @@ void PublishFileBuild::cancel()
         job->letGo();
     // The thread may still write a moment longer, into a file no name leads to.
     if (!path.isEmpty()) {
-        removePlainFile(path);
+        platform::removePlainFile(path);
         std::lock_guard<std::mutex> guard(liveFilesLock());
         liveFiles().remove(path);
     }
