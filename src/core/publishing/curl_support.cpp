@@ -2,6 +2,7 @@
 
 #include "core/publishing/running_threads.h"
 #include "core/publishing/thread_report.h"
+#include "core/publishing/tls_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/crypto.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -21,9 +21,7 @@ namespace publishing {
 void ensureCurlInitialised()
 {
     static const bool done = [] {
-        // The TLS library keeps its state to the process's end instead of freeing it at exit: a job's
-        // thread that outlasts the end's wait may still be using it.
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        keepTlsLibraryToTheEnd();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         return true;
     }();

@@ -328,7 +328,10 @@ std::mutex& liveFilesLock()
 
 QSet<QString>& liveFiles()
 {
-    static QSet<QString>* const files = new QSet<QString>;
+    static QSet<QString>* const files = [] {
+        atWorkerThreadsEnd(&removeOwnPublishFiles);
+        return new QSet<QString>;
+    }();
     return *files;
 }
 

@@ -1,14 +1,14 @@
 #include "running_threads.h"
 
-#include "core/publishing/curl_support.h"
-#include "core/publishing/publish_file.h"
 #include "core/publishing/thread_report.h"
+#include "core/publishing/tls_library.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace publishing {
 
@@ -60,7 +60,7 @@ RunningThreads& runningThreads()
 {
     static RunningThreads* const threads = [] {
         // Made before the end's hook is registered, so that their clean-up at exit, if any, follows it.
-        ensureCurlInitialised();
+        keepTlsLibraryToTheEnd();
         (void)reportLock();
         auto* made = new RunningThreads;
         std::atexit(&endWorkerThreads);
@@ -69,7 +69,27 @@ RunningThreads& runningThreads()
     return *threads;
 }
 
+// What the end takes away once the threads were waited for; never destroyed, as the list above.
+std::mutex& cleanUpsLock()
+{
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<void (*)()>& cleanUps()
+{
+    static auto* const registered = new std::vector<void (*)()>;
+    return *registered;
+}
+
 } // namespace
+
+void atWorkerThreadsEnd(void (*cleanUp)())
+{
+    std::lock_guard<std::mutex> guard(cleanUpsLock());
+    if (std::find(cleanUps().begin(), cleanUps().end(), cleanUp) == cleanUps().end())
+        cleanUps().push_back(cleanUp);
+}
 
 void threadStarting(const void* job, RunningThread ending)
 {
@@ -83,8 +103,15 @@ void threadEnded(const void* job)
 
 void endWorkerThreads()
 {
-    if (runningThreads().letGoAndWait())
-        removeOwnPublishFiles();
+    if (!runningThreads().letGoAndWait())
+        return;
+    std::vector<void (*)()> toRun;
+    {
+        std::lock_guard<std::mutex> guard(cleanUpsLock());
+        toRun = cleanUps();
+    }
+    for (void (*cleanUp)() : toRun)
+        cleanUp();
 }
 
 } // namespace publishing

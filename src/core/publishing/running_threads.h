@@ -21,9 +21,13 @@ void threadStarting(const void* job, RunningThread ending);
 // The thread is done: its last use of `job`. From the thread itself.
 void threadEnded(const void* job);
 
+// Has the program's end run `cleanUp` once the threads were waited for (registering it again does
+// nothing): how what the threads made is taken away.
+void atWorkerThreadsEnd(void (*cleanUp)());
+
 // The program's end for the work beside the window, once (later calls do nothing): every thread still
-// running let go, waited for as long as the longest bound they ask for and no longer, and every publish
-// file of this process that still has its name removed. A thread that outlasts the wait runs on while
+// running let go, waited for as long as the longest bound they ask for and no longer, and then what
+// atWorkerThreadsEnd registered run (every publish file of this process that still has its name removed). A thread that outlasts the wait runs on while
 // the process ends, and finds what it uses still there. Also run at exit, for a program that ends
 // without running it.
 void endWorkerThreads();
