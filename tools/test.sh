@@ -20,14 +20,14 @@ bash tools/setup.sh
 source tools/build_folders.sh
 require_own_build_folders build build-clang build-asan build-tsan || exit 1
 phase "Building everything in build/ and running every test"
-cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_WERROR=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 # Everything compiled once more with clang++, so that the code stays one both compilers (and clangd
 # and clang-tidy) accept. Compiled only: the suite runs twice already.
 phase "Compiling everything with clang++ in build-clang/"
-cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON \
+cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_TESTS=ON -DQUILLORY_WERROR=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-clang
 
@@ -62,7 +62,7 @@ status=0
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 phase "Building every test with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and running them"
-cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON -DQUILLORY_WERROR=ON \
   -DQUILLORY_BENCH=OFF >/dev/null
 cmake --build build-asan
 run_sanitized build-asan "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer" || status=$?
@@ -73,7 +73,7 @@ run_sanitized build-asan "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)
 # No suppression is needed.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 phase "Building the core's tests that start threads with ThreadSanitizer in build-tsan/ and running them"
-cmake -S . -B build-tsan -G Ninja -DQUILLORY_SANITIZE_THREADS=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DQUILLORY_SANITIZE_THREADS=ON -DQUILLORY_WERROR=ON >/dev/null
 cmake --build build-tsan
 run_sanitized build-tsan "(WARNING|FATAL): ThreadSanitizer|ThreadSanitizer: CHECK failed" || status=$?
 exit "$status"

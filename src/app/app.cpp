@@ -1,8 +1,10 @@
 #include "app.h"
 
 #include "app/main_window.h"
+#include "core/publishing/running_threads.h"
 #include "core/session/app_module.h"
 #include "core/session/language_module.h"
+#include "core/session/termination_signals.h"
 #include "core/storage/startup.h"
 #include "ui/editor/editor_host.h"
 #include "ui/shared/messages.h"
@@ -52,4 +54,22 @@ std::optional<int> App::openOrSayWhy()
         return 1;
     }
     return std::nullopt;
+}
+
+int App::run()
+{
+    // A logout, a shutdown or Ctrl+C ends the program through its own end, as Exit Editor does.
+    platform::quitOnTerminationSignals();
+    if (const std::optional<int> status = openOrSayWhy())
+        return end(*status);
+    windows::mainWindow()->show();
+    return end(exec());
+}
+
+int App::end(int status)
+{
+    platform::endProgram(status);
+    publishing::endWorkerThreads();
+    appModule::session().closeDataset();
+    return platform::endingStatus().value_or(status);
 }

@@ -25,6 +25,17 @@ public:
     // failure); nothing when the program goes on.
     std::optional<int> openOrSayWhy();
 
+    // The program from its start to its end, as main runs it: the termination signals taken, the open
+    // step, the start menu and the event loop until Exit Editor or a signal, then end(). Returns the
+    // exit status.
+    int run();
+
+    // The program's one end, whatever ended it (Exit Editor, a termination signal, a start that cannot
+    // go on): no box shows any more, the work beside the window is let go and waited for within its
+    // bounds and what it made is removed, and the open dataset's edits are dropped unsaved. Returns the
+    // status the end was first asked with (a signal's 128 + its number), else `status`.
+    int end(int status);
+
     // Lets go of the editor folder, so that another copy may take it.
     void releaseEditorFolder();
 

@@ -1,6 +1,4 @@
 #include "app/app.h"
-#include "app/main_window.h"
-#include "core/session/termination_signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +27,5 @@ int main(int argc, char** argv)
     }
 
     App app(argc, argv);
-    // A logout, a shutdown or Ctrl+C ends the program through its own end, as Exit Editor does.
-    platform::quitOnTerminationSignals();
-    if (const std::optional<int> status = app.openOrSayWhy())
-        return *status;
-
-    windows::mainWindow()->show();
-    return app.exec();
+    return app.run();
 }

@@ -2,6 +2,7 @@
 
 #include "core/session/language_module.h"
 #include "core/session/platform.h"
+#include "core/session/termination_signals.h"
 #include "ui/shared/captions.h"
 #include "ui/shared/control_events.h"
 #include "ui/shared/default_instance.h"
@@ -258,7 +259,7 @@ void mainWindow::labelMouseUp(int64_t x, int64_t y, int64_t index)
         windows::loadDatasetWindow()->exec();
         break;
     default:
-        QCoreApplication::exit(0);
+        platform::endProgram(0);
         break;
     }
 }

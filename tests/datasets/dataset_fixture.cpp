@@ -174,6 +174,29 @@ NoMoreFileDescriptors::~NoMoreFileDescriptors()
     setrlimit(RLIMIT_NOFILE, &before);
 }
 
+PipeWriter::PipeWriter(const QString& pipe)
+    : path(QFile::encodeName(pipe))
+    , writer([this] {
+        while (!stop) {
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                return;
+            ::close(descriptor);
+        }
+    })
+{
+}
+
+PipeWriter::~PipeWriter()
+{
+    stop = true;
+    // A reader of its own lets the writer's last open go on.
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+}
+
 QStringList columnsOf(const QString& databaseFile, const QString& table)
 {
     SQLite::Database db(databaseFile.toStdString(), SQLite::OPEN_READONLY);

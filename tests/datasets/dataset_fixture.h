@@ -7,9 +7,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdint>
 #include <sys/resource.h>
+#include <thread>
 
 namespace datasetTests {
 
@@ -61,6 +64,21 @@ public:
 
 private:
     rlimit before {};
+};
+
+// Keeps opening a named pipe for writing, which lets every open of it for reading go on, until it ends:
+// a fault that opens the pipe fails its test instead of waiting for ever.
+class PipeWriter {
+public:
+    explicit PipeWriter(const QString& pipe);
+    ~PipeWriter();
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+private:
+    QByteArray path;
+    std::atomic<bool> stop { false };
+    std::thread writer;
 };
 
 // Columns of a table of an SQLite file.

@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +20,6 @@
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using appModule::session;
@@ -45,40 +43,6 @@ QString makeVictim(const QString& path)
     return path;
 }
 
-// Keeps opening a named pipe for writing, which lets every open of it for reading go on, until it ends:
-// a fault that opens the pipe fails its test instead of waiting for ever.
-class PipeWriter {
-public:
-    explicit PipeWriter(const QString& pipe)
-        : path(QFile::encodeName(pipe))
-        , writer([this] {
-            while (!stop) {
-                const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-                if (descriptor < 0)
-                    return;
-                ::close(descriptor);
-            }
-        })
-    {
-    }
-    ~PipeWriter()
-    {
-        stop = true;
-        // A reader of its own lets the writer's last open go on.
-        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        writer.join();
-        if (reader >= 0)
-            ::close(reader);
-    }
-    PipeWriter(const PipeWriter&) = delete;
-    PipeWriter& operator=(const PipeWriter&) = delete;
-
-private:
-    QByteArray path;
-    std::atomic<bool> stop { false };
-    std::thread writer;
-};
-
 // Runs `step` inside every statement of the editor database that `event` names ("AFTER INSERT",
 // "BEFORE DELETE") on tblDatasets: between the file steps of a creation or a deletion.
 void duringDatasetsStatement(const char* event, std::function<void()> step)
@@ -94,7 +58,7 @@ void duringDatasetsStatement(const char* event, std::function<void()> step)
 
 } // namespace
 
-class DatasetStore : public DatasetFixture {};
+class DatasetStore : public DatasetFixture { };
 
 TEST_F(DatasetStore, CreationCopiesTemplateMarksTablesAndRegistersTheRow)
 {
@@ -379,56 +343,85 @@ TEST_F(DatasetStore, DeleteRemovesOnlyADatasetFileThatNoOtherDatasetNames)
     EXPECT_EQ(datasetRows(), 0);
 }
 
-TEST_F(DatasetStore, ALinkPipeOrFolderUnderADatasetFilesNameIsNeverOpenedNorRemoved)
+TEST_F(DatasetStore, ALinkPipeOrFolderUnderADatasetFilesNameOrItsJournalsIsNeverOpenedNorRemoved)
 {
-    const QString name = "game_database_20200101_000000.db";
-    const QString path = QDir(editorFolder()).filePath(name);
-    const QByteArray native = QFile::encodeName(path);
     const QString victim = makeVictim(QDir(home->path()).filePath("victim.db"));
     const QByteArray victimBefore = fileHash(victim);
-    struct Case {
-        const char* kind;
-        std::function<int()> make;
+    const QString nowhere = QDir(home->path()).filePath("nowhere.db");
+    struct Kind {
+        const char* what;
+        std::function<int(const QByteArray& at)> make;
     };
-    const Case cases[] {
+    const Kind kinds[] {
         { "a link to another place",
-            [&] { return ::symlink(QFile::encodeName(victim).constData(), native.constData()); } },
-        { "a named pipe (FIFO)", [&] { return ::mkfifo(native.constData(), 0644); } },
-        { "a folder", [&] { return ::mkdir(native.constData(), 0755); } },
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(victim).constData(), at.constData()); } },
+        { "a link to another place",
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); } },
+        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); } },
+        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
-        struct stat before { };
-        ASSERT_EQ(::lstat(native.constData(), &before), 0);
-        const int64_t id = insertDataset("Odd", name);
-        {
-            std::unique_ptr<PipeWriter> writer;
-            if (S_ISFIFO(before.st_mode))
-                writer = std::make_unique<PipeWriter>(path);
-            try {
-                datasets::connectGameDatabase(session(), id);
-                ADD_FAILURE() << "opened";
-            } catch (const std::exception& error) {
-                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(path + " is " + c.kind + ", not an ordinary file"))
-                    << error.what();
+    // The dataset's file itself, then the names SQLite would open beside an intact one.
+    for (const char* ending : { "", "-journal", "-wal", "-shm" }) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(k.what) + " under the name ending in \"" + ending + '"');
+            const bool journal = *ending != '\0';
+            int64_t id = 0;
+            QString name = "game_database_20200101_000000.db";
+            if (journal) {
+                id = datasets::createDataset(session(), someInput(), moment);
+                session().gameDB.reset();
+                name = datasetColumn(id, "datasetDatabaseFile");
             }
-        }
-        EXPECT_FALSE(session().gameDB);
+            const QString file = QDir(editorFolder()).filePath(name);
+            const QByteArray fileBefore = fileHash(file);
+            const QString path = file + ending;
+            const QByteArray native = QFile::encodeName(path);
+            ASSERT_EQ(k.make(native), 0) << std::strerror(errno);
+            struct stat before { };
+            ASSERT_EQ(::lstat(native.constData(), &before), 0);
+            if (!journal)
+                id = insertDataset("Odd", name);
+            {
+                std::unique_ptr<PipeWriter> writer;
+                if (S_ISFIFO(before.st_mode))
+                    writer = std::make_unique<PipeWriter>(path);
+                try {
+                    datasets::connectGameDatabase(session(), id);
+                    ADD_FAILURE() << "opened";
+                } catch (const std::exception& error) {
+                    const QString message = QString::fromUtf8(error.what());
+                    EXPECT_TRUE(message.contains(journal ? path + ", the name under which the database " + file
+                                + " keeps its journal, holds " + k.what + ", not an ordinary file"
+                                                         : path + " is " + k.what + ", not an ordinary file"))
+                        << error.what();
+                }
+            }
+            EXPECT_FALSE(session().gameDB);
+            if (journal) {
+                // The dataset stays as it was, and opens once the entry is gone.
+                EXPECT_EQ(fileHash(file), fileBefore);
+                ASSERT_EQ(S_ISDIR(before.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+                EXPECT_NO_THROW(datasets::connectGameDatabase(session(), id));
+                session().gameDB.reset();
+                EXPECT_TRUE(datasets::deleteDataset(session(), id).isEmpty());
+                continue;
+            }
 
-        // The row goes; the entry stays as it was, under its own name.
-        const QString note = datasets::deleteDataset(session(), id);
-        EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + c.kind)) << note.toStdString();
-        EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
-        EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
-        struct stat after { };
-        ASSERT_EQ(::lstat(native.constData(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_FALSE(QFileInfo::exists(path + ".partial") || QFileInfo(path + ".partial").isSymLink());
-        ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+            // The row goes; the entry stays as it was, under its own name.
+            const QString note = datasets::deleteDataset(session(), id);
+            EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + k.what)) << note.toStdString();
+            EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
+            EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+            struct stat after { };
+            ASSERT_EQ(::lstat(native.constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_FALSE(QFileInfo::exists(path + ".partial") || QFileInfo(path + ".partial").isSymLink());
+            ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+        }
     }
     EXPECT_EQ(fileHash(victim), victimBefore);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 TEST_F(DatasetStore, ADatasetInADocumentsFolderReachedThroughALinkOpens)

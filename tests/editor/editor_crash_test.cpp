@@ -153,8 +153,9 @@ TEST_F(KilledEditor, AtRandomStepsWhileSavingLosesNothingSaved)
 class SignalledEditor : public KilledEditor, public ::testing::WithParamInterface<const char*> { };
 
 // SIGTERM, as a logout or a shutdown sends it, with unsaved edits in both databases, the editor idle or
-// asking whether to save them: the program ends through its own end, with the status a shell shows for
-// the signal, no question holds it up, and the edits are rolled back, not committed nor left to a journal.
+// asking whether to save them (on Exit or on Save): the program ends through its own end, with the
+// status a shell shows for the signal, the question counts as dismissed and holds nothing up, and the
+// edits are rolled back, not committed nor left to a journal.
 TEST_P(SignalledEditor, EndsWithoutSavingOrAsking)
 {
     const QString game = gameFile();
@@ -183,6 +184,6 @@ TEST_P(SignalledEditor, EndsWithoutSavingOrAsking)
     EXPECT_EQ(committedValue(editorDatabase, datasetNameQuery, { QVariant::fromValue(datasetID) }), "My League");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editor, SignalledEditor, ::testing::Values(killed_editor::editsAndWaits, killed_editor::editsAndAsks),
+INSTANTIATE_TEST_SUITE_P(Editor, SignalledEditor,
+    ::testing::Values(killed_editor::editsAndWaits, killed_editor::editsAndAsks, killed_editor::editsAndAsksToSave),
     testing_support::CaseNames());

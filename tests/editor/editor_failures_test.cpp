@@ -145,74 +145,140 @@ TEST_F(EditorFailures, AFullDiskLosesTheUnsavedGameEditsSaysSoAndNeverReportsThe
 
 class CommitTurnedIntoRollback : public EditorFailures, public testing::WithParamInterface<const char*> {};
 
+// SQLite turns a commit into a rollback: the game database's, so nothing is stored, or the editor
+// database's after the game database's went through, so the regions are stored and the Dataset page's
+// texts and the moment of the Save are not. The message says which, naming only what was edited.
 TEST_P(CommitTurnedIntoRollback, ACommitThatSQLiteTurnsIntoARollbackIsReportedLostNotSaved)
 {
     struct Case {
         const char* name;
         const char* button;
+        // The editor database's commit fails, after the game database's; otherwise the game database's.
+        bool editorCommit;
+        // The dataset's name is edited too, besides a region.
+        bool nameEdited;
     };
-    const Case cases[] = { Case { "Save", "cmdSave" }, Case { "Exit", "cmdExit" } };
+    const Case cases[] = {
+        Case { "Save", "cmdSave", false, false },
+        Case { "Exit", "cmdExit", false, false },
+        Case { "Save, the editor database's commit", "cmdSave", true, false },
+        Case { "Exit, the editor database's commit", "cmdExit", true, false },
+        Case { "Save, the editor database's commit, the dataset's name edited", "cmdSave", true, true },
+        Case { "Exit, the editor database's commit, the dataset's name edited", "cmdExit", true, true },
+    };
     for (const Case& c : testing_support::onlyCase<Case>(cases, &Case::name, GetParam())) {
-        SCOPED_TRACE(c.name);
+        const QString name = committedEditor("datasetName").toString();
+        const QVariant updated = committedEditor("datasetUpdated");
+        const QString changedOn = controls(editor).lblDatabaseDetails(2)->text();
+        if (c.nameEdited)
+            typeAndLeave(controls(editor).txtDatabaseDetails(0), "Lost Name", controls(editor).txtDetails());
         controls(editor).tabEdit()->setCurrentIndex(1);
         const QString stored = committedRegion("titleHolderName", 0);
-        typeAndLeave(controls(editor).txtRegionEdit(4), "Never Stored", controls(editor).txtRegionEdit(3));
-        sqlite3_commit_hook(session().gameDB->getHandle(), [](void*) { return 1; }, nullptr);
+        typeAndLeave(controls(editor).txtRegionEdit(4), "Title Edited", controls(editor).txtRegionEdit(3));
+        SQLite::Database& failing = c.editorCommit ? *session().editorDB : *session().gameDB;
+        sqlite3_commit_hook(failing.getHandle(), [](void*) { return 1; }, nullptr);
 
         const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).find<QPushButton>(c.button)); });
-        sqlite3_commit_hook(session().gameDB->getHandle(), nullptr, nullptr);
+        sqlite3_commit_hook(failing.getHandle(), nullptr, nullptr);
 
         ASSERT_EQ(seen.size(), 2);
-        EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
-        EXPECT_TRUE(seen[1].contains("lost") && seen[1].contains("regions, countries and players"))
-            << seen[1].toStdString();
+        const QString& said = seen[1];
+        EXPECT_NE(said, languageModule::localText_ChangesSaved());
         ASSERT_FALSE(editorGone());
-        EXPECT_EQ(controls(editor).txtRegionEdit(4)->text(), stored);
-        EXPECT_EQ(committedRegion("titleHolderName", 0), stored);
         EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+        EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+        // Neither the name nor the moment of the Save is stored, and the page says the date stored.
+        EXPECT_EQ(committedEditor("datasetName").toString(), name);
+        EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), name);
+        EXPECT_EQ(committedEditor("datasetUpdated"), updated);
+        EXPECT_EQ(controls(editor).lblDatabaseDetails(2)->text(), changedOn);
+        if (!c.editorCommit) {
+            EXPECT_TRUE(said.contains("lost") && said.contains("regions, countries and players") && !said.contains("are saved"))
+                << said.toStdString();
+            EXPECT_EQ(controls(editor).txtRegionEdit(4)->text(), stored);
+            EXPECT_EQ(committedRegion("titleHolderName", 0), stored);
+            continue;
+        }
+        // The region is stored, and nothing waits for a Save.
+        EXPECT_EQ(committedRegion("titleHolderName", 0), "Title Edited");
+        EXPECT_EQ(controls(editor).txtRegionEdit(4)->text(), "Title Edited");
+        EXPECT_FALSE(session().isChanged);
+        EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+        EXPECT_TRUE(said.startsWith("The regions, countries and players are saved")) << said.toStdString();
+        EXPECT_TRUE(said.contains("the date of this save could not be stored", Qt::CaseInsensitive)
+            && said.contains("“Changed on” keeps the date stored before"))
+            << said.toStdString();
+        EXPECT_EQ(said.contains("The unsaved changes to the dataset's name are lost"), c.nameEdited) << said.toStdString();
+        for (const char* untouched : { "description", "user name", "e-mail" })
+            EXPECT_FALSE(said.contains(untouched)) << said.toStdString();
     }
     // The session goes on and saves.
+    controls(editor).tabEdit()->setCurrentIndex(1);
     typeAndLeave(controls(editor).txtRegionEdit(4), "Stored", controls(editor).txtRegionEdit(3));
     withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
     EXPECT_EQ(committedRegion("titleHolderName", 0), "Stored");
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CommitTurnedIntoRollback, testing::Values("Save", "Exit"), testing_support::CaseNames());
+INSTANTIATE_TEST_SUITE_P(Buttons, CommitTurnedIntoRollback,
+    testing::Values("Save", "Exit", "Save, the editor database's commit", "Exit, the editor database's commit",
+        "Save, the editor database's commit, the dataset's name edited",
+        "Exit, the editor database's commit, the dataset's name edited"),
+    testing_support::CaseNames());
 
 TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEditsForTheNextSave)
 {
-    typeAndLeave(controls(editor).txtDatabaseDetails(0), "Kept Name", controls(editor).txtDetails());
-    controls(editor).tabEdit()->setCurrentIndex(1);
-    typeAndLeave(controls(editor).txtRegionEdit(2), "Kept Cup", controls(editor).txtRegionEdit(3));
     // Named now: gameFile() reads the editor database, which the refused commit keeps from new readers.
     const QString game = gameFile();
     const auto committedCup = [&] {
         return committedValue(game, "SELECT cupName FROM tblLanguageRegions WHERE regionID = 0 AND languageCode = 'EN'");
     };
+    const struct {
+        const char* name;
+        const char* cup;
+        // The dataset's name edited too, or only a region.
+        const char* datasetName;
+        // What the message says is not stored yet.
+        const char* waiting;
+    } rounds[] = {
+        { "a region edited", "First Cup", nullptr, "but the date of this save is not: " },
+        { "a region and the dataset's name edited", "Kept Cup", "Kept Name",
+            "but the changes to the dataset's name are not: " },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const QString changedOn = controls(editor).lblDatabaseDetails(2)->text();
+        if (round.datasetName) {
+            controls(editor).tabEdit()->setCurrentIndex(0);
+            typeAndLeave(controls(editor).txtDatabaseDetails(0), round.datasetName, controls(editor).txtDetails());
+        }
+        controls(editor).tabEdit()->setCurrentIndex(1);
+        typeAndLeave(controls(editor).txtRegionEdit(2), round.cup, controls(editor).txtRegionEdit(3));
 
-    // Another program reads the editor database: the writes there go on, its commit has to wait.
-    OutsideLock reader(editorFile(), OutsideLock::Reader);
-    const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[0], languageModule::localText_SaveChanges());
-    EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
-    // What is stored and what is not, and why.
-    EXPECT_TRUE(seen[1].startsWith("The regions, countries and players are saved, but the dataset's name"))
-        << seen[1].toStdString();
-    EXPECT_TRUE(seen[1].contains("another program is using the editor database")) << seen[1].toStdString();
-    // The game database was committed first; the Dataset page's edit waits in its transaction.
-    EXPECT_EQ(committedCup(), "Kept Cup");
-    EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), "Kept Cup");
-    EXPECT_EQ(controls(editor).txtDatabaseDetails(0)->text(), "Kept Name");
-    EXPECT_TRUE(session().isChanged);
-    EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
-    EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
-    EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
+        // Another program reads the editor database: the writes there go on, its commit has to wait.
+        OutsideLock reader(editorFile(), OutsideLock::Reader);
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[0], languageModule::localText_SaveChanges());
+        EXPECT_NE(seen[1], languageModule::localText_ChangesSaved());
+        // What is stored and what is not, and why.
+        EXPECT_TRUE(seen[1].startsWith(QStringLiteral("The regions, countries and players are saved, ") + round.waiting))
+            << seen[1].toStdString();
+        EXPECT_TRUE(seen[1].contains("another program is using the editor database")) << seen[1].toStdString();
+        // The game database was committed first; the Dataset page's edit and the stamp wait in its transaction.
+        EXPECT_EQ(committedCup(), round.cup);
+        EXPECT_EQ(controls(editor).lblDatabaseDetails(2)->text(), changedOn);
+        EXPECT_EQ(controls(editor).txtRegionEdit(2)->text(), round.cup);
+        EXPECT_TRUE(session().isChanged);
+        EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
+        EXPECT_TRUE(editorStore::inTransaction(*session().gameDB));
+        EXPECT_TRUE(editorStore::inTransaction(*session().editorDB));
 
-    // The reader is done: Save again stores the rest, and Exit asks nothing more.
-    reader.release();
-    const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-    EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+        // The reader is done: Save again stores the rest.
+        reader.release();
+        const QStringList again = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
+        EXPECT_EQ(again.value(1), languageModule::localText_ChangesSaved());
+    }
+    // Exit asks nothing more.
     press(controls(editor).cmdExit());
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(committedRegion("cupName", 0), "Kept Cup");

@@ -91,6 +91,32 @@ protected:
         }
     }
 
+    // The record whose first field the page shows (the dataset for its own page), and that field as
+    // the database file holds it: only what is committed counts.
+    int64_t recordOfPage(int page) const
+    {
+        switch (page) {
+        case 0:
+            return datasetID;
+        case 1:
+            return editor->regionsPage().selectedRegion();
+        case 2:
+            return editor->countriesPage().selectedCountry();
+        default:
+            return editor->playersPage().selectedPlayer();
+        }
+    }
+    QString committedFirstField(int page, int64_t record) const
+    {
+        static const char* const queries[] = { "",
+            "SELECT regionName FROM tblLanguageRegions WHERE regionID = ? AND languageCode = 'EN'",
+            "SELECT countryName FROM tblLanguageCountries WHERE countryID = ? AND languageCode = 'EN'",
+            "SELECT firstName FROM tblPlayers WHERE ID = ?" };
+        if (page == 0)
+            return committedEditor("datasetName").toString();
+        return committedGame(queries[page], { QVariant::fromValue(record) }).toString();
+    }
+
     // Another program's window becomes active; the editor's window is inactive until back().
     void away()
     {
@@ -734,6 +760,57 @@ TEST_F(EditorFocus, AClickIntoTheListThatBringsTheWindowBackWritesTheEditToItsOw
             EXPECT_EQ(valueOn(*session().gameDB, list.stored, { QVariant::fromValue(list.selected()) }).toString(),
                 list.field->text());
         }
+    }
+}
+
+// The user types into a field, goes to another program and comes back with a click on Save or Exit.
+// Without a window manager, or with one that passes the click on first, the whole click can come
+// before the window's activation (a touchpad's tap, a testing tool): the button takes no focus, so the
+// field still holds the window's focus, with no focus event to tell it. Its edit is stored all the
+// same, before the question, whichever comes first, the click or the window.
+TEST_P(EditorFocusAfterSave, SaveOrExitClickedIntoTheInactiveWindowStoresTheEditTypedBefore)
+{
+    const int page = GetParam().page;
+    const struct {
+        const char* name;
+        const char* button;
+        bool activationFirst;
+        const char* typed;
+    } ways[] = {
+        { "Save clicked before the window's activation", "cmdSave", false, "Clicked Away" },
+        { "Save clicked after the window's activation", "cmdSave", true, "Window First" },
+        { "Exit clicked before the window's activation, answered Yes", "cmdExit", false, "Exit Away" },
+        { "Exit clicked after the window's activation, answered Yes", "cmdExit", true, "Exit Back" },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        controls(editor).tabEdit()->setCurrentIndex(page);
+        auto* field = controls(editor).find<QLineEdit>(GetParam().name);
+        const int64_t record = recordOfPage(page);
+        testing_support::clickAsADisplay(field, QPoint(30, 12));
+        QTest::keyClicks(field, way.typed);
+        ASSERT_EQ(field->text(), way.typed);
+        away();
+        if (way.activationFirst)
+            back();
+        ASSERT_EQ(window->isActiveWindow(), way.activationFirst);
+        const QStringList seen = withReplies({ Reply::Yes, Reply::Ok },
+            [&] { testing_support::clickAsADisplay(controls(editor).find<QPushButton>(way.button), QPoint(10, 10)); });
+        if (!way.activationFirst)
+            back();
+        EXPECT_EQ(seen,
+            (QStringList { languageModule::localText_SaveChanges(), languageModule::localText_ChangesSaved() }));
+        EXPECT_EQ(committedFirstField(page, record), way.typed);
+        EXPECT_FALSE(session().isChanged);
+        if (QString(way.button) == "cmdExit") {
+            ASSERT_TRUE(editorGone());
+            reopen();
+            continue;
+        }
+        EXPECT_EQ(field->text(), way.typed);
+        EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+        EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
+        EXPECT_EQ(window->focusWidget(), controls(editor).tabEdit()->focusProxy());
     }
 }
 

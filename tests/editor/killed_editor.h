@@ -5,12 +5,13 @@
 namespace killed_editor {
 
 // The program's first argument: write unsaved edits and die, or edit and save until killed; or write
-// unsaved edits and wait in the event loop for a termination signal, idle or with Exit's question asking
-// whether to save them on the screen.
+// unsaved edits and wait in the event loop for a termination signal, idle or with Exit's or Save's
+// question asking whether to save them on the screen.
 constexpr char editsAndDies[] = "edits-and-dies";
 constexpr char editsAndSaves[] = "edits-and-saves";
 constexpr char editsAndWaits[] = "edits-and-waits";
 constexpr char editsAndAsks[] = "edits-and-asks";
+constexpr char editsAndAsksToSave[] = "edits-and-asks-to-save";
 
 // What it says on its output once it waits for the signal.
 constexpr char waiting[] = "waiting for a signal";

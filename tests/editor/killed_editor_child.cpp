@@ -7,12 +7,14 @@
 //   round the program has told the user was saved ("saved N"), and reporting each statement as a step
 //   (support/child_steps.h), until it is killed;
 // - edits-and-waits writes unsaved edits into both databases and runs the event loop, the termination
-//   signals taken as the program takes them, until one ends it; edits-and-asks does so with Exit's
-//   question whether to save them on the screen (a real box, not the message seam's). Each says
-//   killed_editor::waiting once it waits.
+//   signals taken as the program takes them, until one ends it, and ends through the program's end;
+//   edits-and-asks does so with Exit's question whether to save them on the screen (a real box, not
+//   the message seam's), edits-and-asks-to-save with Save's. Each says killed_editor::waiting once it
+//   waits.
 // Anything it expects that does not hold ends it with status 1 and says what on its error output.
 //
-//   killed_editor_child edits-and-dies|edits-and-saves|edits-and-waits|edits-and-asks <home folder> <dataset ID>
+//   killed_editor_child edits-and-dies|edits-and-saves|edits-and-waits|edits-and-asks|edits-and-asks-to-save
+//       <home folder> <dataset ID>
 #include "killed_editor.h"
 #include "support/child_steps.h"
 #include "support/editor_controls.h"
@@ -100,14 +102,15 @@ void editUnsaved(editContainer* editor)
     _exit(killed_editor::reachedTheEnd);
 }
 
-// Runs the event loop until a termination signal ends it, and returns its status.
-int editAndWait(editContainer* editor, bool asking)
+// Runs the event loop until a termination signal ends it, with the question of `asking` (Exit or Save)
+// on the screen, if any, and returns its status.
+int editAndWait(editContainer* editor, QPushButton* asking)
 {
     editUnsaved(editor);
     // From here on every box shows and waits for the user, as in the program.
     ui::answers().turnOff();
     if (asking)
-        QTimer::singleShot(0, controls(editor).cmdExit(), &QPushButton::click);
+        QTimer::singleShot(0, asking, &QPushButton::click);
     QTimer waitingYet;
     QObject::connect(&waitingYet, &QTimer::timeout, [&] {
         if (asking && !QApplication::activeModalWidget())
@@ -148,11 +151,11 @@ int main(int argc, char** argv)
     App app(argc, argv);
     platform::quitOnTerminationSignals();
     const auto mode = [&](const char* name) { return argc == 4 && std::strcmp(argv[1], name) == 0; };
-    if (!mode(killed_editor::editsAndDies) && !mode(killed_editor::editsAndSaves)
-        && !mode(killed_editor::editsAndWaits) && !mode(killed_editor::editsAndAsks)) {
-        std::fprintf(stderr, "usage: killed_editor_child %s|%s|%s|%s <home folder> <dataset ID>\n",
+    if (!mode(killed_editor::editsAndDies) && !mode(killed_editor::editsAndSaves) && !mode(killed_editor::editsAndWaits)
+        && !mode(killed_editor::editsAndAsks) && !mode(killed_editor::editsAndAsksToSave)) {
+        std::fprintf(stderr, "usage: killed_editor_child %s|%s|%s|%s|%s <home folder> <dataset ID>\n",
             killed_editor::editsAndDies, killed_editor::editsAndSaves, killed_editor::editsAndWaits,
-            killed_editor::editsAndAsks);
+            killed_editor::editsAndAsks, killed_editor::editsAndAsksToSave);
         return 2;
     }
     platform::setResourcesFolder(QStringLiteral(QUILLORY_RESOURCES_DIR));
@@ -162,8 +165,12 @@ int main(int argc, char** argv)
         editContainer* editor = openDataset(argv[2], QByteArray(argv[3]).toLongLong());
         if (mode(killed_editor::editsAndDies))
             editAndDie(editor);
-        if (mode(killed_editor::editsAndWaits) || mode(killed_editor::editsAndAsks))
-            return editAndWait(editor, mode(killed_editor::editsAndAsks));
+        if (mode(killed_editor::editsAndWaits))
+            return app.end(editAndWait(editor, nullptr));
+        if (mode(killed_editor::editsAndAsks))
+            return app.end(editAndWait(editor, controls(editor).cmdExit()));
+        if (mode(killed_editor::editsAndAsksToSave))
+            return app.end(editAndWait(editor, controls(editor).cmdSave()));
         editAndSaveUntilKilled(editor);
     } catch (const std::exception& error) {
         // The parent shows this with the status.

@@ -6,6 +6,8 @@ root/upload/ (the upload folder, seen by clients as /upload/), operations.log, w
 and each open, rename, remove and folder listing ("opendir") with the file names, one a line, as the
 peer takes them, and looks.log, which lists each question about one name ("lstat NAME", "stat NAME").
 NAME options take a file name or a pattern of one (fnmatch: "*", "?"), matched against the whole name.
+--count-requests FILE: FILE holds the number of SFTP requests the peer has taken (every kind, on every
+connection), rewritten before each request is handled, so it is whole once a request is answered.
 --stall-open: after the login, opening a file is never answered. --trickle SECONDS: each write of
 the upload is answered only after SECONDS. --hold-close: closing an uploaded file (the end of the
 upload) is never answered. Each held or slowed step appends its name (open, write, close) to held.log.
@@ -55,6 +57,7 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--count-requests", default=None)
     parser.add_argument("--stall-open", action="store_true")
     parser.add_argument("--trickle", type=float, default=0.0)
     parser.add_argument("--hold-close", action="store_true")
@@ -110,6 +113,20 @@ def main():
         gate = os.path.join(args.folder, args.hold_until)
         while not os.path.exists(gate):
             await asyncio.sleep(0.02)
+
+    # --count-requests: every request the SFTP handler dispatches, whatever its kind, counts.
+    if args.count_requests is not None:
+        taken = [0]
+        dispatch = asyncssh.sftp.SFTPServerHandler._process_packet
+
+        async def counted(handler, pkttype, pktid, packet):
+            taken[0] += 1
+            with open(args.count_requests, "w") as f:
+                f.write(f"{taken[0]}\n")
+            return await dispatch(handler, pkttype, pktid, packet)
+
+        asyncssh.sftp.SFTPServerHandler._process_packet = counted
+    # -- end of --count-requests
 
     root = os.path.join(args.folder, "root")
     os.makedirs(os.path.join(root, "upload"), exist_ok=True)

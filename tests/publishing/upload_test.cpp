@@ -9,11 +9,14 @@
 // asked of that name alone: a folder the server does not let be listed, dot-files hidden from listings
 // and any number of other entries change nothing of what the upload sends; each upload's side names are
 // its own and recorded before they are made, and two uploads of one address overlapping leave a whole
-// file of one of them, with the other saying so.
+// file of one of them, with the other saying so. The program's end stops a publish file's build
+// and removes its file.
 #include "peer_process.h"
 #include "upload_setup.h"
 #include "support/cases.h"
+#include "support/test_support.h"
 
+#include "core/publishing/publish_file.h"
 #include "core/publishing/publish_upload.h"
 #include "core/publishing/side_names.h"
 
@@ -986,3 +989,63 @@ TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 }
 
 } // namespace
+
+class PublishFileBuildWhenTheProgramQuits : public ::testing::TestWithParam<Quitting> { };
+
+// The program's end stops a publish file's build as a closed dialog does, waits for its thread, and
+// removes its file, which holds the user's rows; held up by another program's lock on the dataset, the
+// build is under way when the end comes, whenever that is.
+TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItAndRemovesItsFile)
+{
+    const Quitting& c = GetParam();
+    QTemporaryDir folder;
+    const QString database = folder.filePath("game_database_20260101_000000.db");
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const publishing::PublishedTable& table : publishing::publishedTables()) {
+            std::string columns;
+            for (const publishing::PublishedMember& member : table.members)
+                columns += std::string(member.name) + (member.isNumber ? " integer, " : " text, ");
+            db.exec(std::string("CREATE TABLE ") + table.name + " (" + columns + "isChanged integer);");
+        }
+    }
+    testing_support::OutsideLock held(database);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const bool hangupIgnored = c.hangupIgnored;
+    child.setChildProcessModifier([hangupIgnored] {
+        for (const int number : { SIGTERM, SIGHUP, SIGINT })
+            ::signal(number, number == SIGHUP && hangupIgnored ? SIG_IGN : SIG_DFL);
+    });
+    QStringList arguments { database };
+    if (!c.sent.empty())
+        arguments << "on-signal";
+    child.start(QStringLiteral(QUILLORY_BUILD_QUIT_CHILD), arguments);
+    QByteArray output;
+    std::vector<int> statuses { 0 };
+    if (!c.sent.empty()) {
+        while (!output.contains("waiting for a signal") && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(1000);
+            output += child.readAll();
+        }
+        ASSERT_TRUE(output.contains("waiting for a signal with the build under way")) << output.toStdString();
+        statuses.clear();
+        for (const int number : c.sent) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), number), 0);
+            if (number != SIGHUP || !c.hangupIgnored)
+                statuses.push_back(128 + number);
+        }
+    }
+    ASSERT_TRUE(child.waitForFinished(60000));
+    output += child.readAll();
+    held.release();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_THAT(statuses, ::testing::Contains(child.exitCode())) << output.toStdString();
+    EXPECT_TRUE(output.contains("the build's thread had ended")) << output.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QFileInfo(database).fileName() });
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PublishFileBuildWhenTheProgramQuits, ::testing::ValuesIn(quittings),
+    testing_support::CaseNames());

@@ -156,16 +156,6 @@ TEST_F(StartMenu, ReleaseIsReportedToThePressedLabelWithItsIndex)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(StartMenu, ExitEditorEndsTheProgramWithStatusZero)
-{
-    QTimer::singleShot(0, [this] {
-        QTest::mousePress(window->lblHeader[2], Qt::LeftButton, {}, QPoint(50, 30));
-        QTest::mouseRelease(window->lblHeader[2], Qt::LeftButton, {}, QPoint(50, 30));
-    });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-}
-
 TEST_F(StartMenu, AWindowManagerCloseLeavesTheStartMenuShown)
 {
     // Without a close box only Exit Editor ends the program; a hidden start menu would leave it running unseen.

@@ -1,4 +1,5 @@
 // Start-up: the editor folder, the editor database and the language list.
+#include "datasets/dataset_fixture.h"
 #include "support/cases.h"
 #include "support/test_support.h"
 
@@ -11,9 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -317,6 +325,24 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
     resetAppState();
     const QString folder = home.editorFolder();
     const QString file = folder + "/editor_database.db";
+    // SQLite opens for reading a file it fails to open for writing: the file may be written, so the
+    // failure is named, with the system's reason.
+    for (const int error : { EIO, EMFILE }) {
+        SCOPED_TRACE(error);
+        QString message;
+        {
+            const datasetTests::FailingFileCalls failingOpen(datasetTests::FailingFileCalls::WriteOpens,
+                "editor_database.db", error);
+            message = openStepFailure();
+        }
+        EXPECT_TRUE(message.contains("The editor database " + file
+            + " could not be opened for writing, although the file itself may be written: "
+            + QString::fromLocal8Bit(std::strerror(error))))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("read-only")) << message.toStdString();
+        EXPECT_FALSE(session().editorDB);
+        resetAppState();
+    }
     makeReachable(folder, home.path());
     // The folder as the ordinary user cannot write it, then the editor database alone.
     for (bool folderWritable : { false, true }) {
@@ -332,6 +358,99 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
             << message.toStdString();
     }
     setModeForEveryone(folder, true);
+}
+
+TEST(Startup, ALinkPipeOrFolderUnderTheLockTheEditorDatabaseOrItsJournalsIsNamedAndNeverOpened)
+{
+    TempHome home;
+    runOpenStep();
+    resetAppState();
+    const QString folder = home.editorFolder();
+    const QString database = folder + "/editor_database.db";
+    const QString aside = home.path() + "/editor_database.db";
+    // Outside the editor folder: a database a link could lead to, and a name where nothing is.
+    const QString outside = home.path() + "/outside.db";
+    {
+        SQLite::Database db(outside.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE tblDatasets (ID integer);");
+    }
+    const QByteArray outsideBefore = contentsOf(outside);
+    const QString nowhere = home.path() + "/nowhere";
+    struct Kind {
+        const char* what;
+        std::function<int(const QByteArray& at)> make;
+    };
+    const Kind kinds[] {
+        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); } },
+        { "a link to another place",
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); } },
+        { "a link to another place",
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(outside).constData(), at.constData()); } },
+        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); } },
+    };
+    struct Entry {
+        const char* name;
+        QString saying; // before the kind
+    };
+    const Entry entries[] {
+        { "editor.lock", "The lock file " + folder + "/editor.lock, with which Quillory holds its editor folder, is " },
+        { "editor_database.db", "The editor database " + database + " is " },
+        { "editor_database.db-journal",
+            database + "-journal, the name under which the database " + database + " keeps its journal, holds " },
+        { "editor_database.db-wal",
+            database + "-wal, the name under which the database " + database + " keeps its journal, holds " },
+        { "editor_database.db-shm",
+            database + "-shm, the name under which the database " + database + " keeps its journal, holds " },
+    };
+    for (const Entry& entry : entries) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(entry.name) + " as " + kind.what);
+            const QString path = folder + "/" + entry.name;
+            const QByteArray native = QFile::encodeName(path);
+            if (path == database) {
+                ASSERT_TRUE(QFile::rename(database, aside));
+            }
+            // The lock file a start left.
+            QFile::remove(folder + "/editor.lock");
+            ASSERT_EQ(kind.make(native), 0) << std::strerror(errno);
+            struct stat before { };
+            ASSERT_EQ(::lstat(native.constData(), &before), 0);
+            QString message;
+            {
+                // Whatever opens the pipe goes on, and the test fails instead of waiting for ever.
+                std::unique_ptr<datasetTests::PipeWriter> writer;
+                if (S_ISFIFO(before.st_mode))
+                    writer = std::make_unique<datasetTests::PipeWriter>(path);
+                message = openStepFailure();
+            }
+            EXPECT_TRUE(message.contains(entry.saying + kind.what + ", not an ordinary file")) << message.toStdString();
+            EXPECT_FALSE(session().editorDB);
+            // Nothing outside the folder was made, changed or locked.
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            EXPECT_EQ(contentsOf(outside), outsideBefore);
+            const int outsideFile = ::open(QFile::encodeName(outside).constData(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(::flock(outsideFile, LOCK_EX | LOCK_NB), 0) << "the outside file is locked";
+            ::close(outsideFile);
+            resetAppState();
+            // The entry stays as it was.
+            struct stat after { };
+            ASSERT_EQ(::lstat(native.constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+            if (path == database) {
+                ASSERT_TRUE(QFile::rename(aside, database));
+            }
+        }
+    }
+    // Once the entries are gone, the editor starts in its folder; a link under the name of the lock's
+    // removal marker that earlier builds left is not one of those and stays.
+    const QString marker = folder + "/editor.lock.rmlock";
+    ASSERT_TRUE(QFile::link(outside, marker));
+    EXPECT_EQ(openStepFailure(), QString());
+    EXPECT_TRUE(session().editorDB);
+    EXPECT_TRUE(QFileInfo(marker).isSymLink());
+    EXPECT_EQ(contentsOf(outside), outsideBefore);
 }
 
 TEST(Startup, ADocumentsFolderThatCannotBeWrittenIsNamedWhenTheEditorFolderIsToBeMade)

@@ -1,16 +1,15 @@
 #include "curl_support.h"
 
+#include "core/publishing/running_threads.h"
 #include "core/publishing/thread_report.h"
+#include "core/publishing/tls_library.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <csignal>
-#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/crypto.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -19,66 +18,10 @@
 
 namespace publishing {
 
-namespace {
-
-// The jobs' threads still running. At the program's end each job still running is let go, as a closed
-// window lets its own go, and gets what it may still take (a clean-up on the server, bounded) to finish;
-// with none running the end does not wait. A thread that outlasts that wait runs on while the process
-// ends, so the list is never destroyed.
-class RunningThreads {
-public:
-    void add(TransferJob* job)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        jobs.insert(job);
-    }
-    // Before the thread lets its job go: a job in the list is alive.
-    void remove(TransferJob* job)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        jobs.erase(job);
-        if (jobs.empty())
-            none.notify_all();
-    }
-    void letGoAndWait()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        std::chrono::milliseconds longest { 0 };
-        for (TransferJob* job : jobs) {
-            job->letGo();
-            longest = std::max(longest, job->lingerBound());
-        }
-        // Jobs that ask for no time are not waited for at all.
-        if (longest > std::chrono::milliseconds(0))
-            none.wait_for(guard, longest, [this] { return jobs.empty(); });
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable none;
-    std::set<TransferJob*> jobs;
-};
-
-RunningThreads& runningThreads()
-{
-    static RunningThreads* const threads = [] {
-        ensureCurlInitialised();
-        auto* made = new RunningThreads;
-        // The end's wait runs at exit, before what was made ahead of the first job is torn down.
-        std::atexit([] { runningThreads().letGoAndWait(); });
-        return made;
-    }();
-    return *threads;
-}
-
-} // namespace
-
 void ensureCurlInitialised()
 {
     static const bool done = [] {
-        // The TLS library keeps its state to the process's end instead of freeing it at exit: a job's
-        // thread that outlasts the end's wait may still be using it.
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        keepTlsLibraryToTheEnd();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         return true;
     }();
@@ -282,7 +225,7 @@ void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
     curl_multi_cleanup(multi);
     curl_easy_cleanup(job->easy);
     job->easy = nullptr;
-    runningThreads().remove(job.get());
+    threadEnded(job.get());
     job.reset();
 }
 
@@ -314,12 +257,15 @@ void BackgroundTransfer::start(std::shared_ptr<TransferJob> job)
     job->multi = curl_multi_init();
     job->listener = this;
     current = std::move(job);
-    runningThreads().add(current.get());
+    // At the program's end the job is let go, as a closed window lets its own go, and gets what it may
+    // still take (a clean-up on the server, bounded) to finish.
+    TransferJob* started = current.get();
+    threadStarting(started, { [started] { started->letGo(); }, [started] { return started->lingerBound(); } });
     try {
         std::thread(&TransferJob::run, current, ++generation).detach();
     } catch (...) {
         // No thread to run it: nothing was started.
-        runningThreads().remove(current.get());
+        threadEnded(current.get());
         curl_multi_cleanup(current->multi);
         current->multi = nullptr;
         current->listener = nullptr;

@@ -1,6 +1,8 @@
 #include "publish_file.h"
 
+#include "core/publishing/running_threads.h"
 #include "core/publishing/thread_report.h"
+#include "core/session/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -315,18 +318,26 @@ bool hasPublishFileForm(const QString& name)
     return form.match(name).hasMatch();
 }
 
-// The files of this process's builds that still carry their name; a new build leaves them alone.
+// The files of this process's builds that still carry their name; a new build leaves them alone, and
+// the program's end removes them. Never destroyed: the end may come at exit.
 std::mutex& liveFilesLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
 }
 
 QSet<QString>& liveFiles()
 {
-    static QSet<QString> files;
-    return files;
+    static QSet<QString>* const files = [] {
+        atWorkerThreadsEnd(&removeOwnPublishFiles);
+        return new QSet<QString>;
+    }();
+    return *files;
 }
+
+// How long the program's end waits for a build it stopped: it stops within a row or a few thousand of
+// SQLite's steps.
+constexpr std::chrono::milliseconds buildStopBound { 2000 };
 
 // Creates the build's file in `folder` under a new name of the publish file's form, readable by the
 // user alone (it holds the user's rows); returns its descriptor and sets `path`.
@@ -368,13 +379,21 @@ void removeLeftoverPublishFiles(const QString& folder)
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
-        struct stat found { };
-        // Only a plain file of exactly the publish file's form; a link of that name is left alone.
-        if (!hasPublishFileForm(name) || live.contains(path)
-            || ::lstat(QFile::encodeName(path).constData(), &found) != 0 || !S_ISREG(found.st_mode))
-            continue;
-        ::unlink(QFile::encodeName(path).constData());
+        // Only a plain file of exactly the publish file's form.
+        if (hasPublishFileForm(name) && !live.contains(path))
+            platform::removePlainFile(path);
     }
+}
+
+void removeOwnPublishFiles()
+{
+    QSet<QString> live;
+    {
+        std::lock_guard<std::mutex> guard(liveFilesLock());
+        live.swap(liveFiles());
+    }
+    for (const QString& path : live)
+        platform::removePlainFile(path);
 }
 
 // One build, shared by its thread and the window's object, so that neither waits for the other.
@@ -390,6 +409,13 @@ public:
     PublishFileBuild* listener = nullptr;
 
     static void run(const std::shared_ptr<BuildJob>& job);
+    // Nothing is reported any more, and the build stops. From any thread.
+    void letGo()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        listener = nullptr;
+        control.stopped = true;
+    }
 
 private:
     void build();
@@ -434,10 +460,13 @@ void BuildJob::run(const std::shared_ptr<BuildJob>& job)
     }
     ::close(job->descriptor);
     job->descriptor = -1;
-    std::lock_guard<std::mutex> guard(job->lock);
-    job->running = false;
-    if (PublishFileBuild* listener = job->listener)
-        postReport(listener, [listener, failure] { listener->deliver(failure); });
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->running = false;
+        if (PublishFileBuild* listener = job->listener)
+            postReport(listener, [listener, failure] { listener->deliver(failure); });
+    }
+    threadEnded(job.get());
 }
 
 PublishFileBuild::PublishFileBuild(QObject* parent)
@@ -468,9 +497,13 @@ void PublishFileBuild::start(const QString& databasePath)
     made->listener = this;
     made->running = true;
     job = made;
+    // At the program's end the build is stopped as a closed dialog stops it, and waited for.
+    BuildJob* started = made.get();
+    threadStarting(started, { [started] { started->letGo(); }, [] { return buildStopBound; } });
     try {
         std::thread(&BuildJob::run, made).detach();
     } catch (...) {
+        threadEnded(started);
         ::close(made->descriptor);
         made->running = false;
         cancel();
@@ -480,14 +513,11 @@ void PublishFileBuild::start(const QString& databasePath)
 
 void PublishFileBuild::cancel()
 {
-    if (job) {
-        std::lock_guard<std::mutex> guard(job->lock);
-        job->listener = nullptr;
-        job->control.stopped = true;
-    }
+    if (job)
+        job->letGo();
     // The thread may still write a moment longer, into a file no name leads to.
     if (!path.isEmpty()) {
-        QFile::remove(path);
+        platform::removePlainFile(path);
         std::lock_guard<std::mutex> guard(liveFilesLock());
         liveFiles().remove(path);
     }

@@ -29,6 +29,8 @@ class BuildJob;
 // process is writing: what a crash left. Anything else is never touched; a file that cannot be removed
 // stays.
 void removeLeftoverPublishFiles(const QString& folder);
+// Removes every plain file of this process's builds that still has its name (the program's end).
+void removeOwnPublishFiles();
 
 // The publish file built beside the window: on a thread of its own, through a read-only connection of
 // its own to the dataset's file, and streamed into a temporary file beside that file (in the editor

@@ -9,11 +9,12 @@
 
 namespace publishing {
 
-// Held while a report is posted, and taken by the report before it runs.
+// Held while a report is posted, and taken by the report before it runs. Never destroyed: a thread that
+// ends while the program ends still finds it.
 inline std::mutex& reportLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
 }
 
 // Runs `report` on `receiver`'s thread, which must outlive the call. Qt's event queue already orders

@@ -234,6 +234,19 @@ LOCAL_TEXT(RegistrationRefused,
     "The dataset was not published: its new file is on the server under its name, but the publishing server refused "
     "to register it: _ERRORMSG_. Please publish it again to register it.")
 LOCAL_TEXT(AnotherUploadPlaced, "another upload of this address placed its file")
+LOCAL_TEXT(LockNotARegularFile,
+    "The lock file _FILE_, with which _APPTITLE_ holds its editor folder, is _KIND_, not an ordinary file, so "
+    "_APPTITLE_ does not open it. Please move it out of the editor folder and start _APPTITLE_ again.")
+LOCAL_TEXT(EditorDatabaseNotARegularFile,
+    "The editor database _FILE_ is _KIND_, not an ordinary file, so _APPTITLE_ does not open it. Please move it out "
+    "of the editor folder and start _APPTITLE_ again.")
+LOCAL_TEXT(JournalNotARegularFile,
+    "_FILE_, the name under which the database _DATABASE_ keeps its journal, holds _KIND_, not an ordinary file, so "
+    "_APPTITLE_ does not open the database, which stays as it is. Please move _FILE_ out of the editor folder and try "
+    "again.")
+LOCAL_TEXT(EditorDatabaseNotOpenedForWriting,
+    "The editor database _FILE_ could not be opened for writing, although the file itself may be written: "
+    "_ERRORTEXT_. Please start _APPTITLE_ again once that is solved.")
 
 #undef LOCAL_TEXT
 

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <SQLiteCpp/Column.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -151,6 +152,55 @@ bool isWritableFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
     return faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+EntryKind kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::Regular;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    return S_ISFIFO(mode) ? EntryKind::Pipe : EntryKind::Special;
+}
+} // namespace
+
+EntryKind entryKind(const QString& path)
+{
+    struct stat found { };
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
+        return EntryKind::None;
+    return kindOfMode(found.st_mode);
+}
+
+EntryKind openEntryKind(int descriptor)
+{
+    struct stat found { };
+    if (::fstat(descriptor, &found) != 0)
+        return EntryKind::None;
+    return kindOfMode(found.st_mode);
+}
+
+QString kindText(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Link:
+        return languageModule::localText_KindLink();
+    case EntryKind::Folder:
+        return languageModule::localText_KindFolder();
+    case EntryKind::Pipe:
+        return languageModule::localText_KindPipe();
+    default:
+        return languageModule::localText_KindSpecial();
+    }
+}
+
+void removePlainFile(const QString& path)
+{
+    if (entryKind(path) == EntryKind::Regular)
+        QFile::remove(path);
 }
 
 bool leadsOutOfFolder(const QString& name)

@@ -48,6 +48,16 @@ QString columnText(SQLite::Statement& statement, int column);
 // the one the files are written as).
 bool isWritableFolder(const QString& folder);
 
+// What stands at a path, told without opening it: opening a named pipe waits for a writer.
+enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
+EntryKind entryKind(const QString& path);
+// What an open file is (None when the system cannot say).
+EntryKind openEntryKind(int descriptor);
+// What an entry that is no plain file is, in the user's words.
+QString kindText(EntryKind kind);
+// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
+void removePlainFile(const QString& path);
+
 // True when a name leads out of the folder it is looked up in: a folder part, "." or "..".
 bool leadsOutOfFolder(const QString& name);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace platform {
@@ -15,6 +16,9 @@ namespace {
 // The signals' way to the event loop: the handler writes the signal's number into the pipe, which
 // the loop reads. A write is all a handler may safely do.
 int noted[2] = { -1, -1 };
+
+// The status the program's end was asked with, once asked.
+std::optional<int> asked;
 
 extern "C" void noteSignal(int number)
 {
@@ -39,7 +43,7 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         unsigned char number = 0;
         if (::read(noted[0], &number, 1) == 1)
-            QCoreApplication::exit(128 + number);
+            endProgram(128 + number);
     });
     for (const int number : { SIGTERM, SIGHUP, SIGINT }) {
         struct sigaction action { };
@@ -53,6 +57,18 @@ void quitOnTerminationSignals()
         action.sa_flags = SA_RESTART | SA_RESETHAND;
         ::sigaction(number, &action, nullptr);
     }
+}
+
+void endProgram(int status)
+{
+    if (!asked)
+        asked = status;
+    QCoreApplication::exit(*asked);
+}
+
+std::optional<int> endingStatus()
+{
+    return asked;
 }
 
 } // namespace platform

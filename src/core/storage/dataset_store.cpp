@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -28,6 +27,11 @@
 namespace datasets {
 
 namespace {
+
+using platform::EntryKind;
+using platform::entryKind;
+using platform::kindText;
+using platform::removePlainFile;
 
 constexpr int maxNameAttempts = 100;
 
@@ -39,14 +43,24 @@ std::runtime_error error(const QString& message)
 // A new game database is built under its final name with this ending, which no dataset file has.
 const QLatin1String partialSuffix(".partial");
 
-// A name for the new game database that no file holds yet, finished or not. Two datasets made within
-// the same second get "_2", "_3" ... after the stamp, so no dataset's file is ever overwritten.
+// True when nothing at all (not even a link to nowhere) stands under a database's name or its journals'.
+bool nothingUnder(const QString& database)
+{
+    for (const char* ending : { "", "-journal", "-wal", "-shm" })
+        if (entryKind(database + QLatin1String(ending)) != EntryKind::None)
+            return false;
+    return true;
+}
+
+// A name for the new game database that nothing holds yet, finished or not, nor their journals' names,
+// which the new file's database would open. Two datasets made within the same second get "_2", "_3" ...
+// after the stamp, so no dataset's file is ever overwritten.
 QString freeGameDatabaseName(const QDir& folder, const QString& stamp)
 {
     const QString base = QStringLiteral("game_database_") + stamp;
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         QString name = base + (attempt == 1 ? QString() : QStringLiteral("_%1").arg(attempt)) + QStringLiteral(".db");
-        if (!QFileInfo::exists(folder.filePath(name)) && !QFileInfo::exists(folder.filePath(name + partialSuffix)))
+        if (nothingUnder(folder.filePath(name)) && nothingUnder(folder.filePath(name + partialSuffix)))
             return name;
     }
     throw error(QStringLiteral("No free file name for the new game database in %1.").arg(folder.path()));
@@ -68,45 +82,6 @@ bool renameFile(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// What stands at a path, told without opening it: opening a named pipe waits for a writer.
-enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
-
-EntryKind entryKind(const QString& path)
-{
-    struct stat found { };
-    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
-        return EntryKind::None;
-    if (S_ISREG(found.st_mode))
-        return EntryKind::Regular;
-    if (S_ISLNK(found.st_mode))
-        return EntryKind::Link;
-    if (S_ISDIR(found.st_mode))
-        return EntryKind::Folder;
-    return S_ISFIFO(found.st_mode) ? EntryKind::Pipe : EntryKind::Special;
-}
-
-// What an entry that is no plain file is, in the user's words.
-QString kindText(EntryKind kind)
-{
-    switch (kind) {
-    case EntryKind::Link:
-        return languageModule::localText_KindLink();
-    case EntryKind::Folder:
-        return languageModule::localText_KindFolder();
-    case EntryKind::Pipe:
-        return languageModule::localText_KindPipe();
-    default:
-        return languageModule::localText_KindSpecial();
-    }
-}
-
-// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
-void removePlainFile(const QString& path)
-{
-    if (entryKind(path) == EntryKind::Regular)
-        QFile::remove(path);
-}
-
 void removeBuildFiles(const QString& partial)
 {
     removePlainFile(partial);
@@ -122,61 +97,10 @@ bool hasDatasetFileForm(const QString& name)
     return form.match(name).hasMatch();
 }
 
-// A file name read from tblDatasets as the user is shown it: in quotes, with every character that would
-// not show as itself (a line break, a tab, a direction mark) written as its code.
-QString shownStoredName(const QString& name)
-{
-    QString shown(QLatin1Char('"'));
-    for (const QChar c : name) {
-        switch (c.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            break;
-        default:
-            shown += c;
-        }
-    }
-    return shown + QLatin1Char('"');
-}
-
-// The path SQLite is given for a dataset's file: the folders above it resolved, since its no-follow open
-// refuses a link anywhere in the path and the editor folder may lie in a documents folder that was moved
-// and linked back.
-QString resolvedFolderPath(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString folder = file.dir().canonicalPath();
-    return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
-}
-
-// Opens a dataset's game database for reading and writing; SQLite refuses a link put in its place.
+// Opens a dataset's game database for reading and writing (editor_files.h).
 std::unique_ptr<SQLite::Database> openDatasetFile(const QString& path)
 {
-    return startup::openConnection(resolvedFolderPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_NOFOLLOW);
-}
-
-// Why the file cannot be opened for writing, as the system says it (an errno), or 0 when it can be now.
-// Opened through the engine's own call, so that the answer is what the engine met; never waiting, as
-// for a pipe put in its place.
-int writeRefusal(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
-        return errno;
-    using OpenCall = int (*)(const char*, int, int);
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    const auto engineOpen = vfs && vfs->iVersion >= 3 && vfs->xGetSystemCall
-        ? reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"))
-        : nullptr;
-    const int flags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-    const int descriptor = engineOpen ? engineOpen(native.constData(), flags, 0) : ::open(native.constData(), flags);
-    if (descriptor < 0)
-        return errno;
-    ::close(descriptor);
-    return 0;
+    return startup::openFolderDatabase(path, SQLite::OPEN_READWRITE);
 }
 
 // A row of tblDatasets, other than `except`'s when given, names the file, letter for letter as the file
@@ -195,23 +119,6 @@ bool namedByDataset(SQLite::Database& editorDB, const QString& fileName, std::op
 bool removeFile(const QString& path)
 {
     return ::unlink(QFile::encodeName(path).constData()) == 0;
-}
-
-// Why a statement on the editor database failed: a file removed or replaced under the running editor is
-// said to be gone, not to be read-only.
-QString editorDatabaseFailure(const std::exception& error, SQLite::Database& editorDB)
-{
-    if (editorStore::fileGone(editorDB))
-        return languageModule::fillIn(languageModule::localText_EditorDatabaseGone(),
-            { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) } });
-    return editorStore::failureReason(error, QStringLiteral("the editor database"), &editorDB);
-}
-
-UserError templateNotRead(const QString& source, int failure)
-{
-    return UserError(languageModule::fillIn(languageModule::localText_TemplateNotRead(),
-        { { "_FILE_", platform::shownPath(source) },
-            { "_ERRORTEXT_", QString::fromLocal8Bit(std::strerror(failure)) } }));
 }
 
 // Copies the template to `target`, a new file, writable whatever the template's mode. A template that
@@ -261,97 +168,6 @@ void copyTemplate(const QString& target)
     if (readFailed)
         throw templateNotRead(source, failure);
     throw std::system_error(failure, std::generic_category());
-}
-
-// A game table or column that the editor needs is missing, or one the template should not have is there.
-bool lacksWhatTheEditorNeeds(const QString& engine)
-{
-    return engine.contains(QLatin1String("no such table")) || engine.contains(QLatin1String("no such column"))
-        || engine.contains(QLatin1String("duplicate column"));
-}
-
-// The system's error behind the last failed call on the connection's database file, or 0.
-int systemErrorOf(SQLite::Database* connection)
-{
-    int error = 0;
-    if (connection)
-        sqlite3_file_control(connection->getHandle(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
-    return error;
-}
-
-// The engine failed to read or open a file: an I/O error, or (on `connection`, when given) damage that
-// it reports when the system's read failed, as a failing disk's read does.
-bool isReadFailure(const std::exception& failure, SQLite::Database* connection = nullptr)
-{
-    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
-    if (!database)
-        return false;
-    const int code = database->getErrorCode() & 0xff;
-    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN
-        || (code == SQLITE_CORRUPT && systemErrorOf(connection) != 0);
-}
-
-// The connection's last error is `failure`: it happened there.
-bool failedOn(SQLite::Database* connection, const std::exception& failure)
-{
-    const auto* database = dynamic_cast<const SQLite::Exception*>(&failure);
-    return connection && database
-        && sqlite3_extended_errcode(connection->getHandle()) == database->getExtendedErrorCode();
-}
-
-// What the system said when a read failed (`system`, an errno), else the engine's words.
-QString readFailureCause(int system, const std::exception& failure)
-{
-    return system != 0 ? QString::fromLocal8Bit(std::strerror(system)) : QString::fromUtf8(failure.what());
-}
-
-UserError datasetNotRead(const QString& file, const QString& cause)
-{
-    return UserError(languageModule::fillIn(languageModule::localText_DatasetNotRead(),
-        { { "_FILE_", platform::shownPath(file) }, { "_ERRORTEXT_", cause } }));
-}
-
-UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception& failure)
-{
-    return UserError(languageModule::fillIn(languageModule::localText_EditorDatabaseNotRead(),
-        { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) },
-            { "_ERRORTEXT_", readFailureCause(systemErrorOf(&editorDB), failure) } }));
-}
-
-// Why the engine cannot open a database file, as the system says it (an errno), or 0 when it can or
-// the system said nothing: a connection that failed to open is gone with what it knew, so one that only
-// reads is opened to ask.
-int openFailureOf(const QString& path)
-{
-    sqlite3* probe = nullptr;
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-        nullptr);
-    const int error = result == SQLITE_OK ? 0 : sqlite3_system_errno(probe);
-    sqlite3_close(probe);
-    return error;
-}
-
-UserError newDatasetNotMade(const QString& reason)
-{
-    return UserError(languageModule::fillIn(languageModule::localText_NewDatasetNotMade(),
-        { { "_FILE_", platform::shownPath(startup::editorFolder()) }, { "_ERRORTEXT_", reason } }));
-}
-
-// Why the new dataset's file could not be made, never naming it, as it is gone again. A failure in the
-// copy of the template that shows it lacks what the editor needs is the template's fault; anything else
-// is said with its cause, which `copy`, the connection it happened on, tells for an I/O failure.
-UserError creationFailure(const std::exception& cause, SQLite::Database* copy = nullptr)
-{
-    using namespace languageModule;
-    if (const auto* shown = dynamic_cast<const UserError*>(&cause))
-        return *shown;
-    const QString engine = QString::fromUtf8(cause.what());
-    if (dynamic_cast<const SQLite::Exception*>(&cause)
-        && (editorStore::troubleOf(cause, copy) == editorStore::DatabaseTrouble::Damaged
-            || lacksWhatTheEditorNeeds(engine)))
-        return UserError(fillIn(localText_TemplateDamaged(),
-            { { "_FILE_", platform::shownPath(startup::templatePath()) }, { "_ERRORTEXT_", engine } }));
-    return newDatasetNotMade(editorStore::failureReason(cause, QStringLiteral("the new dataset's database"), copy));
 }
 
 void addChangeMarks(SQLite::Database& db)
@@ -465,77 +281,6 @@ const std::vector<const char*>& changeTrackedTables()
         "tblVenues",
     };
     return tables;
-}
-
-UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset,
-    appModule::Session* session)
-{
-    using namespace languageModule;
-    if (const auto* shown = dynamic_cast<const UserError*>(&failure))
-        return *shown;
-    // A page's handler wraps the engine's error in its own words: the engine's error says what is wrong
-    // with the file.
-    if (const auto* wrapper = dynamic_cast<const std::nested_exception*>(&failure)) {
-        try {
-            wrapper->rethrow_nested();
-        } catch (const std::exception& cause) {
-            return openingFailure(cause, file, newDataset, session);
-        } catch (...) {
-        }
-    }
-    if (newDataset)
-        return creationFailure(failure);
-    const QString engine = QString::fromUtf8(failure.what());
-    if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
-        return UserError(engine);
-    // A read that failed is named for the database it failed on: the dataset's, unless only the editor
-    // database's connection reports the failure.
-    SQLite::Database* game = session ? session->gameDB.get() : nullptr;
-    SQLite::Database* editor = session ? session->editorDB.get() : nullptr;
-    SQLite::Database* failed = failedOn(game, failure) ? game : failedOn(editor, failure) ? editor : nullptr;
-    if (isReadFailure(failure, failed)) {
-        if (failed && failed == editor)
-            return editorDatabaseNotRead(*editor, failure);
-        return datasetNotRead(file, readFailureCause(systemErrorOf(failed), failure));
-    }
-    // A game table or column that the editor reads is missing: the file is not a whole dataset.
-    const bool incomplete = lacksWhatTheEditorNeeds(engine);
-    switch (editorStore::troubleOf(failure)) {
-    case editorStore::DatabaseTrouble::Damaged:
-        return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
-    case editorStore::DatabaseTrouble::InUse:
-        return UserError(fillIn(localText_DatasetInUse(), { { "_FILE_", file } }));
-    case editorStore::DatabaseTrouble::ReadOnly:
-        return UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", file } }));
-    default:
-        if (incomplete)
-            return UserError(fillIn(localText_DatasetDamaged(), { { "_FILE_", file }, { "_ERRORTEXT_", engine } }));
-        break;
-    }
-    return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
-}
-
-void requireWritableDataset(SQLite::Database& game)
-{
-    using namespace languageModule;
-    const QString path = QString::fromStdString(game.getFilename());
-    if (sqlite3_db_readonly(game.getHandle(), "main") == 1) {
-        // SQLite opens for reading a file that it fails to open for writing, whatever the cause: only a
-        // file that may not be written is read-only.
-        const int refusal = writeRefusal(path);
-        if (refusal == EACCES || refusal == EPERM || refusal == EROFS)
-            throw UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", platform::shownPath(path) } }));
-        throw UserError(fillIn(localText_DatasetNotOpenedForWriting(),
-            { { "_FILE_", platform::shownPath(path) },
-                { "_ERRORTEXT_",
-                    refusal != 0 ? QString::fromLocal8Bit(std::strerror(refusal))
-                                 : QStringLiteral("the system refused it at first and allows it now") } }));
-    }
-    // SQLite writes its journal beside the file.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!platform::isWritableFolder(folder))
-        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
-            { { "_FILE_", platform::shownPath(folder) } }));
 }
 
 QString creationStamp(const QDateTime& moment)
@@ -688,7 +433,7 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
         // The engine keeps no system error of a file it could not open: the file is asked itself, while
         // it is still a plain file (a pipe put in its place would hold the asking open).
         const int system = isReadFailure(failure) && entryKind(path) == EntryKind::Regular
-            ? openFailureOf(resolvedFolderPath(path))
+            ? openFailureOf(startup::resolvedFolderPath(path))
             : 0;
         if (system != 0)
             throw datasetNotRead(path, readFailureCause(system, failure));

@@ -3,6 +3,7 @@
 
 #include "core/session/app_module.h"
 #include "core/session/user_error.h"
+#include "core/storage/dataset_failures.h"
 
 #include <QDateTime>
 #include <QString>
@@ -64,18 +65,6 @@ void finishInterruptedCreations(appModule::Session& session);
 // words; gameDB is then closed. A stored name is shown in quotes, with characters that would not show
 // written as their codes.
 void connectGameDatabase(appModule::Session& session, int64_t datasetID);
-
-// The reason an opening failed, in the user's words; `file` is the game database's path. An error
-// that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
-// to open is taken away again, so its file is never named: a copy that lacks what the editor needs
-// blames the template. A file that could not be read is named as such: the editor database when only
-// `session`'s editor connection reports the failure (asked while both connections are open), else `file`.
-UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
-    appModule::Session* session = nullptr);
-
-// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one. A file
-// that SQLite opened for reading only although it may be written is refused with the system's reason.
-void requireWritableDataset(SQLite::Database& gameDB);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary
 // name until the row is gone, so a crash leaves the dataset either whole or gone, and while the row

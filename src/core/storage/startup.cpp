@@ -138,17 +138,35 @@ namespace startup {
 
 namespace {
 
+// Refuses an entry of the editor folder that is anything but an ordinary file or nothing (a link, a named
+// pipe, a folder), with `text` naming it and what it is: the editor opens, creates and follows none of them.
+void requireOrdinaryOrNothing(const QString& path, platform::EntryKind kind, const QString& text)
+{
+    if (kind != platform::EntryKind::None && kind != platform::EntryKind::Regular)
+        throw UserError(languageModule::fillIn(text,
+            { { "_FILE_", platform::shownPath(path) }, { "_KIND_", platform::kindText(kind) } }));
+}
+
 // Takes the editor folder for this running copy. The lock is the operating system's, held on the open
 // lock file, so a copy that was killed, at whatever step, leaves no lock behind; what the file holds
 // is never read. Throws AlreadyRunning while another copy holds the folder, and a UserError when the
-// folder cannot be written.
+// folder cannot be written or the lock file is no ordinary file (judged before it is opened, and again
+// on what was opened: opening a named pipe would wait for a writer).
 std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
 {
     const QString path = QDir(editorFolder).filePath(lockFileName());
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        throw editorFolderFailure(errno, editorFolder, path);
+    const QString notOrdinary = languageModule::localText_LockNotARegularFile();
+    requireOrdinaryOrNothing(path, platform::entryKind(path), notOrdinary);
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        const int error = errno;
+        // Put in its place meanwhile.
+        requireOrdinaryOrNothing(path, platform::entryKind(path), notOrdinary);
+        throw editorFolderFailure(error, editorFolder, path);
+    }
     auto lock = std::make_unique<FolderLock>(descriptor);
+    requireOrdinaryOrNothing(path, platform::openEntryKind(descriptor), notOrdinary);
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK)
@@ -160,23 +178,30 @@ std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
     if (!platform::isWritableFolder(editorFolder))
         throw editorFolderFailure(EACCES, editorFolder, path);
     // Earlier builds left this beside the lock file; it holds nothing.
-    QFile::remove(path + QStringLiteral(".rmlock"));
+    platform::removePlainFile(path + QStringLiteral(".rmlock"));
     return lock;
 }
 
 // Opens the editor database, creating it (or its table, in a database without any table) when
-// missing; refuses a file that is no database, lacks the list of datasets or cannot be written.
+// missing; refuses an entry that is no ordinary file, a file that is no database, lacks the list of
+// datasets or cannot be written.
 void openEditorDatabase(appModule::Session& session, const QString& editorFolder)
 {
     const QString path = QDir(editorFolder).filePath(editorDatabaseName());
     const QString file = platform::shownPath(path);
+    const QString notOrdinary = languageModule::localText_EditorDatabaseNotARegularFile();
+    requireOrdinaryOrNothing(path, platform::entryKind(path), notOrdinary);
     try {
-        std::unique_ptr<SQLite::Database> db = openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        std::unique_ptr<SQLite::Database> db = openFolderDatabase(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // The first read: a file that is no database fails here.
         const int objects = db->execAndGet("SELECT count(*) FROM sqlite_master;").getInt();
-        if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
-            throw UserError(
-                languageModule::fillIn(languageModule::localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
+        if (const auto readOnly = readOnlyOpening(*db)) {
+            using namespace languageModule;
+            if (readOnly->fileReadOnly)
+                throw UserError(fillIn(localText_EditorDatabaseReadOnly(), { { "_FILE_", file } }));
+            throw UserError(fillIn(localText_EditorDatabaseNotOpenedForWriting(),
+                { { "_FILE_", file }, { "_ERRORTEXT_", readOnly->reason } }));
+        }
         // A database without any table is a new one, or one whose first start was cut short.
         if (objects == 0)
             db->exec(createDatasetsTable);
@@ -186,6 +211,9 @@ void openEditorDatabase(appModule::Session& session, const QString& editorFolder
         publishing::createSideNamesTable(*db);
         session.editorDB = std::move(db);
     } catch (const SQLite::Exception& error) {
+        // A link put in its place meanwhile, which SQLite refused.
+        if (error.getExtendedErrorCode() == SQLITE_CANTOPEN_SYMLINK)
+            requireOrdinaryOrNothing(path, platform::EntryKind::Link, notOrdinary);
         throw editorDatabaseFailure(error, file);
     }
 }

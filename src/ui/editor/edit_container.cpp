@@ -252,9 +252,9 @@ void editContainer::loadCountries(int64_t index)
 
 void editContainer::commitFocusedField()
 {
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused) && ui::isTextField(focused))
-        focused->clearFocus();
+    // The window's own focus: a frame button clicked while the window is inactive acts before the window
+    // is back, and the edit typed before it went must be written all the same.
+    ui::leaveFocusedField(this, tabEdit);
 }
 
 void editContainer::tabEdit_Open()
@@ -299,11 +299,18 @@ void editContainer::showPublished(const QDateTime& moment)
 
 QString editContainer::recoverLostEdits(const std::exception& cause)
 {
+    return recoverLostEdits(cause, LossDuring::Editing);
+}
+
+QString editContainer::recoverLostEdits(const std::exception& cause, LossDuring when)
+{
     appModule::Session& session = appModule::session();
     SQLite::Database* game = session.gameDB.get();
     SQLite::Database* editorDatabase = session.editorDB.get();
     const bool gameLost = game && !editorStore::inTransaction(*game);
     const bool editorLost = editorDatabase && !editorStore::inTransaction(*editorDatabase);
+    // Named before the page shows what is stored again.
+    const QString datasetTexts = dataset->uncommittedTexts();
     // Why the stored dataset could not be shown again, if it could not.
     std::optional<QString> unread;
     if (!recovering) {
@@ -322,11 +329,23 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
             || (editorDatabase && editorStore::holdsWrites(*editorDatabase));
         showChanged(pending);
     }
+    const QString reason = editorStore::failureReason(cause);
+    // The editor database's transaction holds no edit of the user's besides the Dataset page's texts.
     QStringList lost;
     if (gameLost)
         lost << QStringLiteral("the regions, countries and players");
-    if (editorLost)
-        lost << QStringLiteral("the dataset's name, description, user name and e-mail address");
+    if (editorLost && !datasetTexts.isEmpty())
+        lost << datasetTexts;
+    if (lost.isEmpty() && when == LossDuring::SaveBeforeAnyCommit)
+        return notSaved(reason);
+    // The moment of a Save is stamped in the editor database's transaction, and went with it: the page
+    // keeps showing the date last stored.
+    const QString changedOn
+        = QStringLiteral("“%1” keeps the date stored before").arg(languageModule::localText_changedDate());
+    if (when == LossDuring::SaveAfterGameCommit && lost.isEmpty())
+        return QStringLiteral("The regions, countries and players are saved, but the date of this save could not "
+                              "be stored (%1): %2.")
+            .arg(reason, changedOn);
     if (lost.isEmpty())
         lost << QStringLiteral("the dataset");
     // Said only when it is so: a file that cannot be written may not let itself be read either.
@@ -335,6 +354,11 @@ QString editContainer::recoverLostEdits(const std::exception& cause)
                          "some of those changes: open the dataset again once that is solved.")
               .arg(*unread)
         : QStringLiteral("The pages now show the dataset as it is stored: make those changes again.");
-    return QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
-        .arg(lost.join(QStringLiteral(" and ")), editorStore::failureReason(cause), shown);
+    QString said = QStringLiteral("The unsaved changes to %1 are lost (%2); they were never stored. %3")
+                       .arg(lost.join(QStringLiteral(" and ")), reason, shown);
+    if (when != LossDuring::SaveAfterGameCommit)
+        return said;
+    return QStringLiteral("The regions, countries and players are saved. %1 The date of this save could not be "
+                          "stored either: %2.")
+        .arg(said, changedOn);
 }

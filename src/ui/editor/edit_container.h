@@ -92,6 +92,12 @@ private:
     void showFrameAsBuilt();
     // Commits the edits (Save, Exit answered Yes), recovering a lost transaction.
     void commitEdits(bool beginAgain);
+    // When SQLite dropped a transaction: while the user edits, or in a Save (or Exit answered Yes) that
+    // committed nothing yet, or after it committed the game database.
+    enum class LossDuring { Editing, SaveBeforeAnyCommit, SaveAfterGameCommit };
+    QString recoverLostEdits(const std::exception& cause, LossDuring when);
+    // A Save that stored nothing and lost nothing: both databases are still inside their transactions.
+    static QString notSaved(const QString& reason);
     // Where page controls go in the tab panel, from the style, before the panel has been shown.
     QPoint pageOrigin() const;
     // The page origin the controls were placed for; corrected once the panel has its real layout.

@@ -11,7 +11,6 @@
 #include "ui/editor/open_editor.h"
 #include "ui/dialogs/publish_database_window.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -57,6 +56,8 @@ void editContainer::cmdExit_Open()
 
 void editContainer::cmdPublish_Action()
 {
+    // The dialog sends the Dataset page's texts as they stand: what a field holds is written first.
+    commitFocusedField();
     windows::publishDatabaseWindow()->exec();
     // Publishing commits and begins on the editor database itself. Publish is offered only with
     // nothing unsaved, so a transaction it lost held no edit of the user's (the dialog has said what
@@ -65,9 +66,23 @@ void editContainer::cmdPublish_Action()
         appModule::session().transactions->beginWhereMissing();
 }
 
+QString editContainer::notSaved(const QString& reason)
+{
+    return QStringLiteral("The changes were not saved: %1. They are kept; save again once that is solved, "
+                          "or leave without saving.")
+        .arg(reason);
+}
+
 void editContainer::commitEdits(bool beginAgain)
 {
     appModule::Session& session = appModule::session();
+    SQLite::Database* game = session.gameDB.get();
+    // Asked before the commit ends it: whether the regions, countries and players hold edits.
+    const bool gameEdits = game && editorStore::holdsWrites(*game);
+    // The game database's edits are stored when it stands in the new, empty transaction begun after its commit.
+    const auto gameCommitted = [&] {
+        return gameEdits && editorStore::inTransaction(*game) && !editorStore::holdsWrites(*game);
+    };
     try {
         const QDateTime moment = QDateTime::currentDateTime();
         session.openTransactions().commit(session.intSelectedDataset, moment, beginAgain);
@@ -78,21 +93,25 @@ void editContainer::commitEdits(bool beginAgain)
         // Nothing was stamped or committed, and nothing can be: the message says so.
         throw;
     } catch (const editorStore::TransactionLost& lost) {
-        // Never "saved" over lost edits: the user is told, and the editor stays open on what is stored.
-        throw std::runtime_error(recoverLostEdits(lost).toStdString());
+        // Never "saved" over lost edits: the user is told what is stored and what is not, and the
+        // editor stays open on what is stored.
+        throw std::runtime_error(
+            recoverLostEdits(lost, gameCommitted() ? LossDuring::SaveAfterGameCommit : LossDuring::SaveBeforeAnyCommit)
+                .toStdString());
     } catch (const editorStore::OnlyGameSaved& cause) {
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The regions, countries and players are saved, but the dataset's name, description, "
-                           "user name and e-mail address are not: %1. Save again once that is solved.")
-                .arg(QString::fromUtf8(cause.what()))
-                .toStdString()));
+        // The editor database's edits wait in its transaction, with the stamp, for the next Save.
+        const QString reason = QString::fromUtf8(cause.what());
+        if (!gameEdits)
+            std::throw_with_nested(std::runtime_error(notSaved(reason).toStdString()));
+        const QString datasetTexts = dataset->uncommittedTexts();
+        const QString waiting = datasetTexts.isEmpty() ? QStringLiteral("the date of this save is")
+                                                       : QStringLiteral("the changes to %1 are").arg(datasetTexts);
+        std::throw_with_nested(std::runtime_error(QStringLiteral(
+            "The regions, countries and players are saved, but %1 not: %2. Save again once that is solved.")
+                                                      .arg(waiting, reason)
+                                                      .toStdString()));
     } catch (const std::exception& error) {
-        // Both databases are still inside their transactions: nothing is lost.
-        std::throw_with_nested(std::runtime_error(
-            QStringLiteral("The changes were not saved: %1. They are kept; save again once that is solved, "
-                           "or leave without saving.")
-                .arg(editorStore::failureReason(error))
-                .toStdString()));
+        std::throw_with_nested(std::runtime_error(notSaved(editorStore::failureReason(error)).toStdString()));
     }
 }
 
@@ -101,7 +120,8 @@ void editContainer::cmdSave_Action()
     // Whatever the answer or the outcome, the focus ends where it was.
     const struct KeptFocus {
         editContainer* editor;
-        QPointer<QWidget> before = QApplication::focusWidget();
+        // The window's focus, kept also while the window is inactive.
+        QPointer<QWidget> before = editor->window()->focusWidget();
         ~KeptFocus() { editor->keepFocus(before); }
     } keptFocus { this };
     commitFocusedField();

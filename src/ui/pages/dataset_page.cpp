@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -50,7 +51,10 @@ void DatasetPage::makeControls()
         e->onKeyDown = [this, i](QKeyEvent* key) { return txtDatabaseDetails_KeyDown(i, key); };
         // An edit without a key (the context menu's paste or delete, a drop) marks the dataset changed
         // too, or leaving the field would silently drop it.
-        connect(field, &QLineEdit::textEdited, this, ui::guarded([this] { markChanged(); }));
+        connect(field, &QLineEdit::textEdited, this, ui::guarded([this, i] {
+            typed[static_cast<size_t>(i)] = true;
+            markChanged();
+        }));
     }
     txtDetails = new QPlainTextEdit;
     txtDetails->setFont(ui::designFont(16, true));
@@ -103,6 +107,7 @@ void DatasetPage::showDatasetTexts(const QString& name, const QString& userName,
     const QString texts[3] = { name, userName, email };
     for (int i = 0; i < 3; ++i)
         showStoredText(txtDatabaseDetails[i], texts[i]);
+    typed = {};
     // Control characters show as blanks, as in the single-line fields.
     const QString shown = ui::blanksForControls(description, ui::LineBreaks::Kept);
     detailsLimit = std::max(descriptionLimit, ui::characterCount(shown));
@@ -182,6 +187,7 @@ void DatasetPage::storeText(int field, const QString& text)
         [&] {
             editorStore::writeDatasetField(*session().editorDB, field, session().intSelectedDataset, text);
             storedTexts[static_cast<size_t>(field)] = text;
+            typed[static_cast<size_t>(field)] = false;
         },
         QStringLiteral("the editor database"));
 }
@@ -189,6 +195,24 @@ void DatasetPage::storeText(int field, const QString& text)
 void DatasetPage::keepAsCommitted()
 {
     committedTexts = storedTexts;
+}
+
+QString DatasetPage::uncommittedTexts() const
+{
+    static const struct {
+        editorStore::DatasetField field;
+        const char* name;
+    } texts[] = { { editorStore::DatasetName, "name" }, { editorStore::DatasetDescription, "description" },
+        { editorStore::DatasetUserName, "user name" }, { editorStore::DatasetUserEmail, "e-mail address" } };
+    QStringList names;
+    for (const auto& text : texts)
+        if (typed[text.field] || storedTexts[text.field] != committedTexts[text.field])
+            names << QString::fromLatin1(text.name);
+    if (names.isEmpty())
+        return QString();
+    const QString last = names.takeLast();
+    return QStringLiteral("the dataset's ")
+        + (names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
 }
 
 void DatasetPage::txtDetails_GotFocus()
@@ -207,6 +231,7 @@ void DatasetPage::txtDetails_TextChange()
     // A stored text longer than the limit may shrink but never grow back past its length.
     if (!cut)
         detailsLimit = std::max(descriptionLimit, ui::characterCount(txtDetails->toPlainText()));
+    typed[editorStore::DatasetDescription] = true;
     markChanged();
 }
 

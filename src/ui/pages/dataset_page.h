@@ -35,6 +35,9 @@ public:
     // The editor database's transaction is committed: what the page stored there is what a lost
     // transaction later falls back to.
     void keepAsCommitted();
+    // The texts that hold a change not committed yet (stored in the transaction, or typed and not
+    // written yet), in words: "the dataset's name and description"; empty when there is none.
+    QString uncommittedTexts() const;
     // Shows a stored datasetUpdated, as read back from its text, as the dataset's last change.
     void showUpdated(const QDateTime& stored);
     // Shows the moment of a successful publishing as the dataset's published date.
@@ -73,6 +76,9 @@ private:
     // database's transaction, and as they were last committed (at the opening, keepAsCommitted).
     std::array<QString, 4> storedTexts;
     std::array<QString, 4> committedTexts;
+    // By editorStore::DatasetField: the user changed the text in its field since it was last written
+    // or shown as stored.
+    std::array<bool, 4> typed {};
     // Writes one text of the row and, once it is stored, remembers it.
     void storeText(int field, const QString& text);
     // The description's current limit in characters (at least descriptionLimit, or the stored length).

@@ -171,6 +171,24 @@ void setEnabledKeepingFocus(QWidget* control, bool enabled, QWidget* holder)
     control->setEnabled(enabled);
 }
 
+void leaveFocusedField(const QWidget* scope, QWidget* holder)
+{
+    // The window's focus, also while the window is inactive.
+    QWidget* field = scope->window()->focusWidget();
+    if (!field || !scope->isAncestorOf(field) || !isTextField(field))
+        return;
+    // In the active window moving the focus sends FocusOut, which runs LostFocus.
+    const bool active = field->hasFocus();
+    if (holder && holder != field)
+        holder->setFocus(Qt::OtherFocusReason);
+    if (field->window()->focusWidget() == field)
+        field->clearFocus();
+    if (active)
+        return;
+    if (auto* mapper = field->findChild<ControlEvents*>(QString(), Qt::FindDirectChildrenOnly))
+        runGuarded([mapper] { mapper->leftForGood(); });
+}
+
 bool isTextField(const QWidget* control)
 {
     return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)
@@ -317,10 +335,15 @@ void ControlEvents::windowBack()
     if (leftWithWindow && (now == control || (now && control->isAncestorOf(now))))
         return;
     watchWindow(false);
-    if (!leftWithWindow)
-        return;
+    if (leftWithWindow)
+        leftForGood();
+}
+
+void ControlEvents::leftForGood()
+{
     leftWithWindow = false;
     backWithWindow = false;
+    watchWindow(false);
     if (onLostFocus)
         onLostFocus();
 }

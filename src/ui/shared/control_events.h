@@ -38,6 +38,13 @@ void selectWholeTextOnFocus(QWidget* textControl);
 // or a button that the next Space presses.
 void setEnabledKeepingFocus(QWidget* control, bool enabled, QWidget* holder);
 
+// Ends the typing in the text field under `scope` that holds its window's focus, before an action that
+// acts on what was typed (Save, Exit, Publish): the focus goes to `holder` and the field's LostFocus
+// runs, which writes its edit. Qt keeps a window's focus while the window is inactive but sends no focus
+// event then, and a click into the inactive window can press a button that takes no focus before the
+// window is active again: the field is told all the same.
+void leaveFocusedField(const QWidget* scope, QWidget* holder);
+
 // Maps a widget's platform events to handlers, before the widget acts on them.
 //
 // Focus: GotFocus and LostFocus run when the focus really moves to or from the control (Tab, Backtab,
@@ -71,6 +78,9 @@ public:
     Qt::FocusReason focusReason() const { return lastFocusReason; }
     // Drops every handler: no event of the control reaches its window any more.
     void detach();
+    // The focus was taken from the control for good while its window is inactive, which sends no
+    // FocusOut: runs LostFocus as that would have.
+    void leftForGood();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "core/session/language_module.h"
+#include "core/session/termination_signals.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,6 +28,13 @@ void prepareBox(QMessageBox& box, const QString& text)
     box.setWindowTitle(languageModule::localText_AppTitle());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+}
+
+// Once the program's end is asked for, nothing is asked any more: a box on the screen then counts as
+// dismissed, whatever ended its loop, and none shows after it.
+bool ending()
+{
+    return platform::endingStatus().has_value();
 }
 } // namespace
 
@@ -87,6 +95,8 @@ Reply Answers::take(const QString& text, bool question)
 
 void showMessage(const QString& text, QWidget* parent)
 {
+    if (ending())
+        return;
     if (answers().isOn()) {
         answers().take(text, false);
         return;
@@ -99,6 +109,8 @@ void showMessage(const QString& text, QWidget* parent)
 
 bool askYesNo(const QString& question, QWidget* parent)
 {
+    if (ending())
+        return false;
     if (answers().isOn())
         return answers().take(question, true) == Reply::Yes;
     QMessageBox box(dialogParent(parent));
@@ -108,7 +120,7 @@ bool askYesNo(const QString& question, QWidget* parent)
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    return !ending() && box.clickedButton() == yes;
 }
 
 namespace {
@@ -136,6 +148,8 @@ protected:
 
 Answer askYesNoOrDismiss(const QString& question, QWidget* parent)
 {
+    if (ending())
+        return Answer::Dismissed;
     if (answers().isOn()) {
         switch (answers().take(question, true)) {
         case Reply::Yes:
@@ -152,6 +166,8 @@ Answer askYesNoOrDismiss(const QString& question, QWidget* parent)
     QPushButton* no = box.addButton(languageModule::localText_No(), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.exec();
+    if (ending())
+        return Answer::Dismissed;
     if (box.clickedButton() == yes)
         return Answer::Yes;
     return box.clickedButton() == no ? Answer::No : Answer::Dismissed;

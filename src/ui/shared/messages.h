@@ -1,5 +1,7 @@
 // Every message and question of the program goes through the helpers below, and through them
-// through one seam: answers(), where the tests stand in for the user.
+// through one seam: answers(), where the tests stand in for the user. Once the program's end is asked
+// for (platform::endProgram: Exit Editor, a termination signal), none shows and each returns what
+// dismissing it returns: a question on the screen then counts as dismissed.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,35 @@
+// The threads beside the window (a transfer's, the publish file's build) as the program's end sees them:
+// it lets each one still running go, waits for them within their bounds, and takes away what they made.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace publishing {
+
+// What the program's end does with a thread still running.
+struct RunningThread {
+    // Ends what the thread does, so that nothing is reported any more. Run from the end's thread while
+    // the thread may still run; it never waits for the thread.
+    std::function<void()> letGo;
+    // How long the end waits for the thread once let go; none, not at all.
+    std::function<std::chrono::milliseconds()> lingerBound;
+};
+
+// A thread is about to start for `job`, which stays alive until its threadEnded.
+void threadStarting(const void* job, RunningThread ending);
+// The thread is done: its last use of `job`. From the thread itself.
+void threadEnded(const void* job);
+
+// Has the program's end run `cleanUp` once the threads were waited for (registering it again does
+// nothing): how what the threads made is taken away.
+void atWorkerThreadsEnd(void (*cleanUp)());
+
+// The program's end for the work beside the window, once (later calls do nothing): every thread still
+// running let go, waited for as long as the longest bound they ask for and no longer, and then what
+// atWorkerThreadsEnd registered run (every publish file of this process that still has its name removed). A thread that outlasts the wait runs on while
+// the process ends, and finds what it uses still there. Also run at exit, for a program that ends
+// without running it.
+void endWorkerThreads();
+
+} // namespace publishing
