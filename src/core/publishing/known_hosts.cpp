@@ -105,10 +105,21 @@ bool hostsMatch(std::string_view hosts, const std::vector<std::string>& names)
 
 // The names a line may give the host under, lower-cased as OpenSSH writes and hashes them: the bare
 // name for SSH's own port (and "[host]:22", which some files hold), "[host]:port" for any other.
-std::vector<std::string> namesOf(std::string_view host, int port)
+std::string bareName(std::string_view host)
 {
     std::string name(host);
     std::transform(name.begin(), name.end(), name.begin(), lowered);
+    return name;
+}
+
+bool hasOtherPort(int port)
+{
+    return port > 0 && port != 22;
+}
+
+std::vector<std::string> namesOf(std::string_view host, int port)
+{
+    std::string name = bareName(host);
     const int shownPort = port > 0 ? port : 22;
     std::string withPort = '[' + name + "]:" + std::to_string(shownPort);
     if (shownPort == 22)
@@ -165,13 +176,10 @@ std::optional<Entry> parseLine(std::string_view line)
     return entry;
 }
 
-// Calls `visit` with each well-formed line whose hosts take in the host, until it returns false.
+// Calls `visit` with each well-formed line whose hosts take in one of the names, until it returns false.
 template <class Visit>
-void forEachEntryOf(std::string_view text, std::string_view host, int port, Visit visit)
+void forEachEntryOf(std::string_view text, const std::vector<std::string>& names, Visit visit)
 {
-    if (host.empty())
-        return;
-    const std::vector<std::string> names = namesOf(host, port);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -182,16 +190,13 @@ void forEachEntryOf(std::string_view text, std::string_view host, int port, Visi
     }
 }
 
-} // namespace
-
-KnownHostMatch matchKnownHost(std::string_view knownHostsText, std::string_view host, int port,
-    std::string_view keyType, std::string_view keyBlob)
+KnownHostMatch judge(std::string_view text, const std::vector<std::string>& names, std::string_view keyType,
+    const QByteArray& blob)
 {
     bool found = false;
     bool matched = false;
     bool revoked = false;
-    const QByteArray blob(keyBlob.data(), static_cast<qsizetype>(keyBlob.size()));
-    forEachEntryOf(knownHostsText, host, port, [&](const Entry& entry) {
+    forEachEntryOf(text, names, [&](const Entry& entry) {
         const bool same = entry.keyType == keyType && entry.key == blob;
         switch (entry.marker) {
         case Marker::Revoked:
@@ -212,14 +217,39 @@ KnownHostMatch matchKnownHost(std::string_view knownHostsText, std::string_view 
     return matched ? KnownHostMatch::Match : KnownHostMatch::NotFound;
 }
 
-bool knownHostsHasKey(std::string_view knownHostsText, std::string_view host, int port)
+bool holdsKey(std::string_view text, const std::vector<std::string>& names)
 {
     bool found = false;
-    forEachEntryOf(knownHostsText, host, port, [&](const Entry& entry) {
+    forEachEntryOf(text, names, [&](const Entry& entry) {
         found = entry.marker == Marker::None;
         return !found;
     });
     return found;
+}
+
+} // namespace
+
+// For another port than SSH's own, the lines of "[host]:port" decide; only where none names it do the
+// lines of the bare name, as the SSH library that earlier versions checked with does, so that a file
+// those versions accepted still is.
+KnownHostMatch matchKnownHost(std::string_view knownHostsText, std::string_view host, int port,
+    std::string_view keyType, std::string_view keyBlob)
+{
+    if (host.empty())
+        return KnownHostMatch::NotFound;
+    const QByteArray blob(keyBlob.data(), static_cast<qsizetype>(keyBlob.size()));
+    const KnownHostMatch withPort = judge(knownHostsText, namesOf(host, port), keyType, blob);
+    if (withPort != KnownHostMatch::NotFound || !hasOtherPort(port))
+        return withPort;
+    return judge(knownHostsText, { bareName(host) }, keyType, blob);
+}
+
+bool knownHostsHasKey(std::string_view knownHostsText, std::string_view host, int port)
+{
+    if (host.empty())
+        return false;
+    return holdsKey(knownHostsText, namesOf(host, port))
+        || (hasOtherPort(port) && holdsKey(knownHostsText, { bareName(host) }));
 }
 
 } // namespace publishing

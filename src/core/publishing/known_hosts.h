@@ -2,7 +2,8 @@
 // "[marker] hosts key-type base64-key [comment]", its hosts either one hashed entry ("|1|salt|hash", an
 // HMAC-SHA1 of the name keyed with the salt) or comma-separated patterns ("*" any run of characters, "?"
 // one, "!" in front excluding the line). SSH's own port, 22, is written as the bare host name, any other
-// as "[host]:port". Plain functions over the file's text, so that reading the file stays the caller's.
+// as "[host]:port"; for another port, lines of the bare name count where no line names "[host]:port".
+// Plain functions over the file's text, so that reading the file stays the caller's.
 #pragma once
 
 #include <string_view>
