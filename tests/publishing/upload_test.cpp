@@ -891,14 +891,19 @@ const Quitting quittings[] = {
 
 class UploadWhenTheProgramQuits : public ::testing::TestWithParam<Quitting> { };
 
-// The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
-// temporary file away, and ends, with the status a shell shows for the signal that ended it.
-TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
+// What a child program that quits with its work under way did: its output, and the exit statuses its
+// ending may give (0 for returning from main, 128 + the number of a signal that ended it).
+struct QuitRun {
+    QByteArray output;
+    std::vector<int> statuses { 0 };
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+};
+
+// Starts `program` with `arguments` ("on-signal" added when the case sends signals), sends the case's
+// signals once the child says it waits for one with `underWay`, and waits for its end.
+void runQuittingChild(const Quitting& c, const char* program, QStringList arguments, const char* underWay, QuitRun& run)
 {
-    const Quitting& c = GetParam();
-    PeerProcess peer("sftp_peer.py", account + QStringList { "--trickle", "0.2" });
-    placeFile(peer, publishName, earlier);
-    // A program that quits with its upload under way and never ended, once the peer takes it in.
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     // The signals as a desktop session leaves them to the programs it starts, whatever this test got.
@@ -907,32 +912,45 @@ TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
         for (const int number : { SIGTERM, SIGHUP, SIGINT })
             ::signal(number, number == SIGHUP && hangupIgnored ? SIG_IGN : SIG_DFL);
     });
-    QStringList arguments { peer.folder(), QString::number(peer.port()), publishName };
     if (!c.sent.empty())
         arguments << "on-signal";
-    child.start(QStringLiteral(QUILLORY_UPLOAD_QUIT_CHILD), arguments);
-    QByteArray output;
-    std::vector<int> statuses { 0 };
+    child.start(QString::fromUtf8(program), arguments);
     if (!c.sent.empty()) {
-        // Sent once the child waits in its event loop, the upload under way.
-        while (!output.contains("waiting for a signal") && child.state() != QProcess::NotRunning) {
+        // Sent once the child waits in its event loop, its work under way.
+        while (!run.output.contains("waiting for a signal") && child.state() != QProcess::NotRunning) {
             child.waitForReadyRead(1000);
-            output += child.readAll();
+            run.output += child.readAll();
         }
-        ASSERT_TRUE(output.contains("waiting for a signal with the upload under way")) << output.toStdString();
-        statuses.clear();
+        ASSERT_TRUE(run.output.contains(QByteArray("waiting for a signal with ") + underWay))
+            << run.output.toStdString();
+        run.statuses.clear();
         for (const int number : c.sent) {
             ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), number), 0);
             if (number != SIGHUP || !c.hangupIgnored)
-                statuses.push_back(128 + number);
+                run.statuses.push_back(128 + number);
         }
     }
     ASSERT_TRUE(child.waitForFinished(60000));
-    output += child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_THAT(statuses, ::testing::Contains(child.exitCode())) << output.toStdString();
+    run.output += child.readAll();
+    run.exitStatus = child.exitStatus();
+    run.exitCode = child.exitCode();
+}
+
+// The program's end lets the upload go as a closed dialog does: it waits for the clean-up, which takes the
+// temporary file away, and ends, with the status a shell shows for the signal that ended it.
+TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
+{
+    const Quitting& c = GetParam();
+    PeerProcess peer("sftp_peer.py", account + QStringList { "--trickle", "0.2" });
+    placeFile(peer, publishName, earlier);
+    // A program that quits with its upload under way and never ended, once the peer takes it in.
+    QuitRun run;
+    ASSERT_NO_FATAL_FAILURE(runQuittingChild(c, QUILLORY_UPLOAD_QUIT_CHILD,
+        { peer.folder(), QString::number(peer.port()), publishName }, "the upload under way", run));
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_THAT(run.statuses, ::testing::Contains(run.exitCode)) << run.output.toStdString();
     if (c.sent.empty()) {
-        EXPECT_TRUE(output.contains("quitting with the upload under way")) << output.toStdString();
+        EXPECT_TRUE(run.output.contains("quitting with the upload under way")) << run.output.toStdString();
     }
     EXPECT_EQ(uploadFolder(peer).join(", ").toStdString(), publishName);
     EXPECT_TRUE(peer.readFile(QString("root/upload/") + publishName) == earlier) << "the earlier file changed";
@@ -1011,38 +1029,12 @@ TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItAndRemovesItsFile)
     }
     testing_support::OutsideLock held(database);
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const bool hangupIgnored = c.hangupIgnored;
-    child.setChildProcessModifier([hangupIgnored] {
-        for (const int number : { SIGTERM, SIGHUP, SIGINT })
-            ::signal(number, number == SIGHUP && hangupIgnored ? SIG_IGN : SIG_DFL);
-    });
-    QStringList arguments { database };
-    if (!c.sent.empty())
-        arguments << "on-signal";
-    child.start(QStringLiteral(QUILLORY_BUILD_QUIT_CHILD), arguments);
-    QByteArray output;
-    std::vector<int> statuses { 0 };
-    if (!c.sent.empty()) {
-        while (!output.contains("waiting for a signal") && child.state() != QProcess::NotRunning) {
-            child.waitForReadyRead(1000);
-            output += child.readAll();
-        }
-        ASSERT_TRUE(output.contains("waiting for a signal with the build under way")) << output.toStdString();
-        statuses.clear();
-        for (const int number : c.sent) {
-            ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), number), 0);
-            if (number != SIGHUP || !c.hangupIgnored)
-                statuses.push_back(128 + number);
-        }
-    }
-    ASSERT_TRUE(child.waitForFinished(60000));
-    output += child.readAll();
+    QuitRun run;
+    ASSERT_NO_FATAL_FAILURE(runQuittingChild(c, QUILLORY_BUILD_QUIT_CHILD, { database }, "the build under way", run));
     held.release();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_THAT(statuses, ::testing::Contains(child.exitCode())) << output.toStdString();
-    EXPECT_TRUE(output.contains("the build's thread had ended")) << output.toStdString();
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_THAT(run.statuses, ::testing::Contains(run.exitCode)) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("the build's thread had ended")) << run.output.toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         QStringList { QFileInfo(database).fileName() });
 }
