@@ -26,10 +26,10 @@ void threadEnded(const void* job);
 void atWorkerThreadsEnd(void (*cleanUp)());
 
 // The program's end for the work beside the window, once (later calls do nothing): every thread still
-// running let go, waited for as long as the longest bound they ask for and no longer, and then what
-// atWorkerThreadsEnd registered run (every publish file of this process that still has its name removed). A thread that outlasts the wait runs on while
-// the process ends, and finds what it uses still there. Also run at exit, for a program that ends
-// without running it.
+// running let go, waited for as long as the longest bound they ask for and no longer, then what
+// atWorkerThreadsEnd registered run (every publish file of this process that still has its name removed).
+// A thread that outlasts the wait runs on while the process ends, and finds what it uses still there.
+// Also run at exit, for a program that ends without running it.
 void endWorkerThreads();
 
 } // namespace publishing
