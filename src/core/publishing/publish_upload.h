@@ -17,6 +17,7 @@
 #include "core/publishing/curl_support.h"
 #include "core/publishing/publishing_settings.h"
 #include "core/publishing/side_names.h"
+#include "core/publishing/upload_outcome.h"
 
 #include <QObject>
 #include <QString>
@@ -26,23 +27,6 @@
 namespace publishing {
 
 class UploadJob;
-
-// What the upload left under the publish file's name.
-enum class UploadOutcome {
-    Published, // the new file holds the name
-    NotPublished, // the earlier file holds it as before, or none when there was none
-    NewFileNotRegistered, // the new file holds it, though the server's answer to that was lost
-    EarlierAside, // no file holds it: the earlier one lies aside, and the next Publish puts it back
-    EarlierMaybeAside, // the earlier file may lie aside: whether it was moved is not known
-    // The new file may hold it: the server's answer to that was lost, and nothing could be checked after.
-    NewFileMaybePlaced,
-    // Nothing was changed: something other than a file (a folder, a link, ...) holds the name, or one the
-    // upload uses beside it; the cause names it.
-    NameInTheWay,
-    // Another upload of the same file put its own file under the name meanwhile: it holds the name whole,
-    // and this upload's file is gone.
-    AnotherUploadPlaced,
-};
 
 // One upload of the publish file, with the steps that put it in place, on one connection where it lives.
 class uploadCURL : public QObject {

@@ -5,9 +5,10 @@
 #pragma once
 
 #include "core/publishing/curl_support.h"
-#include "core/publishing/publish_upload.h"
+#include "core/publishing/publishing_settings.h"
 #include "core/publishing/sftp_session.h"
 #include "core/publishing/side_names.h"
+#include "core/publishing/upload_outcome.h"
 
 #include <QString>
 #include <atomic>
