@@ -285,6 +285,10 @@ SftpSession::Result SftpSession::open(const Server& server)
         socket = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
         if (socket < 0)
             continue;
+        // Each SFTP request waits for its answer: small packets go out at once, not after the peer's
+        // delayed acknowledgement.
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (::connect(socket, address.ai_addr, address.ai_addrlen) == 0 || errno == EINPROGRESS) {
             // The connection is made once the socket can be written to.
             int error = 0;
