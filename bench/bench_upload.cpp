@@ -14,8 +14,8 @@
 #include "publishing/peer_process.h"
 #include "publishing/upload_setup.h"
 
-#include "core/publishing/known_hosts.h"
-#include "core/publishing/publish_upload.h"
+#include "core/upload/known_hosts.h"
+#include "core/upload/publish_upload.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // fields, patterns, negation, ports, markers, and lines the check passes over.
 #include "support/cases.h"
 
-#include "core/publishing/known_hosts.h"
+#include "core/upload/known_hosts.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

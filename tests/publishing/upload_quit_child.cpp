@@ -7,7 +7,7 @@
 //   upload_quit_child <peer folder> <peer port> <file name> [on-signal]
 #include "upload_setup.h"
 
-#include "core/publishing/publish_upload.h"
+#include "core/upload/publish_upload.h"
 #include "core/session/termination_signals.h"
 
 #include <QCoreApplication>

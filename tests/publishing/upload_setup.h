@@ -2,7 +2,7 @@
 // helper program run it: the peer's account and known-hosts file, and the data sent from a file.
 #pragma once
 
-#include "core/publishing/publish_upload.h"
+#include "core/upload/publish_upload.h"
 
 #include <QString>
 #include <string>

@@ -17,8 +17,8 @@
 #include "support/test_support.h"
 
 #include "core/publishing/publish_file.h"
-#include "core/publishing/publish_upload.h"
-#include "core/publishing/side_names.h"
+#include "core/upload/publish_upload.h"
+#include "core/upload/side_names.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 #include "core/publishing/publish_file.h"
-#include "core/publishing/side_names.h"
+#include "core/upload/side_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "core/publishing/http_connection.h"
 #include "core/publishing/mail_socket.h"
 #include "core/publishing/publish_file.h"
-#include "core/publishing/publish_upload.h"
+#include "core/upload/publish_upload.h"
 #include "core/publishing/publishing_requests.h"
 #include "core/publishing/verification.h"
 #include "ui/dialogs/status_panels.h"

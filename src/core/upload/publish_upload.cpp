@@ -1,7 +1,7 @@
 #include "publish_upload.h"
 
-#include "core/publishing/known_hosts.h"
-#include "core/publishing/upload_steps.h"
+#include "core/upload/known_hosts.h"
+#include "core/upload/upload_steps.h"
 #include "core/session/local_texts.h"
 
 #include <QDateTime>

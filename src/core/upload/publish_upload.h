@@ -16,8 +16,8 @@
 
 #include "core/publishing/curl_support.h"
 #include "core/publishing/publishing_settings.h"
-#include "core/publishing/side_names.h"
-#include "core/publishing/upload_outcome.h"
+#include "core/upload/side_names.h"
+#include "core/upload/upload_outcome.h"
 
 #include <QObject>
 #include <QString>

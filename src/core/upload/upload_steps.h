@@ -6,9 +6,9 @@
 
 #include "core/publishing/curl_support.h"
 #include "core/publishing/publishing_settings.h"
-#include "core/publishing/sftp_session.h"
-#include "core/publishing/side_names.h"
-#include "core/publishing/upload_outcome.h"
+#include "core/upload/sftp_session.h"
+#include "core/upload/side_names.h"
+#include "core/upload/upload_outcome.h"
 
 #include <QString>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "sftp_session.h"
 
-#include "core/publishing/known_hosts.h"
+#include "core/upload/known_hosts.h"
 
 #include <QByteArray>
 #include <QFile>
