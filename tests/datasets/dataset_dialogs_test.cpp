@@ -25,7 +25,9 @@
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -507,6 +509,8 @@ struct CreationFailure {
     bool noRoom;
     // What the message says, given the template's path and the editor folder.
     QStringList (*saying)(const QString& templateFile, const QString& editorFolder);
+    // The system's error for which SQLite cannot open the new dataset's file for writing, once it is in place.
+    int writeOpenError = 0;
 };
 const CreationFailure creationFailures[] = {
     // The copy is made and registered; the editor finds no regionName when it opens it.
@@ -524,6 +528,15 @@ const CreationFailure creationFailures[] = {
             return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder,
                 "the disk is full" };
         } },
+    // SQLite opens it for reading instead; the editor refuses it, and the dataset goes again.
+    { "the new file opened for reading only", "", false,
+        [](const QString&, const QString& editorFolder) {
+            return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder
+                    + ": its file could not be opened for writing, although the file itself may be written: "
+                    + QString::fromLocal8Bit(std::strerror(EIO)),
+                "Nothing of it was kept" };
+        },
+        EIO },
 };
 } // namespace
 
@@ -543,11 +556,17 @@ TEST_P(FailedCreation, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
         std::optional<FileSizeLimit> noRoom;
         if (c.noRoom)
             noRoom.emplace(16 * 1024);
+        // Only the finished file's name ends in ".db"; the template's copy is built under another.
+        std::optional<FailingFileCalls> failingOpen;
+        if (c.writeOpenError != 0)
+            failingOpen.emplace(FailingFileCalls::WriteOpens, ".db", c.writeOpenError, FailingFileCalls::Ending);
         seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
     }
     ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
     for (const QString& words : expected)
         EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
+    // Nothing is left to open again.
+    EXPECT_FALSE(seen[0].contains("open the dataset again")) << seen[0].toStdString();
     // The files it made are gone again, and are not named.
     EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
     EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();

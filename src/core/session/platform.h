@@ -48,10 +48,12 @@ QString columnText(SQLite::Statement& statement, int column);
 // the one the files are written as).
 bool isWritableFolder(const QString& folder);
 
-// What stands at a path, told without opening it: opening a named pipe waits for a writer.
-enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
+// What stands at a path, told without opening it: opening a named pipe waits for a writer. An ordinary
+// file that has other names too is a hard link: what is written under one name is written under all.
+enum class EntryKind { None, Regular, Link, Folder, Pipe, Special, HardLink };
 EntryKind entryKind(const QString& path);
-// What an open file is (None when the system cannot say).
+EntryKind entryKind(const char* nativePath);
+// What an open file is (None when the system cannot say, or when no name leads to it any more).
 EntryKind openEntryKind(int descriptor);
 // What an entry that is no plain file is, in the user's words.
 QString kindText(EntryKind kind);
