@@ -100,6 +100,8 @@ QString localText_DeleteDataset(const QString& languageCode = QString());
 QString localText_AreYouSure1(const QString& languageCode = QString());
 QString localText_SaveChanges(const QString& languageCode = QString());
 QString localText_ChangesSaved(const QString& languageCode = QString());
+// Save found no change stored since the dataset was opened or last saved.
+QString localText_NothingToSave(const QString& languageCode = QString());
 QString localText_Language(const QString& languageCode = QString());
 QString localText_Regions(const QString& languageCode = QString());
 QString localText_NotYetPublished(const QString& languageCode = QString());
