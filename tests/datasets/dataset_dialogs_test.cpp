@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -588,13 +589,16 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
     insertDataset("alpha", "a2.db");
     insertDataset("Zeta", "z.db");
     const int64_t secondAlpha = insertDataset("Alpha", "a3.db", "XX", "2022-06-07 08:09:10", "second");
+    // A description of one word longer than the details are wide.
+    const QString longWord(60, QLatin1Char('W'));
+    insertDataset("wordy", "w.db", "EN", "2024-03-05 14:07:09", longWord);
 
     throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Load Dataset");
         EXPECT_EQ(dialog->cmdOK->text(), "Load Dataset");
         EXPECT_EQ(dialog->size(), QSize(600, 400));
-        EXPECT_EQ(rows(dialog->lstDatasets), (QStringList { "Alpha", "Alpha", "Zeta", "alpha", "beta" }));
-        ASSERT_EQ(dialog->datasetID.size(), 5u);
+        EXPECT_EQ(rows(dialog->lstDatasets), (QStringList { "Alpha", "Alpha", "Zeta", "alpha", "beta", "wordy" }));
+        ASSERT_EQ(dialog->datasetID.size(), 6u);
         EXPECT_EQ(dialog->datasetID[4], beta);
         EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_FALSE(dialog->cmdDelete->isEnabled());
@@ -640,6 +644,24 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_TRUE(detailsShown(dialog));
         EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+
+        // A word too long for a line breaks inside it, as on the Dataset page, instead of being cut off at the
+        // right edge: its letters stand on more than one line.
+        dialog->lstDatasets->setCurrentRow(5);
+        QLabel* description = dialog->lblDetails[1];
+        EXPECT_EQ(description->text(), longWord);
+        QImage shown(description->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+        description->render(&shown);
+        int firstInk = -1;
+        int lastInk = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    firstInk = firstInk < 0 ? y : firstInk;
+                    lastInk = y;
+                }
+        EXPECT_GT(lastInk - firstInk, description->fontMetrics().lineSpacing()) << firstInk << " to " << lastInk;
 
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
     });
