@@ -459,11 +459,18 @@ TEST_F(DatasetStore, ALinkPipeOrFolderUnderADatasetFilesNameOrItsJournalsIsNever
                     continue;
                 }
 
-                // The row goes; the entry stays as it was, under its own name.
+                // The row goes. A hard link's name goes with it, which leaves the file under its other name.
                 const QString note = datasets::deleteDataset(session(), id);
+                EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+                if (S_ISREG(before.st_mode)) {
+                    EXPECT_EQ(note, QString());
+                    EXPECT_FALSE(QFileInfo::exists(path));
+                    EXPECT_EQ(fileHash(victim), victimBefore);
+                    continue;
+                }
+                // Anything else stays as it was, under its own name.
                 EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + k.what)) << note.toStdString();
                 EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
-                EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
                 ASSERT_EQ(::lstat(native.constData(), &after), 0);
                 EXPECT_EQ(after.st_ino, before.st_ino);
                 EXPECT_EQ(after.st_mode, before.st_mode);

@@ -205,9 +205,14 @@ QString kindText(EntryKind kind)
     }
 }
 
+bool isFileUnderItsName(EntryKind kind)
+{
+    return kind == EntryKind::Regular || kind == EntryKind::HardLink;
+}
+
 void removePlainFile(const QString& path)
 {
-    if (entryKind(path) == EntryKind::Regular)
+    if (isFileUnderItsName(entryKind(path)))
         QFile::remove(path);
 }
 

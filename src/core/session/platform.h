@@ -57,7 +57,11 @@ EntryKind entryKind(const char* nativePath);
 EntryKind openEntryKind(int descriptor);
 // What an entry that is no plain file is, in the user's words.
 QString kindText(EntryKind kind);
-// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
+// True when the entry is an ordinary file, whether or not it has other names too: removing this name of it
+// leaves the file under any other.
+bool isFileUnderItsName(EntryKind kind);
+// Removes a file only when it is one (isFileUnderItsName): a link, pipe or folder of the name is not the
+// editor's.
 void removePlainFile(const QString& path);
 
 // True when a name leads out of the folder it is looked up in: a folder part, "." or "..".

@@ -14,9 +14,9 @@ namespace datasets {
 // The reason an opening failed, in the user's words; `file` is the game database's path. An error
 // that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
 // to open is taken away again, so its file is never named and the message says it was not made: a copy
-// that lacks what the editor needs blames the template. An entry that the folder's gate refused is named. A file that
-// could not be read is named as such: the editor database when only `session`'s editor connection reports the failure
-// (asked while both connections are open), else `file`.
+// that lacks what the editor needs blames the template. An entry that the folder's gate refused is
+// named. A file that could not be read is named as such: the editor database when only `session`'s
+// editor connection reports the failure (asked while both connections are open), else `file`.
 UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
     appModule::Session* session = nullptr);
 

@@ -373,7 +373,7 @@ void finishInterruptedCreations(appModule::Session& session)
             folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden | QDir::System)) {
             const QString fileName = partial.chopped(partialSuffix.size());
             // Only a plain file of the editor's own name form is its own; a link, pipe or folder so named is not.
-            if (!hasDatasetFileForm(fileName) || entryKind(folder.filePath(partial)) != EntryKind::Regular)
+            if (!hasDatasetFileForm(fileName) || !platform::isFileUnderItsName(entryKind(folder.filePath(partial))))
                 continue;
             // Registered means complete: a new file's row is stored only after the file was finished, and a
             // deleted dataset's file is parked only while its row still stands. It goes back under its own
@@ -479,7 +479,8 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     } else if (!fileName->isEmpty()) {
         const QString candidate = QDir(startup::editorFolder()).filePath(*fileName);
         const EntryKind kind = entryKind(candidate);
-        if (kind == EntryKind::Regular)
+        // A file that has other names too goes under this one alone.
+        if (platform::isFileUnderItsName(kind))
             path = candidate;
         else if (kind != EntryKind::None)
             note = fillIn(localText_DatasetDeletedNotAFile(),
