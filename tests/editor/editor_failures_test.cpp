@@ -35,6 +35,7 @@
 #include <SQLiteCpp/Database.h>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
@@ -464,6 +465,19 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
     EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
     for (const Case& c : cases)
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
+
+    // So does Exit, Yes after another refused edit, and the editor goes.
+    {
+        const Case& last = cases[std::size(cases) - 1];
+        controls(editor).tabEdit()->setCurrentIndex(last.page);
+        JournalTaken taken(true, outside, gameFile() + "-journal");
+        ErrorBoxes errors;
+        last.edit();
+    }
+    const QStringList atExit = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+    EXPECT_EQ(atExit.value(1), languageModule::localText_NothingToSave());
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
     EXPECT_EQ(contentsOf(outside), outsideBefore);
 }
 
