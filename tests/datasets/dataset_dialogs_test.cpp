@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,7 +26,9 @@
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -507,6 +510,8 @@ struct CreationFailure {
     bool noRoom;
     // What the message says, given the template's path and the editor folder.
     QStringList (*saying)(const QString& templateFile, const QString& editorFolder);
+    // The system's error for which SQLite cannot open the new dataset's file for writing, once it is in place.
+    int writeOpenError = 0;
 };
 const CreationFailure creationFailures[] = {
     // The copy is made and registered; the editor finds no regionName when it opens it.
@@ -524,6 +529,15 @@ const CreationFailure creationFailures[] = {
             return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder,
                 "the disk is full" };
         } },
+    // SQLite opens it for reading instead; the editor refuses it, and the dataset goes again.
+    { "the new file opened for reading only", "", false,
+        [](const QString&, const QString& editorFolder) {
+            return QStringList { "The new dataset cannot be made in the editor folder " + editorFolder
+                    + ": its file could not be opened for writing, although the file itself may be written: "
+                    + QString::fromLocal8Bit(std::strerror(EIO)),
+                "Nothing of it was kept" };
+        },
+        EIO },
 };
 } // namespace
 
@@ -543,11 +557,17 @@ TEST_P(FailedCreation, AFailedCreationNamesItsCauseAndNoneOfTheFilesItTookAway)
         std::optional<FileSizeLimit> noRoom;
         if (c.noRoom)
             noRoom.emplace(16 * 1024);
+        // Only the finished file's name ends in ".db"; the template's copy is built under another.
+        std::optional<FailingFileCalls> failingOpen;
+        if (c.writeOpenError != 0)
+            failingOpen.emplace(FailingFileCalls::WriteOpens, ".db", c.writeOpenError, FailingFileCalls::Ending);
         seen = withReplies({ Reply::Ok }, [&] { QTest::mouseClick(window->cmdOK, Qt::LeftButton); });
     }
     ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
     for (const QString& words : expected)
         EXPECT_TRUE(seen[0].contains(words)) << seen[0].toStdString();
+    // Nothing is left to open again.
+    EXPECT_FALSE(seen[0].contains("open the dataset again")) << seen[0].toStdString();
     // The files it made are gone again, and are not named.
     EXPECT_FALSE(seen[0].contains("game_database_") || seen[0].contains(".partial")) << seen[0].toStdString();
     EXPECT_TRUE(gameFiles().isEmpty()) << gameFiles().join(", ").toStdString();
@@ -569,13 +589,16 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
     insertDataset("alpha", "a2.db");
     insertDataset("Zeta", "z.db");
     const int64_t secondAlpha = insertDataset("Alpha", "a3.db", "XX", "2022-06-07 08:09:10", "second");
+    // A description of one word longer than the details are wide.
+    const QString longWord(60, QLatin1Char('W'));
+    insertDataset("wordy", "w.db", "EN", "2024-03-05 14:07:09", longWord);
 
     throughStartMenu<loadDatasetWindow>(1, [&](loadDatasetWindow* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Load Dataset");
         EXPECT_EQ(dialog->cmdOK->text(), "Load Dataset");
         EXPECT_EQ(dialog->size(), QSize(600, 400));
-        EXPECT_EQ(rows(dialog->lstDatasets), (QStringList { "Alpha", "Alpha", "Zeta", "alpha", "beta" }));
-        ASSERT_EQ(dialog->datasetID.size(), 5u);
+        EXPECT_EQ(rows(dialog->lstDatasets), (QStringList { "Alpha", "Alpha", "Zeta", "alpha", "beta", "wordy" }));
+        ASSERT_EQ(dialog->datasetID.size(), 6u);
         EXPECT_EQ(dialog->datasetID[4], beta);
         EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_FALSE(dialog->cmdDelete->isEnabled());
@@ -621,6 +644,24 @@ TEST_F(DatasetDialogs, LoadListsDatasetsInByteOrderAndShowsTheSelectedOnesDetail
         EXPECT_TRUE(detailsShown(dialog));
         EXPECT_FALSE(dialog->cmdOK->isEnabled());
         EXPECT_TRUE(dialog->cmdDelete->isEnabled());
+
+        // A word too long for a line breaks inside it, as on the Dataset page, instead of being cut off at the
+        // right edge: its letters stand on more than one line.
+        dialog->lstDatasets->setCurrentRow(5);
+        QLabel* description = dialog->lblDetails[1];
+        EXPECT_EQ(description->text(), longWord);
+        QImage shown(description->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+        description->render(&shown);
+        int firstInk = -1;
+        int lastInk = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    firstInk = firstInk < 0 ? y : firstInk;
+                    lastInk = y;
+                }
+        EXPECT_GT(lastInk - firstInk, description->fontMetrics().lineSpacing()) << firstInk << " to " << lastInk;
 
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
     });

@@ -89,17 +89,33 @@ namespace {
 
 struct FailingCallsState {
     FailingFileCalls::Kind kind = FailingFileCalls::Reads;
+    FailingFileCalls::Match match = FailingFileCalls::Containing;
     QByteArray part;
     int error = 0;
 };
 FailingCallsState failingCalls;
 
+using OpenCall = int (*)(const char*, int, int);
 using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
 using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+
+// The calls replaced, which every call that does not fail goes on to.
+struct ReplacedCalls {
+    OpenCall open = nullptr;
+    PreadCall pread = nullptr;
+    PwriteCall pwrite = nullptr;
+};
+ReplacedCalls replaced;
 
 sqlite3_vfs* unixVfs()
 {
     return sqlite3_vfs_find("unix");
+}
+
+bool failsForPath(const QByteArray& path)
+{
+    return failingCalls.match == FailingFileCalls::Ending ? path.endsWith(failingCalls.part)
+                                                          : path.contains(failingCalls.part);
 }
 
 // The file behind a descriptor is one of those whose calls fail.
@@ -108,7 +124,7 @@ bool failsFor(int descriptor)
     char link[PATH_MAX] = {};
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(descriptor);
     const ssize_t length = ::readlink(fdPath.constData(), link, sizeof link - 1);
-    return length > 0 && QByteArray(link, static_cast<int>(length)).contains(failingCalls.part);
+    return length > 0 && failsForPath(QByteArray(link, static_cast<int>(length)));
 }
 
 ssize_t failingPread(int descriptor, void* buffer, size_t count, off_t offset)
@@ -117,7 +133,7 @@ ssize_t failingPread(int descriptor, void* buffer, size_t count, off_t offset)
         errno = failingCalls.error;
         return -1;
     }
-    return ::pread(descriptor, buffer, count, offset);
+    return replaced.pread(descriptor, buffer, count, offset);
 }
 
 ssize_t failingPwrite(int descriptor, const void* buffer, size_t count, off_t offset)
@@ -126,25 +142,28 @@ ssize_t failingPwrite(int descriptor, const void* buffer, size_t count, off_t of
         errno = failingCalls.error;
         return -1;
     }
-    return ::pwrite(descriptor, buffer, count, offset);
+    return replaced.pwrite(descriptor, buffer, count, offset);
 }
 
 int failingOpen(const char* path, int flags, int mode)
 {
     if (failingCalls.kind == FailingFileCalls::WriteOpens && (flags & O_ACCMODE) != O_RDONLY
-        && QByteArray(path).contains(failingCalls.part)) {
+        && failsForPath(QByteArray(path))) {
         errno = failingCalls.error;
         return -1;
     }
-    return ::open(path, flags, mode);
+    return replaced.open(path, flags, mode);
 }
 
 } // namespace
 
-FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error)
+FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error, Match match)
 {
-    failingCalls = { kind, QFile::encodeName(part), error };
+    failingCalls = { kind, match, QFile::encodeName(part), error };
     sqlite3_vfs* vfs = unixVfs();
+    replaced = { reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open")),
+        reinterpret_cast<PreadCall>(vfs->xGetSystemCall(vfs, "pread64")),
+        reinterpret_cast<PwriteCall>(vfs->xGetSystemCall(vfs, "pwrite64")) };
     EXPECT_EQ(vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPread)), SQLITE_OK);
     EXPECT_EQ(vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&failingPwrite)), SQLITE_OK);
     EXPECT_EQ(vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&failingOpen)), SQLITE_OK);
@@ -152,11 +171,11 @@ FailingFileCalls::FailingFileCalls(Kind kind, const QString& part, int error)
 
 FailingFileCalls::~FailingFileCalls()
 {
-    // A null call puts the engine's own back.
+    // The calls replaced come back: the gate stays in place.
     sqlite3_vfs* vfs = unixVfs();
-    vfs->xSetSystemCall(vfs, "pread64", nullptr);
-    vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
-    vfs->xSetSystemCall(vfs, "open", nullptr);
+    vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(replaced.pread));
+    vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(replaced.pwrite));
+    vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(replaced.open));
 }
 
 NoMoreFileDescriptors::NoMoreFileDescriptors()
@@ -174,27 +193,36 @@ NoMoreFileDescriptors::~NoMoreFileDescriptors()
     setrlimit(RLIMIT_NOFILE, &before);
 }
 
-PipeWriter::PipeWriter(const QString& pipe)
+PipeRescue::PipeRescue(const QString& pipe, std::chrono::seconds bound)
     : path(QFile::encodeName(pipe))
-    , writer([this] {
-        while (!stop) {
-            const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-            if (descriptor < 0)
-                return;
-            ::close(descriptor);
+    , rescuer([this, bound] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (ending.wait_for(guard, bound, [this] { return ended; }))
+            return;
+        needed = true;
+        // Each open of both ends lets an open waiting for the other end go on.
+        while (!ended) {
+            guard.unlock();
+            const int descriptor = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (descriptor >= 0)
+                ::close(descriptor);
+            guard.lock();
+            ending.wait_for(guard, std::chrono::milliseconds(10), [this] { return ended; });
         }
     })
 {
 }
 
-PipeWriter::~PipeWriter()
+PipeRescue::~PipeRescue()
 {
-    stop = true;
-    // A reader of its own lets the writer's last open go on.
-    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    if (reader >= 0)
-        ::close(reader);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        ended = true;
+    }
+    ending.notify_all();
+    rescuer.join();
+    if (needed)
+        ADD_FAILURE() << "the step waited for the other end of the named pipe " << path.constData();
 }
 
 QStringList columnsOf(const QString& databaseFile, const QString& table)

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QByteArray>
 #include <QTemporaryDir>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
@@ -41,13 +43,15 @@ protected:
 };
 
 // While it lives, SQLite's reads (or writes, or opens for writing) of every file whose path contains
-// `part` fail with the system error `error`, as a failing disk (EIO) or a user's exhausted quota
-// (EDQUOT) makes them fail: the engine's own calls are replaced, for connections opened before as well.
+// `part` (or, with Ending, ends in it) fail with the system error `error`, as a failing disk (EIO) or a
+// user's exhausted quota (EDQUOT) makes them fail: the engine's own calls are replaced, for connections
+// opened before as well. Every other call goes on to the one replaced, the editor folder's gate for opens.
 // An open for writing that fails makes SQLite open the file for reading instead.
 class FailingFileCalls {
 public:
     enum Kind { Reads, Writes, WriteOpens };
-    FailingFileCalls(Kind kind, const QString& part, int error);
+    enum Match { Containing, Ending };
+    FailingFileCalls(Kind kind, const QString& part, int error, Match match = Containing);
     ~FailingFileCalls();
     FailingFileCalls(const FailingFileCalls&) = delete;
     FailingFileCalls& operator=(const FailingFileCalls&) = delete;
@@ -66,19 +70,23 @@ private:
     rlimit before {};
 };
 
-// Keeps opening a named pipe for writing, which lets every open of it for reading go on, until it ends:
-// a fault that opens the pipe fails its test instead of waiting for ever.
-class PipeWriter {
+// Should the step under test open the named pipe and wait there for its other end, opens that end once
+// `bound` has passed (and again until it ends), so that the test fails, saying so, instead of waiting for
+// ever. A step that never opens the pipe never meets the bound.
+class PipeRescue {
 public:
-    explicit PipeWriter(const QString& pipe);
-    ~PipeWriter();
-    PipeWriter(const PipeWriter&) = delete;
-    PipeWriter& operator=(const PipeWriter&) = delete;
+    explicit PipeRescue(const QString& pipe, std::chrono::seconds bound = std::chrono::seconds(20));
+    ~PipeRescue();
+    PipeRescue(const PipeRescue&) = delete;
+    PipeRescue& operator=(const PipeRescue&) = delete;
 
 private:
     QByteArray path;
-    std::atomic<bool> stop { false };
-    std::thread writer;
+    std::mutex lock;
+    std::condition_variable ending;
+    bool ended = false;
+    bool needed = false;
+    std::thread rescuer;
 };
 
 // Columns of a table of an SQLite file.

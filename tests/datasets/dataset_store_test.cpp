@@ -4,6 +4,7 @@
 
 #include "core/session/app_module.h"
 #include "core/storage/dataset_store.h"
+#include "core/storage/editor_store.h"
 #include "core/session/platform.h"
 
 #include <QCryptographicHash>
@@ -351,77 +352,133 @@ TEST_F(DatasetStore, ALinkPipeOrFolderUnderADatasetFilesNameOrItsJournalsIsNever
     struct Kind {
         const char* what;
         std::function<int(const QByteArray& at)> make;
+        // SQLite takes it for a journal left behind (a link to nowhere is nothing to it).
+        bool found;
     };
     const Kind kinds[] {
         { "a link to another place",
-            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(victim).constData(), at.constData()); } },
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(victim).constData(), at.constData()); },
+            true },
         { "a link to another place",
-            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); } },
-        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); } },
-        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); } },
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); },
+            false },
+        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); }, true },
+        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); }, true },
+        { "a hard link (a file that has other names too)",
+            [&](const QByteArray& at) { return ::link(QFile::encodeName(victim).constData(), at.constData()); }, true },
     };
-    // The dataset's file itself, then the names SQLite would open beside an intact one.
-    for (const char* ending : { "", "-journal", "-wal", "-shm" }) {
-        for (const Kind& k : kinds) {
-            SCOPED_TRACE(std::string(k.what) + " under the name ending in \"" + ending + '"');
+    // When the entry is placed, and what the dataset's connection does next: a read that takes the lock
+    // (where SQLite looks for a journal or log left behind), a write (where it opens its journal).
+    struct Moment {
+        const char* name;
+        bool opened; // the dataset is open already
+        bool locks;
+        bool writes;
+    };
+    const Moment moments[] {
+        { "before the opening", false, true, false },
+        { "after a Save", true, true, true },
+        { "while an edit's transaction reads", true, false, true },
+    };
+    for (const Moment& when : moments) {
+        // The dataset's file itself, then the names SQLite would open beside an intact one.
+        for (const char* ending : { "", "-journal", "-wal", "-shm" }) {
             const bool journal = *ending != '\0';
-            int64_t id = 0;
-            QString name = "game_database_20200101_000000.db";
-            if (journal) {
-                id = datasets::createDataset(session(), someInput(), moment);
-                session().gameDB.reset();
-                name = datasetColumn(id, "datasetDatabaseFile");
-            }
-            const QString file = QDir(editorFolder()).filePath(name);
-            const QByteArray fileBefore = fileHash(file);
-            const QString path = file + ending;
-            const QByteArray native = QFile::encodeName(path);
-            ASSERT_EQ(k.make(native), 0) << std::strerror(errno);
-            struct stat before { };
-            ASSERT_EQ(::lstat(native.constData(), &before), 0);
-            if (!journal)
-                id = insertDataset("Odd", name);
-            {
-                std::unique_ptr<PipeWriter> writer;
-                if (S_ISFIFO(before.st_mode))
-                    writer = std::make_unique<PipeWriter>(path);
-                try {
+            if (!journal && when.opened)
+                continue;
+            for (const Kind& k : kinds) {
+                SCOPED_TRACE(std::string(k.what) + " under the name ending in \"" + ending + "\" " + when.name);
+                // The shared memory is opened only in write-ahead mode.
+                const bool refused = !journal
+                    || (std::string(ending) == "-journal" && ((k.found && when.locks) || when.writes))
+                    || (std::string(ending) == "-wal" && k.found && when.locks);
+                int64_t id = 0;
+                QString name = "game_database_20200101_000000.db";
+                if (journal) {
+                    id = datasets::createDataset(session(), someInput(), moment);
+                    session().gameDB.reset();
+                    name = datasetColumn(id, "datasetDatabaseFile");
+                }
+                const QString file = QDir(editorFolder()).filePath(name);
+                const QByteArray fileBefore = fileHash(file);
+                if (when.opened) {
+                    // As the editor holds it: inside a transaction; while editing, after a read.
                     datasets::connectGameDatabase(session(), id);
-                    ADD_FAILURE() << "opened";
-                } catch (const std::exception& error) {
-                    const QString message = QString::fromUtf8(error.what());
+                    session().gameDB->exec("BEGIN");
+                    if (!when.locks)
+                        editorStore::readRegions(*session().gameDB, "EN");
+                }
+                const QString path = file + ending;
+                const QByteArray native = QFile::encodeName(path);
+                ASSERT_EQ(k.make(native), 0) << std::strerror(errno);
+                struct stat before { };
+                ASSERT_EQ(::lstat(native.constData(), &before), 0);
+                if (!journal)
+                    id = insertDataset("Odd", name);
+                QString message;
+                {
+                    std::unique_ptr<PipeRescue> rescue;
+                    if (S_ISFIFO(before.st_mode))
+                        rescue = std::make_unique<PipeRescue>(path);
+                    try {
+                        if (!when.opened) {
+                            datasets::connectGameDatabase(session(), id);
+                        } else {
+                            editorStore::readRegions(*session().gameDB, "EN");
+                            editorStore::writeRegionField(*session().gameDB, 0, 1, "EN", "Renamed");
+                        }
+                    } catch (const std::exception& error) {
+                        // As the opening, or a page, says it.
+                        message = when.opened ? editorStore::failureReason(error) : QString::fromUtf8(error.what());
+                    }
+                }
+                if (refused) {
                     EXPECT_TRUE(message.contains(journal ? path + ", the name under which the database " + file
                                 + " keeps its journal, holds " + k.what + ", not an ordinary file"
                                                          : path + " is " + k.what + ", not an ordinary file"))
-                        << error.what();
+                        << message.toStdString();
+                } else {
+                    EXPECT_EQ(message, QString());
                 }
-            }
-            EXPECT_FALSE(session().gameDB);
-            if (journal) {
-                // The dataset stays as it was, and opens once the entry is gone.
-                EXPECT_EQ(fileHash(file), fileBefore);
-                ASSERT_EQ(S_ISDIR(before.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
-                EXPECT_NO_THROW(datasets::connectGameDatabase(session(), id));
+                EXPECT_EQ(bool(session().gameDB), when.opened || !refused);
+                // Closing drops what the transaction held.
                 session().gameDB.reset();
-                EXPECT_TRUE(datasets::deleteDataset(session(), id).isEmpty());
-                continue;
-            }
+                struct stat after { };
+                ASSERT_EQ(::lstat(native.constData(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_EQ(fileHash(victim), victimBefore);
+                EXPECT_FALSE(QFileInfo::exists(nowhere));
+                if (journal) {
+                    // The dataset stays as it was, and opens once the entry is gone.
+                    EXPECT_EQ(fileHash(file), fileBefore);
+                    ASSERT_EQ(S_ISDIR(before.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+                    EXPECT_NO_THROW(datasets::connectGameDatabase(session(), id));
+                    session().gameDB.reset();
+                    EXPECT_TRUE(datasets::deleteDataset(session(), id).isEmpty());
+                    continue;
+                }
 
-            // The row goes; the entry stays as it was, under its own name.
-            const QString note = datasets::deleteDataset(session(), id);
-            EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + k.what)) << note.toStdString();
-            EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
-            EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
-            struct stat after { };
-            ASSERT_EQ(::lstat(native.constData(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_mode, before.st_mode);
-            EXPECT_FALSE(QFileInfo::exists(path + ".partial") || QFileInfo(path + ".partial").isSymLink());
-            ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+                // The row goes. A hard link's name goes with it, which leaves the file under its other name.
+                const QString note = datasets::deleteDataset(session(), id);
+                EXPECT_EQ(datasetColumn(id, "ID"), "<no row>");
+                if (S_ISREG(before.st_mode)) {
+                    EXPECT_EQ(note, QString());
+                    EXPECT_FALSE(QFileInfo::exists(path));
+                    EXPECT_EQ(fileHash(victim), victimBefore);
+                    continue;
+                }
+                // Anything else stays as it was, under its own name.
+                EXPECT_TRUE(note.contains("Its file name \"" + name + "\" belongs to " + k.what)) << note.toStdString();
+                EXPECT_TRUE(note.contains("left in place under its own name")) << note.toStdString();
+                ASSERT_EQ(::lstat(native.constData(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_FALSE(QFileInfo::exists(path + ".partial") || QFileInfo(path + ".partial").isSymLink());
+                ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+            }
         }
     }
-    EXPECT_EQ(fileHash(victim), victimBefore);
-    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 TEST_F(DatasetStore, ADatasetInADocumentsFolderReachedThroughALinkOpens)

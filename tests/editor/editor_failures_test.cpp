@@ -32,11 +32,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using appModule::session;
 
@@ -80,12 +83,14 @@ protected:
             .toLongLong();
     }
     // Saves, so that the game connection holds no lock until its next read (a transaction keeps the
-    // read lock of its first read).
+    // read lock of its first read); with nothing stored, Save says so and begins anew all the same.
     void save()
     {
         editor->markChanged();
         const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-        ASSERT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+        ASSERT_TRUE(seen.value(1) == languageModule::localText_ChangesSaved()
+            || seen.value(1) == languageModule::localText_NothingToSave())
+            << seen.join(" | ").toStdString();
     }
 };
 
@@ -287,7 +292,7 @@ TEST_F(EditorFailures, AnEditorCommitRefusedAfterTheGameCommitKeepsTheDatasetEdi
 
 TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeepsWhatIsShown)
 {
-    enum Refusal { GameLocked, EditorLocked, GameReadOnly };
+    enum Refusal { GameLocked, EditorLocked, GameReadOnly, GameJournalTaken };
     struct Case {
         const char* name;
         int page;
@@ -298,6 +303,33 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         // What the control shows against what the file holds.
         std::function<QString()> shown;
         std::function<QString()> stored;
+    };
+    // A database outside the editor folder, put under the name of the dataset's journal as a hard link while
+    // the dataset is open: the editor's gate refuses to open it, so nothing is written through it.
+    const QString outside = home->path() + "/outside.db";
+    {
+        SQLite::Database db(outside.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE keep (x integer);");
+    }
+    const auto contentsOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray outsideBefore = contentsOf(outside);
+    struct JournalTaken {
+        JournalTaken(bool on, const QString& outside, const QString& journal)
+            : journal(on ? QFile::encodeName(journal) : QByteArray())
+        {
+            if (on) {
+                EXPECT_EQ(::link(QFile::encodeName(outside).constData(), this->journal.constData()), 0);
+            }
+        }
+        ~JournalTaken()
+        {
+            if (!journal.isEmpty())
+                ::unlink(journal.constData());
+        }
+        QByteArray journal;
     };
     // The game connection refuses every write, as on a file it may only read.
     struct ReadOnly {
@@ -395,6 +427,11 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
                     { QVariant::fromValue(editor->playersPage().selectedPlayer()) })
                                                              .toString()));
             } },
+        { "region field under a journal name that another file took", 1, GameJournalTaken,
+            "not stored: _GAME_-journal, the name under which the database _GAME_ keeps its journal, holds a hard link",
+            [&] { typeAndLeave(controls(editor).txtRegionEdit(3), "Through A Link", controls(editor).cmdExit()); },
+            [&] { return controls(editor).txtRegionEdit(3)->text(); },
+            [&] { return committedRegion("cupShortName", 0); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,21 +443,42 @@ TEST_F(EditorFailures, ARefusedWriteStoresNothingShowsTheStoredValueAndSaveKeeps
         controls(editor).tabEdit()->setCurrentIndex(c.page);
         controls(editor).cmdExit()->setFocus();
         std::optional<OutsideLock> other;
-        if (c.refusal != GameReadOnly)
+        if (c.refusal == GameLocked || c.refusal == EditorLocked)
             other.emplace(c.refusal == EditorLocked ? editorFile() : gameFile(), OutsideLock::Immediate);
         ReadOnly readOnly(c.refusal == GameReadOnly);
+        JournalTaken taken(c.refusal == GameJournalTaken, outside, gameFile() + "-journal");
         ErrorBoxes errors;
         c.edit();
-        EXPECT_TRUE(errors.first().contains(c.says)) << errors.first().toStdString();
+        const QString says = QString::fromUtf8(c.says).replace("_GAME_", gameFile());
+        EXPECT_TRUE(errors.first().contains(says)) << errors.first().toStdString();
         EXPECT_EQ(c.shown(), c.stored());
         EXPECT_TRUE(controls(editor).cmdSave()->isEnabled());
     }
 
-    // The lock is gone: Save says "saved", and the file holds exactly what every control shows.
+    // The refusals are gone. No edit was stored, so Save stores and stamps nothing, says so, and is off;
+    // the file holds exactly what every control shows.
+    const QString updated = committedEditor("datasetUpdated").toString();
     const QStringList seen = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdSave()); });
-    EXPECT_EQ(seen.value(1), languageModule::localText_ChangesSaved());
+    EXPECT_EQ(seen.value(1), languageModule::localText_NothingToSave());
+    EXPECT_FALSE(controls(editor).cmdSave()->isEnabled());
+    EXPECT_TRUE(controls(editor).cmdPublish()->isEnabled());
+    EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
     for (const Case& c : cases)
         EXPECT_EQ(c.shown(), c.stored()) << c.name;
+
+    // So does Exit, Yes after another refused edit, and the editor goes.
+    {
+        const Case& last = cases[std::size(cases) - 1];
+        controls(editor).tabEdit()->setCurrentIndex(last.page);
+        JournalTaken taken(true, outside, gameFile() + "-journal");
+        ErrorBoxes errors;
+        last.edit();
+    }
+    const QStringList atExit = withReplies({ Reply::Yes, Reply::Ok }, [&] { press(controls(editor).cmdExit()); });
+    EXPECT_EQ(atExit.value(1), languageModule::localText_NothingToSave());
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(committedEditor("datasetUpdated").toString(), updated);
+    EXPECT_EQ(contentsOf(outside), outsideBefore);
 }
 
 TEST_F(EditorFailures, AWriteTheEditorDatabaseRefusesShowsWhatTheEditorStoredThereWithoutReadingIt)

@@ -4,7 +4,9 @@
 #include "support/test_support.h"
 
 #include "core/session/app_module.h"
+#include "core/storage/dataset_store.h"
 #include "core/storage/editor_files.h"
+#include "core/storage/editor_store.h"
 #include "core/session/platform.h"
 #include "core/storage/startup.h"
 
@@ -360,6 +362,26 @@ TEST(Startup, AFolderOrEditorDatabaseThatCannotBeWrittenIsRefusedAtStart)
     setModeForEveryone(folder, true);
 }
 
+// What a step that meets an entry under the editor's names says, or empty when it went through: the open
+// step at the start; while the editor runs, reading the list of datasets (Load Dataset), then creating one.
+QString stepFailure(bool whileRunning)
+{
+    if (!whileRunning)
+        return openStepFailure();
+    try {
+        datasets::listDatasets(session());
+    } catch (const std::exception& error) {
+        // As the load-dataset dialog says it.
+        return editorStore::failureReason(error, "the editor database");
+    }
+    try {
+        datasets::createDataset(session(), datasetTests::someInput());
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
 TEST(Startup, ALinkPipeOrFolderUnderTheLockTheEditorDatabaseOrItsJournalsIsNamedAndNeverOpened)
 {
     TempHome home;
@@ -379,14 +401,21 @@ TEST(Startup, ALinkPipeOrFolderUnderTheLockTheEditorDatabaseOrItsJournalsIsNamed
     struct Kind {
         const char* what;
         std::function<int(const QByteArray& at)> make;
+        // SQLite takes it for a journal left behind (a link to nowhere is nothing to it).
+        bool found;
     };
     const Kind kinds[] {
-        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); } },
+        { "a named pipe (FIFO)", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0644); }, true },
         { "a link to another place",
-            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); } },
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(nowhere).constData(), at.constData()); },
+            false },
         { "a link to another place",
-            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(outside).constData(), at.constData()); } },
-        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); } },
+            [&](const QByteArray& at) { return ::symlink(QFile::encodeName(outside).constData(), at.constData()); },
+            true },
+        { "a folder", [](const QByteArray& at) { return ::mkdir(at.constData(), 0755); }, true },
+        { "a hard link (a file that has other names too)",
+            [&](const QByteArray& at) { return ::link(QFile::encodeName(outside).constData(), at.constData()); },
+            true },
     };
     struct Entry {
         const char* name;
@@ -402,44 +431,63 @@ TEST(Startup, ALinkPipeOrFolderUnderTheLockTheEditorDatabaseOrItsJournalsIsNamed
         { "editor_database.db-shm",
             database + "-shm, the name under which the database " + database + " keeps its journal, holds " },
     };
-    for (const Entry& entry : entries) {
-        for (const Kind& kind : kinds) {
-            SCOPED_TRACE(std::string(entry.name) + " as " + kind.what);
-            const QString path = folder + "/" + entry.name;
-            const QByteArray native = QFile::encodeName(path);
-            if (path == database) {
-                ASSERT_TRUE(QFile::rename(database, aside));
-            }
-            // The lock file a start left.
-            QFile::remove(folder + "/editor.lock");
-            ASSERT_EQ(kind.make(native), 0) << std::strerror(errno);
-            struct stat before { };
-            ASSERT_EQ(::lstat(native.constData(), &before), 0);
-            QString message;
-            {
-                // Whatever opens the pipe goes on, and the test fails instead of waiting for ever.
-                std::unique_ptr<datasetTests::PipeWriter> writer;
-                if (S_ISFIFO(before.st_mode))
-                    writer = std::make_unique<datasetTests::PipeWriter>(path);
-                message = openStepFailure();
-            }
-            EXPECT_TRUE(message.contains(entry.saying + kind.what + ", not an ordinary file")) << message.toStdString();
-            EXPECT_FALSE(session().editorDB);
-            // Nothing outside the folder was made, changed or locked.
-            EXPECT_FALSE(QFileInfo::exists(nowhere));
-            EXPECT_EQ(contentsOf(outside), outsideBefore);
-            const int outsideFile = ::open(QFile::encodeName(outside).constData(), O_RDONLY | O_CLOEXEC);
-            EXPECT_EQ(::flock(outsideFile, LOCK_EX | LOCK_NB), 0) << "the outside file is locked";
-            ::close(outsideFile);
-            resetAppState();
-            // The entry stays as it was.
-            struct stat after { };
-            ASSERT_EQ(::lstat(native.constData(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_mode, before.st_mode);
-            ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
-            if (path == database) {
-                ASSERT_TRUE(QFile::rename(aside, database));
+    for (const bool whileRunning : { false, true }) {
+        for (const Entry& entry : entries) {
+            const std::string name = entry.name;
+            const bool journal = name.find('-') != std::string::npos;
+            // The running editor holds its lock and its database open: only the journals are opened again.
+            if (whileRunning && !journal)
+                continue;
+            for (const Kind& kind : kinds) {
+                SCOPED_TRACE(name + " as " + kind.what + (whileRunning ? " while running" : " at start"));
+                // Every step reads, where SQLite opens a journal or log that it finds left behind; while the
+                // editor runs a write follows, where it opens its journal, found or not. The shared memory
+                // is opened only in write-ahead mode.
+                const bool refused = !journal || (name.ends_with("-journal") && (kind.found || whileRunning))
+                    || (name.ends_with("-wal") && kind.found);
+                const QString path = folder + "/" + entry.name;
+                const QByteArray native = QFile::encodeName(path);
+                if (path == database) {
+                    ASSERT_TRUE(QFile::rename(database, aside));
+                }
+                // The lock file a start left.
+                QFile::remove(folder + "/editor.lock");
+                if (whileRunning)
+                    runOpenStep();
+                ASSERT_EQ(kind.make(native), 0) << std::strerror(errno);
+                struct stat before { };
+                ASSERT_EQ(::lstat(native.constData(), &before), 0);
+                QString message;
+                {
+                    // A step that opens the pipe fails the test instead of waiting for ever.
+                    std::unique_ptr<datasetTests::PipeRescue> rescue;
+                    if (S_ISFIFO(before.st_mode))
+                        rescue = std::make_unique<datasetTests::PipeRescue>(path);
+                    message = stepFailure(whileRunning);
+                }
+                if (refused) {
+                    EXPECT_TRUE(message.contains(entry.saying + kind.what + ", not an ordinary file"))
+                        << message.toStdString();
+                } else {
+                    EXPECT_EQ(message, QString());
+                }
+                EXPECT_EQ(bool(session().editorDB), whileRunning || !refused);
+                // Nothing outside the folder was made, changed or locked.
+                EXPECT_FALSE(QFileInfo::exists(nowhere));
+                EXPECT_EQ(contentsOf(outside), outsideBefore);
+                const int outsideFile = ::open(QFile::encodeName(outside).constData(), O_RDONLY | O_CLOEXEC);
+                EXPECT_EQ(::flock(outsideFile, LOCK_EX | LOCK_NB), 0) << "the outside file is locked";
+                ::close(outsideFile);
+                resetAppState();
+                // The entry stays as it was.
+                struct stat after { };
+                ASSERT_EQ(::lstat(native.constData(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                ASSERT_EQ(S_ISDIR(after.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData()), 0);
+                if (path == database) {
+                    ASSERT_TRUE(QFile::rename(aside, database));
+                }
             }
         }
     }

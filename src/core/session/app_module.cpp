@@ -4,6 +4,7 @@
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace appModule {
@@ -28,19 +29,14 @@ void rollbackOpen(SQLite::Database& db)
     db.exec("ROLLBACK");
 }
 
-// Begins a new transaction after a commit; a failure here is left to the next write, which
-// reports the missing transaction.
-void beginQuietly(SQLite::Database* db)
+// Rows that the connection's statements changed since it opened, stored or not.
+int64_t changesOf(SQLite::Database& db)
 {
-    try {
-        if (db && !editorStore::inTransaction(*db))
-            begin(*db);
-    } catch (const std::exception&) {
-    }
+    return sqlite3_total_changes64(db.getHandle());
 }
 
 // Begins on the game database, then on the editor database; undoes the first when the second fails.
-void beginBoth(SQLite::Database& gameDB, SQLite::Database& editorDB)
+void beginGameThenEditor(SQLite::Database& gameDB, SQLite::Database& editorDB)
 {
     begin(gameDB);
     try {
@@ -60,7 +56,36 @@ void beginBoth(SQLite::Database& gameDB, SQLite::Database& editorDB)
 DatasetTransactions::DatasetTransactions(Session& session)
     : session(session)
 {
-    beginBoth(session.openGameDB(), session.openEditorDB());
+    beginBoth();
+}
+
+void DatasetTransactions::beginOn(SQLite::Database& db)
+{
+    begin(db);
+    (&db == session.gameDB.get() ? gameChangesAtBegin : editorChangesAtBegin) = changesOf(db);
+}
+
+void DatasetTransactions::beginBoth()
+{
+    SQLite::Database& gameDB = session.openGameDB();
+    SQLite::Database& editorDB = session.openEditorDB();
+    beginGameThenEditor(gameDB, editorDB);
+    gameChangesAtBegin = changesOf(gameDB);
+    editorChangesAtBegin = changesOf(editorDB);
+}
+
+bool DatasetTransactions::nothingStored()
+{
+    SQLite::Database* gameDB = session.gameDB.get();
+    SQLite::Database* editorDB = session.editorDB.get();
+    return gameDB && editorDB && editorStore::inTransaction(*gameDB) && editorStore::inTransaction(*editorDB)
+        && changesOf(*gameDB) == gameChangesAtBegin && changesOf(*editorDB) == editorChangesAtBegin;
+}
+
+void DatasetTransactions::restart()
+{
+    rollback();
+    beginBoth();
 }
 
 DatasetTransactions::~DatasetTransactions()
@@ -102,7 +127,7 @@ void DatasetTransactions::commit(int64_t datasetID, const QDateTime& moment, boo
             editorStore::failureReason(error, QStringLiteral("the editor database")).toStdString()));
     }
     if (beginAgain)
-        beginBoth(gameDB, editorDB);
+        beginBoth();
 }
 
 std::optional<QString> DatasetTransactions::goneFile()
@@ -147,13 +172,23 @@ void DatasetTransactions::commitEditor()
     // A transaction SQLite ended by itself took unsaved edits with it: reported, never begun over.
     editorStore::requireTransaction(editorDB);
     editorStore::transactionStep(editorDB, [&] { commitOpen(editorDB); });
-    begin(editorDB);
+    beginOn(editorDB);
 }
 
 void DatasetTransactions::beginWhereMissing()
 {
     beginQuietly(session.gameDB.get());
     beginQuietly(session.editorDB.get());
+}
+
+void DatasetTransactions::beginQuietly(SQLite::Database* db)
+{
+    try {
+        if (db && !editorStore::inTransaction(*db))
+            beginOn(*db);
+    } catch (const std::exception&) {
+        // Left to the next write, which finds no transaction and says so.
+    }
 }
 
 Session::Session() = default;

@@ -38,6 +38,13 @@ public:
     // committed already is inside a new, empty one) and is rethrown.
     void commit(int64_t datasetID, const QDateTime& moment, bool beginAgain);
 
+    // True while both transactions are open and no statement has stored a change in either since they
+    // began: every edit since was refused, so Save has nothing to store.
+    bool nothingStored();
+    // Save with nothing stored: ends both transactions and begins them again, so that no lock a refused
+    // write took stays held. Throws as rollback() does, or when a transaction cannot be begun.
+    void restart();
+
     // What Save says when the game database's or the editor database's file is no longer the one open
     // (editorStore::fileGone), naming that file; nothing while both are in place.
     std::optional<QString> goneFile();
@@ -64,7 +71,17 @@ public:
     static void rollbackIfOpen(SQLite::Database* db);
 
 private:
+    // Begins on one connection and counts its changes from there.
+    void beginOn(SQLite::Database& db);
+    void beginBoth();
+    // Begins a new transaction after a commit where none is open; a failure here is left to the next
+    // write, which reports the missing transaction.
+    void beginQuietly(SQLite::Database* db);
+
     Session& session;
+    // Each connection's count of changed rows when its transaction began.
+    int64_t gameChangesAtBegin = 0;
+    int64_t editorChangesAtBegin = 0;
 };
 
 // The one owner of the editing session's state: the two connections and the transactions an open

@@ -115,6 +115,7 @@ LOCAL_TEXT(KindLink, "a link to another place")
 LOCAL_TEXT(KindFolder, "a folder")
 LOCAL_TEXT(KindPipe, "a named pipe (FIFO)")
 LOCAL_TEXT(KindSpecial, "a device or socket")
+LOCAL_TEXT(KindHardLink, "a hard link (a file that has other names too)")
 LOCAL_TEXT(DatasetNotOpenedForWriting,
     "The dataset’s file _FILE_ could not be opened for writing, although the file itself may be written: "
     "_ERRORTEXT_. Please open the dataset again once that is solved.")
@@ -162,6 +163,7 @@ LOCAL_TEXT(DeleteDataset, "Delete Dataset")
 LOCAL_TEXT(AreYouSure1, "Are you sure you wish to delete this dataset? This cannot be undone.")
 LOCAL_TEXT(SaveChanges, "Do you wish to save the changes?")
 LOCAL_TEXT(ChangesSaved, "The changes were successfully saved.")
+LOCAL_TEXT(NothingToSave, "There was nothing to save: no change was stored since the dataset was opened or last saved.")
 LOCAL_TEXT(Language, "Language")
 LOCAL_TEXT(Regions, "Regions")
 LOCAL_TEXT(NotYetPublished, "Not yet published")
@@ -244,6 +246,14 @@ LOCAL_TEXT(JournalNotARegularFile,
     "_FILE_, the name under which the database _DATABASE_ keeps its journal, holds _KIND_, not an ordinary file, so "
     "_APPTITLE_ does not open the database, which stays as it is. Please move _FILE_ out of the editor folder and try "
     "again.")
+LOCAL_TEXT(EntryNotOpened,
+    "_FILE_ is _KIND_, not an ordinary file, so _APPTITLE_ does not open it; please move it out of the editor folder")
+LOCAL_TEXT(JournalNotOpened,
+    "_FILE_, the name under which the database _DATABASE_ keeps its journal, holds _KIND_, not an ordinary file, so "
+    "_APPTITLE_ does not open it; please move it out of the editor folder")
+LOCAL_TEXT(NewDatasetNotOpenedForWriting,
+    "its file could not be opened for writing, although the file itself may be written: _ERRORTEXT_")
+LOCAL_TEXT(NewDatasetReadOnly, "its file is read-only")
 LOCAL_TEXT(EditorDatabaseNotOpenedForWriting,
     "The editor database _FILE_ could not be opened for writing, although the file itself may be written: "
     "_ERRORTEXT_. Please start _APPTITLE_ again once that is solved.")

@@ -73,6 +73,7 @@ QString localText_KindLink(const QString& languageCode = QString());
 QString localText_KindFolder(const QString& languageCode = QString());
 QString localText_KindPipe(const QString& languageCode = QString());
 QString localText_KindSpecial(const QString& languageCode = QString());
+QString localText_KindHardLink(const QString& languageCode = QString());
 QString localText_DatasetNotOpenedForWriting(const QString& languageCode = QString());
 QString localText_DatasetDamaged(const QString& languageCode = QString());
 QString localText_DatasetInUse(const QString& languageCode = QString());
@@ -99,6 +100,8 @@ QString localText_DeleteDataset(const QString& languageCode = QString());
 QString localText_AreYouSure1(const QString& languageCode = QString());
 QString localText_SaveChanges(const QString& languageCode = QString());
 QString localText_ChangesSaved(const QString& languageCode = QString());
+// Save found no change stored since the dataset was opened or last saved.
+QString localText_NothingToSave(const QString& languageCode = QString());
 QString localText_Language(const QString& languageCode = QString());
 QString localText_Regions(const QString& languageCode = QString());
 QString localText_NotYetPublished(const QString& languageCode = QString());
@@ -158,6 +161,12 @@ QString localText_AnotherUploadPlaced(const QString& languageCode = QString());
 QString localText_LockNotARegularFile(const QString& languageCode = QString());
 QString localText_EditorDatabaseNotARegularFile(const QString& languageCode = QString());
 QString localText_JournalNotARegularFile(const QString& languageCode = QString());
+// The same entries as the reason why a step failed while the editor runs.
+QString localText_EntryNotOpened(const QString& languageCode = QString());
+QString localText_JournalNotOpened(const QString& languageCode = QString());
+// Why a new dataset's file could not be opened for writing, as the reason it was not made.
+QString localText_NewDatasetNotOpenedForWriting(const QString& languageCode = QString());
+QString localText_NewDatasetReadOnly(const QString& languageCode = QString());
 QString localText_EditorDatabaseNotOpenedForWriting(const QString& languageCode = QString());
 
 } // namespace languageModule

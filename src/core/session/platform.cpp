@@ -155,10 +155,11 @@ bool isWritableFolder(const QString& folder)
 }
 
 namespace {
-EntryKind kindOfMode(mode_t mode)
+EntryKind kindOf(const struct stat& found)
 {
+    const mode_t mode = found.st_mode;
     if (S_ISREG(mode))
-        return EntryKind::Regular;
+        return found.st_nlink == 1 ? EntryKind::Regular : found.st_nlink == 0 ? EntryKind::None : EntryKind::HardLink;
     if (S_ISLNK(mode))
         return EntryKind::Link;
     if (S_ISDIR(mode))
@@ -169,10 +170,15 @@ EntryKind kindOfMode(mode_t mode)
 
 EntryKind entryKind(const QString& path)
 {
+    return entryKind(QFile::encodeName(path).constData());
+}
+
+EntryKind entryKind(const char* nativePath)
+{
     struct stat found { };
-    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
+    if (::lstat(nativePath, &found) != 0)
         return EntryKind::None;
-    return kindOfMode(found.st_mode);
+    return kindOf(found);
 }
 
 EntryKind openEntryKind(int descriptor)
@@ -180,7 +186,7 @@ EntryKind openEntryKind(int descriptor)
     struct stat found { };
     if (::fstat(descriptor, &found) != 0)
         return EntryKind::None;
-    return kindOfMode(found.st_mode);
+    return kindOf(found);
 }
 
 QString kindText(EntryKind kind)
@@ -192,14 +198,21 @@ QString kindText(EntryKind kind)
         return languageModule::localText_KindFolder();
     case EntryKind::Pipe:
         return languageModule::localText_KindPipe();
+    case EntryKind::HardLink:
+        return languageModule::localText_KindHardLink();
     default:
         return languageModule::localText_KindSpecial();
     }
 }
 
+bool isFileUnderItsName(EntryKind kind)
+{
+    return kind == EntryKind::Regular || kind == EntryKind::HardLink;
+}
+
 void removePlainFile(const QString& path)
 {
-    if (entryKind(path) == EntryKind::Regular)
+    if (isFileUnderItsName(entryKind(path)))
         QFile::remove(path);
 }
 

@@ -48,14 +48,20 @@ QString columnText(SQLite::Statement& statement, int column);
 // the one the files are written as).
 bool isWritableFolder(const QString& folder);
 
-// What stands at a path, told without opening it: opening a named pipe waits for a writer.
-enum class EntryKind { None, Regular, Link, Folder, Pipe, Special };
+// What stands at a path, told without opening it: opening a named pipe waits for a writer. An ordinary
+// file that has other names too is a hard link: what is written under one name is written under all.
+enum class EntryKind { None, Regular, Link, Folder, Pipe, Special, HardLink };
 EntryKind entryKind(const QString& path);
-// What an open file is (None when the system cannot say).
+EntryKind entryKind(const char* nativePath);
+// What an open file is (None when the system cannot say, or when no name leads to it any more).
 EntryKind openEntryKind(int descriptor);
 // What an entry that is no plain file is, in the user's words.
 QString kindText(EntryKind kind);
-// Removes a file only when it is a plain file: a link, pipe or folder of the name is not the editor's.
+// True when the entry is an ordinary file, whether or not it has other names too: removing this name of it
+// leaves the file under any other.
+bool isFileUnderItsName(EntryKind kind);
+// Removes a file only when it is one (isFileUnderItsName): a link, pipe or folder of the name is not the
+// editor's.
 void removePlainFile(const QString& path);
 
 // True when a name leads out of the folder it is looked up in: a folder part, "." or "..".

@@ -4,12 +4,15 @@
 #include "core/session/platform.h"
 #include "core/storage/editor_files.h"
 #include "core/storage/editor_store.h"
+#include "core/storage/folder_gate.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sqlite3.h>
+#include <system_error>
 
 namespace datasets {
 
@@ -97,6 +100,8 @@ UserError datasetNotRead(const QString& file, const QString& cause)
 
 UserError editorDatabaseNotRead(SQLite::Database& editorDB, const std::exception& failure)
 {
+    if (const std::optional<startup::RefusedEntry> refused = startup::refusedEntry(failure))
+        return startup::refusal(*refused);
     return UserError(languageModule::fillIn(languageModule::localText_EditorDatabaseNotRead(),
         { { "_FILE_", platform::shownPath(QString::fromStdString(editorDB.getFilename())) },
             { "_ERRORTEXT_", readFailureCause(systemErrorOf(&editorDB), failure) } }));
@@ -136,6 +141,8 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
     appModule::Session* session)
 {
     using namespace languageModule;
+    if (const auto* notWritable = dynamic_cast<const DatasetNotWritable*>(&failure); notWritable && newDataset)
+        return newDatasetNotMade(notWritable->reason);
     if (const auto* shown = dynamic_cast<const UserError*>(&failure))
         return *shown;
     // A page's handler wraps the engine's error in its own words: the engine's error says what is wrong
@@ -150,6 +157,8 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
     }
     if (newDataset)
         return creationFailure(failure);
+    if (const std::optional<startup::RefusedEntry> refused = startup::refusedEntry(failure))
+        return startup::refusal(*refused);
     const QString engine = QString::fromUtf8(failure.what());
     if (!dynamic_cast<const SQLite::Exception*>(&failure)) // the editor's own checks already say what is wrong
         return UserError(engine);
@@ -180,6 +189,12 @@ UserError openingFailure(const std::exception& failure, const QString& file, boo
     return UserError(fillIn(localText_DatasetNotOpened(), { { "_ERRORTEXT_", engine } }));
 }
 
+DatasetNotWritable::DatasetNotWritable(const QString& message, const QString& reason)
+    : UserError(message)
+    , reason(reason)
+{
+}
+
 void requireWritableDataset(SQLite::Database& game)
 {
     using namespace languageModule;
@@ -187,15 +202,19 @@ void requireWritableDataset(SQLite::Database& game)
     if (const auto readOnly = startup::readOnlyOpening(game)) {
         // SQLite opens for reading a file that it fails to open for writing, whatever the cause.
         if (readOnly->fileReadOnly)
-            throw UserError(fillIn(localText_DatasetReadOnly(), { { "_FILE_", platform::shownPath(path) } }));
-        throw UserError(fillIn(localText_DatasetNotOpenedForWriting(),
-            { { "_FILE_", platform::shownPath(path) }, { "_ERRORTEXT_", readOnly->reason } }));
+            throw DatasetNotWritable(fillIn(localText_DatasetReadOnly(), { { "_FILE_", platform::shownPath(path) } }),
+                localText_NewDatasetReadOnly());
+        throw DatasetNotWritable(fillIn(localText_DatasetNotOpenedForWriting(),
+                                     { { "_FILE_", platform::shownPath(path) }, { "_ERRORTEXT_", readOnly->reason } }),
+            fillIn(localText_NewDatasetNotOpenedForWriting(), { { "_ERRORTEXT_", readOnly->reason } }));
     }
     // SQLite writes its journal beside the file.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!platform::isWritableFolder(folder))
-        throw UserError(languageModule::fillIn(languageModule::localText_EditorFolderReadOnly(),
-            { { "_FILE_", platform::shownPath(folder) } }));
+    if (!platform::isWritableFolder(folder)) {
+        const QString message = fillIn(localText_EditorFolderReadOnly(), { { "_FILE_", platform::shownPath(folder) } });
+        throw DatasetNotWritable(message,
+            editorStore::failureReason(std::system_error(EACCES, std::generic_category()), QString()));
+    }
 }
 
 } // namespace datasets

@@ -13,14 +13,24 @@ namespace datasets {
 
 // The reason an opening failed, in the user's words; `file` is the game database's path. An error
 // that a page's handler wrapped is judged by the engine's error inside it. A `newDataset` that fails
-// to open is taken away again, so its file is never named: a copy that lacks what the editor needs
-// blames the template. A file that could not be read is named as such: the editor database when only
-// `session`'s editor connection reports the failure (asked while both connections are open), else `file`.
+// to open is taken away again, so its file is never named and the message says it was not made: a copy
+// that lacks what the editor needs blames the template. An entry that the folder's gate refused is
+// named. A file that could not be read is named as such: the editor database when only `session`'s
+// editor connection reports the failure (asked while both connections are open), else `file`.
 UserError openingFailure(const std::exception& failure, const QString& file, bool newDataset = false,
     appModule::Session* session = nullptr);
 
-// Refuses a dataset whose file or folder cannot be written: its edits would only fail one by one. A file
-// that SQLite opened for reading only although it may be written is refused with the system's reason.
+// A dataset whose file or folder cannot be written. what() says so for a dataset being opened; `reason`
+// says why as the reason a new dataset was not made, without naming its file, which is gone again.
+class DatasetNotWritable : public UserError {
+public:
+    DatasetNotWritable(const QString& message, const QString& reason);
+    QString reason;
+};
+
+// Refuses a dataset whose file or folder cannot be written, with a DatasetNotWritable: its edits would only
+// fail one by one. A file that SQLite opened for reading only although it may be written is refused with the
+// system's reason.
 void requireWritableDataset(SQLite::Database& gameDB);
 
 // A file name read from tblDatasets as the user is shown it: in quotes, with every character that would

@@ -3,6 +3,7 @@
 #include "core/session/app_module.h"
 #include "core/storage/editor_files.h"
 #include "core/storage/editor_store.h"
+#include "core/storage/folder_gate.h"
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 
@@ -372,7 +373,7 @@ void finishInterruptedCreations(appModule::Session& session)
             folder.entryList({ QStringLiteral("*") + partialSuffix }, QDir::Files | QDir::Hidden | QDir::System)) {
             const QString fileName = partial.chopped(partialSuffix.size());
             // Only a plain file of the editor's own name form is its own; a link, pipe or folder so named is not.
-            if (!hasDatasetFileForm(fileName) || entryKind(folder.filePath(partial)) != EntryKind::Regular)
+            if (!hasDatasetFileForm(fileName) || !platform::isFileUnderItsName(entryKind(folder.filePath(partial))))
                 continue;
             // Registered means complete: a new file's row is stored only after the file was finished, and a
             // deleted dataset's file is parked only while its row still stands. It goes back under its own
@@ -420,21 +421,17 @@ void connectGameDatabase(appModule::Session& session, int64_t datasetID)
                                                                      : localText_DatasetNotADatasetFile(),
             { { "_FILE_", shownStoredName(*fileName) } }));
     const QString path = QDir(startup::editorFolder()).filePath(*fileName);
-    const EntryKind kind = entryKind(path);
-    if (kind == EntryKind::None)
-        throw UserError(localText_databaseError1());
-    if (kind != EntryKind::Regular)
-        throw UserError(fillIn(localText_DatasetNotARegularFile(),
-            { { "_FILE_", platform::shownPath(path) }, { "_KIND_", kindText(kind) } }));
     try {
-        // Opening without OPEN_CREATE: a file gone meanwhile fails and creates nothing.
+        // Opening without OPEN_CREATE: a missing file fails and creates nothing. An entry that is no plain
+        // file is refused by the folder's gate, without being opened.
         session.gameDB = openDatasetFile(path);
     } catch (const std::exception& failure) {
-        // The engine keeps no system error of a file it could not open: the file is asked itself, while
-        // it is still a plain file (a pipe put in its place would hold the asking open).
-        const int system = isReadFailure(failure) && entryKind(path) == EntryKind::Regular
-            ? openFailureOf(startup::resolvedFolderPath(path))
-            : 0;
+        if (const std::optional<startup::RefusedEntry> refused = startup::refusedEntry(failure, path))
+            throw startup::refusal(*refused);
+        if (entryKind(path) == EntryKind::None)
+            throw UserError(localText_databaseError1());
+        // The engine keeps no system error of a file it could not open: the file is asked itself.
+        const int system = isReadFailure(failure) ? openFailureOf(startup::resolvedFolderPath(path)) : 0;
         if (system != 0)
             throw datasetNotRead(path, readFailureCause(system, failure));
         throw openingFailure(failure, platform::shownPath(path));
@@ -482,7 +479,8 @@ QString deleteDataset(appModule::Session& session, int64_t datasetID)
     } else if (!fileName->isEmpty()) {
         const QString candidate = QDir(startup::editorFolder()).filePath(*fileName);
         const EntryKind kind = entryKind(candidate);
-        if (kind == EntryKind::Regular)
+        // A file that has other names too goes under this one alone.
+        if (platform::isFileUnderItsName(kind))
             path = candidate;
         else if (kind != EntryKind::None)
             note = fillIn(localText_DatasetDeletedNotAFile(),

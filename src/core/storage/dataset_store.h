@@ -57,13 +57,13 @@ int64_t createDataset(appModule::Session& session, const NewDatasetInput& input,
 void finishInterruptedCreations(appModule::Session& session);
 
 // Connects gameDB to the game database of the dataset `datasetID`, a plain file of the editor folder
-// under the whole name the editor gives dataset files (never a link to one, nor a pipe, which is judged
-// without opening it), and reads it for the first time. Throws a UserError that names the reason: no
-// such dataset, no stored name, a stored name that leads out of the editor folder or is no dataset
-// file's, a missing file ("Cannot find the database. Please try again."), an entry that is no plain file
-// (and what it is), a database that could not be read (and which), or the engine's refusal in the user's
-// words; gameDB is then closed. A stored name is shown in quotes, with characters that would not show
-// written as their codes.
+// under the whole name the editor gives dataset files (never a link to one, a pipe, a folder or a hard
+// link, nor such an entry under its journals' names: the folder's gate), and reads it for the first time.
+// Throws a UserError that names the reason: no such dataset, no stored name, a stored name that leads out
+// of the editor folder or is no dataset file's, a missing file ("Cannot find the database. Please try
+// again."), an entry that is no plain file (which, and what it is), a database that could not be read
+// (and which), or the engine's refusal in the user's words; gameDB is then closed. A stored name is shown in quotes,
+// with characters that would not show written as their codes.
 void connectGameDatabase(appModule::Session& session, int64_t datasetID);
 
 // Removes the dataset's row and its game database file; the file is set aside under its temporary

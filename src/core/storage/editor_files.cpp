@@ -3,8 +3,6 @@
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 
-#include "core/session/user_error.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,14 +54,6 @@ QString resolvedFolderPath(const QString& path)
 
 std::unique_ptr<SQLite::Database> openFolderDatabase(const QString& path, int flags)
 {
-    for (const char* journal : { "-journal", "-wal", "-shm" }) {
-        const QString name = path + QLatin1String(journal);
-        const platform::EntryKind kind = platform::entryKind(name);
-        if (kind != platform::EntryKind::None && kind != platform::EntryKind::Regular)
-            throw UserError(languageModule::fillIn(languageModule::localText_JournalNotARegularFile(),
-                { { "_FILE_", platform::shownPath(name) }, { "_DATABASE_", platform::shownPath(path) },
-                    { "_KIND_", platform::kindText(kind) } }));
-    }
     return openConnection(resolvedFolderPath(path), flags | SQLite::OPEN_NOFOLLOW);
 }
 

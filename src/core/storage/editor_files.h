@@ -19,11 +19,8 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int flags)
 QString resolvedFolderPath(const QString& path);
 
 // Opens a database of the editor folder (the editor database, a dataset's file) with `flags`, at its
-// resolved path and refusing a link in its place. Opened only while every name beside it under which
-// SQLite keeps its journal ("-journal", and "-wal" and "-shm" in write-ahead mode) holds an ordinary file
-// or nothing, judged without opening it: SQLite would wait for ever on a named pipe there, or fail on a
-// link and blame the database. Throws a UserError that names such an entry and what it is, else what the
-// engine throws.
+// resolved path and refusing a link in its place. What stands under its name and its journals' is judged
+// by the folder's gate (folder_gate.h) when SQLite opens each of them. Throws what the engine throws.
 std::unique_ptr<SQLite::Database> openFolderDatabase(const QString& path, int flags);
 
 // Why SQLite opened for reading only a connection that was to write: it does so whatever made the open

@@ -1,6 +1,7 @@
 #include "editor_store.h"
 
 #include "core/session/platform.h"
+#include "core/storage/folder_gate.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
@@ -253,6 +254,9 @@ QString failureReason(const std::exception& error, const QString& where, SQLite:
 {
     if (dynamic_cast<const TransactionLost*>(&error))
         return QString::fromUtf8(error.what());
+    // A journal, or a file of the editor folder, that the folder's gate would not open.
+    if (const std::optional<startup::RefusedEntry> refused = startup::refusedEntry(error))
+        return startup::refusalReason(*refused);
     switch (troubleOf(error, connection)) {
     case DatabaseTrouble::InUse:
         return QStringLiteral("another program is using %1").arg(where);

@@ -130,7 +130,8 @@ enum class DatabaseTrouble { Damaged, InUse, ReadOnly, FolderReadOnly, DiskFull,
 DatabaseTrouble troubleOf(const std::exception& error, SQLite::Database* connection = nullptr);
 
 // A failure's cause in words a user understands; `where` names the database it happened in, and
-// `connection`, when given, is the one it happened on (see troubleOf).
+// `connection`, when given, is the one it happened on (see troubleOf). An entry that the editor folder's
+// gate refused to open (folder_gate.h) is named with what it is.
 QString failureReason(const std::exception& error, const QString& where = QStringLiteral("the dataset's database"),
     SQLite::Database* connection = nullptr);
 

@@ -4,6 +4,7 @@
 #include "core/storage/dataset_store.h"
 #include "core/storage/editor_files.h"
 #include "core/storage/editor_store.h"
+#include "core/storage/folder_gate.h"
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 #include "core/publishing/publish_file.h"
@@ -16,7 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -139,7 +140,8 @@ namespace startup {
 namespace {
 
 // Refuses an entry of the editor folder that is anything but an ordinary file or nothing (a link, a named
-// pipe, a folder), with `text` naming it and what it is: the editor opens, creates and follows none of them.
+// pipe, a folder, a hard link), with `text` naming it and what it is: the editor opens, creates and follows
+// none of them.
 void requireOrdinaryOrNothing(const QString& path, platform::EntryKind kind, const QString& text)
 {
     if (kind != platform::EntryKind::None && kind != platform::EntryKind::Regular)
@@ -183,14 +185,12 @@ std::unique_ptr<FolderLock> lockEditorFolder(const QString& editorFolder)
 }
 
 // Opens the editor database, creating it (or its table, in a database without any table) when
-// missing; refuses an entry that is no ordinary file, a file that is no database, lacks the list of
-// datasets or cannot be written.
+// missing; refuses an entry under its name or its journals' that is no ordinary file (the folder's gate),
+// a file that is no database, lacks the list of datasets or cannot be written.
 void openEditorDatabase(appModule::Session& session, const QString& editorFolder)
 {
     const QString path = QDir(editorFolder).filePath(editorDatabaseName());
     const QString file = platform::shownPath(path);
-    const QString notOrdinary = languageModule::localText_EditorDatabaseNotARegularFile();
-    requireOrdinaryOrNothing(path, platform::entryKind(path), notOrdinary);
     try {
         std::unique_ptr<SQLite::Database> db = openFolderDatabase(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // The first read: a file that is no database fails here.
@@ -211,9 +211,8 @@ void openEditorDatabase(appModule::Session& session, const QString& editorFolder
         publishing::createSideNamesTable(*db);
         session.editorDB = std::move(db);
     } catch (const SQLite::Exception& error) {
-        // A link put in its place meanwhile, which SQLite refused.
-        if (error.getExtendedErrorCode() == SQLITE_CANTOPEN_SYMLINK)
-            requireOrdinaryOrNothing(path, platform::EntryKind::Link, notOrdinary);
+        if (const std::optional<RefusedEntry> refused = refusedEntry(error, path))
+            throw refusal(*refused);
         throw editorDatabaseFailure(error, file);
     }
 }
@@ -236,6 +235,8 @@ std::unique_ptr<FolderLock> openEditorFolder(appModule::Session& session)
     // The one folder every store of the datasets works in.
     const QString folder = editorFolder();
     makeEditorFolder(folder);
+    // From here on every file SQLite opens in the folder passes its gate.
+    gateFolder(folder);
 
     std::unique_ptr<FolderLock> lock = lockEditorFolder(folder);
     openEditorDatabase(session, folder);

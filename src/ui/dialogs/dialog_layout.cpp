@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextOption>
 
 namespace dialogLayout {
 
@@ -20,6 +22,24 @@ void whiteField(QWidget* field)
     palette.setColor(QPalette::Text, Qt::black);
     field->setPalette(palette);
 }
+
+// A label of several lines that breaks a word too long for a line inside it, as a text area does,
+// instead of cutting it off at the right edge.
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        QTextOption option(alignment());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
 
 // Blanks control characters, line breaks kept, as every text area does, and refuses characters beyond
 // the limit.
@@ -48,7 +68,7 @@ void applyFrame(QDialog* dialog, int width, int height, const QColor& background
 QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold, const QColor& color,
     bool multiLine)
 {
-    auto* result = new QLabel(parent);
+    auto* result = multiLine ? new WrappingLabel(parent) : new QLabel(parent);
     result->setGeometry(left, top, width, height);
     result->setFont(ui::designFont(points, bold));
     QPalette palette = result->palette();

@@ -26,7 +26,8 @@ inline QColor captionGrey()
 // A movable modal dialog of a fixed size, with a title bar and no title-bar buttons.
 void applyFrame(QDialog* dialog, int width, int height, const QColor& background);
 
-// A label of the system font at `points`; several lines when `multiLine`.
+// A label of the system font at `points`; several lines when `multiLine`, breaking a word too long for a
+// line inside it.
 QLabel* label(QWidget* parent, int left, int top, int width, int height, int points, bool bold, const QColor& color,
     bool multiLine = false);
 // A field or area that holds at most `maxCharacters` characters.

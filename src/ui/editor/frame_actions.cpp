@@ -129,6 +129,14 @@ void editContainer::cmdSave_Action()
     appModule::session().openTransactions().requireFilesInPlace();
     if (!ui::askYesNo(languageModule::localText_SaveChanges()))
         return;
+    // Every edit since the last commit was refused: nothing is said to be saved, nor stamped.
+    appModule::DatasetTransactions& transactions = appModule::session().openTransactions();
+    if (transactions.nothingStored()) {
+        transactions.restart();
+        ui::showMessage(languageModule::localText_NothingToSave());
+        showChanged(false);
+        return;
+    }
     // On any other failure both databases are still inside their transactions, the dataset stays
     // marked changed and the buttons keep their state, so the user can save again, drop the edits or leave.
     commitEdits(true);
@@ -154,6 +162,12 @@ void editContainer::cmdExit_Action()
         case ui::Answer::Dismissed:
             return;
         case ui::Answer::Yes:
+            if (transactions.nothingStored()) {
+                transactions.rollback();
+                session.isChanged = false;
+                ui::showMessage(languageModule::localText_NothingToSave());
+                break;
+            }
             // A failure leaves the editor open with both transactions in place.
             commitEdits(false);
             session.isChanged = false;
