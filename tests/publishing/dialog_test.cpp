@@ -32,10 +32,17 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <SQLiteCpp/Statement.h>
+#include <condition_variable>
+#include <fcntl.h>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using appModule::session;
 
@@ -100,7 +107,7 @@ protected:
                       .arg(smtp->port())
                       .arg(smtpPassword, smtp->file("ca.pem"))
                       .arg(sftp->port())
-                      .arg(sftpPassword, sftp->file("known_hosts"))
+                      .arg(sftpPassword, sftp->file("hashed_known_hosts"))
                       .toUtf8());
         // Later keys win: a test's own settings replace the ones above.
         ini.write(extraSettings.toUtf8());
@@ -1172,6 +1179,61 @@ TEST_F(PublishDialog, MissingHostKeyIsToldBeforeTheMailIsSent)
     EXPECT_EQ(testing_support::valueOn(*session().editorDB, "SELECT datasetPublishCode FROM tblDatasets WHERE ID = ?;",
                   { QVariant::fromValue(datasetID) }),
         codeBefore);
+}
+
+// The known-hosts file is read beside the window, and only as a regular file: a named pipe in its place
+// (which would hold a reader in its open until a writer comes) neither holds the window nor keeps the
+// program from its end, and is named in the message before any mail goes; a link to the file, as dotfile
+// managers make of ~/.ssh, is read.
+TEST_F(PublishDialog, KnownHostsFileIsReadBesideTheWindowAndOnlyAsAFile)
+{
+    prepare();
+    const QString pipe = sftp->file("pipe_known_hosts");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    appendSettings("[sftp]\nknownHosts=" + pipe + "\n");
+    // Should the window wait in the open after all, a writer comes once the test has given up, so that
+    // the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool over = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (finished.wait_for(guard, std::chrono::seconds(40), [&] { return over; }))
+            return;
+        const int opened = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (opened >= 0)
+            ::close(opened);
+    });
+    const auto releaseWriter = qScopeGuard([&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            over = true;
+        }
+        finished.notify_all();
+        writer.join();
+    });
+    const QVariant codeBefore = storedCode();
+    {
+        const Replies replies { Reply::Ok };
+        LoopGapMeter meter;
+        openDialog();
+        ASSERT_TRUE(waitForClosed());
+        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+        const QStringList texts = replies.seen();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("The dataset could not be published: the known-hosts file “")
+            + pipe + QString::fromUtf8("” is a named pipe, not a file. Set knownHosts in the [sftp] section of ")))
+            << texts[0].toStdString();
+    }
+    EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+    EXPECT_EQ(storedCode(), codeBefore);
+
+    const QString link = sftp->file("linked_known_hosts");
+    ASSERT_TRUE(QFile::link(sftp->file("hashed_known_hosts"), link));
+    appendSettings("[sftp]\nknownHosts=" + link + "\n");
+    openDialog();
+    EXPECT_TRUE(waitForCodeEntry());
+    EXPECT_EQ(mails().size(), 1U);
 }
 
 // Runs `act` on the first message box that shows, from the event loop while the box's own loop runs.

@@ -283,9 +283,10 @@ struct KeyTypeMethods {
     std::vector<std::string_view> methods;
 };
 
+// Never destroyed: an upload's clean-up may connect while the program ends.
 const std::vector<KeyTypeMethods>& keyTypeMethods()
 {
-    static const std::vector<KeyTypeMethods> methods {
+    static const auto* const methods = new std::vector<KeyTypeMethods> {
         { "ssh-ed25519", { "ssh-ed25519" } },
         { "ecdsa-sha2-nistp256", { "ecdsa-sha2-nistp256" } },
         { "ecdsa-sha2-nistp384", { "ecdsa-sha2-nistp384" } },
@@ -293,7 +294,7 @@ const std::vector<KeyTypeMethods>& keyTypeMethods()
         { "ssh-rsa", { "rsa-sha2-512", "rsa-sha2-256", "ssh-rsa" } },
         { "ssh-dss", { "ssh-dss" } },
     };
-    return methods;
+    return *methods;
 }
 
 bool holds(const std::vector<std::string>& list, std::string_view item)
