@@ -528,21 +528,37 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
-// The dataset's fields take any text for the address; the mail alone refuses one it can never go to,
-// before a code is made or a server is reached, and says which address and where to change it.
-class RefusedRecipients : public PublishDialog, public ::testing::WithParamInterface<const char*> { };
+// The dataset's fields take any text for the address; Publish alone refuses one the mail can never go to,
+// or one that cannot be part of the publish file's name on the server, before a code is made or a server
+// is reached, and says which address and where to change it.
+struct RefusedRecipient {
+    const char* name;
+    const char* address;
+    bool mail; // refused for the mail, else for the file name
+};
+
+void PrintTo(const RefusedRecipient& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedRecipients : public PublishDialog, public ::testing::WithParamInterface<RefusedRecipient> { };
 
 TEST_P(RefusedRecipients, StopAtTheMailStepWithTheAddressNamedAndNothingSent)
 {
     prepare();
-    const QString address = QString::fromUtf8(GetParam());
+    const QString address = QString::fromUtf8(GetParam().address);
     QLineEdit* field = controls(editor).txtDatabaseDetails(2);
     // The field turns control characters into blanks; the mail must refuse them on its own.
     field->setValidator(nullptr);
     field->setText(address);
-    const QString refusal = "The Email cannot be sent to \"" + address.trimmed()
-        + "\": an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\". Change Your "
-          "Email on the Dataset page, then publish again.";
+    const QString refusal = GetParam().mail ? "The Email cannot be sent to \"" + address.trimmed()
+            + "\": an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\". Change "
+              "Your Email on the Dataset page, then publish again."
+                                            : QString::fromUtf8("The dataset cannot be published for \"") + address
+            + QString::fromUtf8("\": the address is part of the name of the dataset’s file on the server, and a file "
+                                "name holds no \"/\", \"\\\" or control characters. Change Your Email on the "
+                                "Dataset page, then publish again.");
     const QVariant codeBefore = storedCode();
     openDialog();
     // Try Again meets the same address again.
@@ -567,7 +583,15 @@ TEST_P(RefusedRecipients, StopAtTheMailStepWithTheAddressNamedAndNothingSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusedRecipients,
-    ::testing::Values("abc", "", "   ", "jo@example.org\r\nBcc: all@example.org", "jo@example.org> NOTIFY=NEVER"),
+    ::testing::Values(RefusedRecipient { "no_at_sign", "abc", true }, RefusedRecipient { "empty", "", true },
+        RefusedRecipient { "blanks", "   ", true },
+        RefusedRecipient { "header_after_CR_LF", "jo@example.org\r\nBcc: all@example.org", true },
+        RefusedRecipient { "SMTP_parameter", "jo@example.org> NOTIFY=NEVER", true },
+        // An address the mail takes, which as part of a file name would lead out of the upload folder.
+        RefusedRecipient { "path", "x/../y@example.test", false },
+        RefusedRecipient { "backslash", "x\\y@example.test", false },
+        // The mail goes to the address trimmed; the file name takes the field as typed.
+        RefusedRecipient { "tab_before_the_address", "\tjo@example.org", false }),
     testing_support::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,

@@ -436,8 +436,9 @@ void publishDatabaseWindow::sendVerificationMail()
     try {
         const datasetClass shown = shownDataset();
         const QString recipient = shown.strEmail.trimmed();
-        // An address that can never be one is refused before a code is made or anything is sent.
-        if (const std::optional<QString> refused = publishing::refusedRecipient(recipient)) {
+        // An address that can never be one, or never be part of the publish file's name, is refused before
+        // a code is made or anything is sent.
+        if (const std::optional<QString> refused = publishing::refusedRecipient(shown.strEmail)) {
             showMailProblem(*refused);
             return;
         }
@@ -525,8 +526,9 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     datasetClass dataset;
     dataset.intID = found ? found->id : 0;
     if (!found) {
-        dataset.strFileNameUpload = publishing::generatedFileName(shownDataset().strEmail);
-        if (!platform::isPlainFileName(dataset.strFileNameUpload)) {
+        const QString email = shownDataset().strEmail;
+        dataset.strFileNameUpload = publishing::generatedFileName(email);
+        if (!publishing::fitsPublishFileName(email)) {
             failPublishing(QStringLiteral("the e-mail address cannot be part of a file name"));
             return;
         }
