@@ -152,7 +152,10 @@ public:
             || ::connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("no connection to the peer");
         session = libssh2_session_init();
-        if (!session || libssh2_session_handshake(session, socketFd) != 0)
+        // The peer holds keys of several types: the one its known-hosts file holds is offered first, as
+        // the upload offers it.
+        if (!session || libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, "ssh-ed25519") != 0
+            || libssh2_session_handshake(session, socketFd) != 0)
             fail("the SSH handshake failed");
     }
     ~SshConnection()

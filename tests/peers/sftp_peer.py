@@ -1,7 +1,11 @@
-"""SFTP peer for tests: password login, a generated host key, uploads land in --folder/root.
+"""SFTP peer for tests: password login, generated host keys, uploads land in --folder/root.
 
-Prints "ready <port>" once it listens on 127.0.0.1. Files in --folder: known_hosts (the host key),
-other_known_hosts (a different key for the same host), host_key_sha256 (the key's base64 SHA-256),
+Prints "ready <port>" once it listens on 127.0.0.1. It holds an Ed25519, an ECDSA (nistp256) and an RSA
+host key, as OpenSSH's sshd does. Files in --folder: known_hosts (the Ed25519 key's line, as OpenSSH's
+client writes it on a first connection but not hashed), hashed_known_hosts (the same line with the host
+hashed, as OpenSSH's client writes it where HashKnownHosts is on, as on Debian), ecdsa_known_hosts and
+rsa_known_hosts (the line of that key alone), other_known_hosts (a different Ed25519 key for the same
+host), host_key_sha256, ecdsa_host_key_sha256 and rsa_host_key_sha256 (the key's base64 SHA-256),
 root/upload/ (the upload folder, seen by clients as /upload/), operations.log, which lists each login
 and each open, rename, remove and folder listing ("opendir") with the file names, one a line, as the
 peer takes them, and looks.log, which lists each question about one name ("lstat NAME", "stat NAME").
@@ -41,8 +45,11 @@ servers do. A folder opened for reading opens, as with OpenSSH; reading it fails
 """
 import argparse
 import asyncio
+import base64
 import errno
 import fnmatch
+import hashlib
+import hmac
 import os
 import socket
 import struct
@@ -131,6 +138,9 @@ def main():
     root = os.path.join(args.folder, "root")
     os.makedirs(os.path.join(root, "upload"), exist_ok=True)
     key = asyncssh.generate_private_key("ssh-ed25519")
+    ecdsa = asyncssh.generate_private_key("ecdsa-sha2-nistp256")
+    # The size plays no part here; a small key lets the peer start at once.
+    rsa = asyncssh.generate_private_key("ssh-rsa", key_size=1024)
     other = asyncssh.generate_private_key("ssh-ed25519")
 
     class Server(asyncssh.SSHServer):
@@ -287,17 +297,29 @@ def main():
     def public_line(k):
         return " ".join(k.export_public_key("openssh").decode().split()[:2])
 
+    def hashed(name):
+        """The host field OpenSSH writes for `name` where it hashes host names."""
+        salt = os.urandom(20)
+        digest = hmac.new(salt, name.encode(), hashlib.sha1).digest()
+        return f"|1|{base64.b64encode(salt).decode()}|{base64.b64encode(digest).decode()}"
+
+    def write(name, text):
+        with open(os.path.join(args.folder, name), "w") as f:
+            f.write(text)
+
     async def serve():
-        server = await asyncssh.listen("127.0.0.1", 0, server_host_keys=[key], server_factory=Server,
+        server = await asyncssh.listen("127.0.0.1", 0, server_host_keys=[key, ecdsa, rsa], server_factory=Server,
                                        sftp_factory=Sftp,
                                        allow_scp=False)
         port = server.sockets[0].getsockname()[1]
-        with open(os.path.join(args.folder, "known_hosts"), "w") as f:
-            f.write(f"[127.0.0.1]:{port} {public_line(key)}\n")
-        with open(os.path.join(args.folder, "other_known_hosts"), "w") as f:
-            f.write(f"[127.0.0.1]:{port} {public_line(other)}\n")
-        with open(os.path.join(args.folder, "host_key_sha256"), "w") as f:
-            f.write(key.get_fingerprint("sha256").split(":", 1)[1])
+        host = f"[127.0.0.1]:{port}"
+        write("known_hosts", f"{host} {public_line(key)}\n")
+        write("hashed_known_hosts", f"{hashed(host)} {public_line(key)}\n")
+        write("ecdsa_known_hosts", f"{host} {public_line(ecdsa)}\n")
+        write("rsa_known_hosts", f"{host} {public_line(rsa)}\n")
+        write("other_known_hosts", f"{host} {public_line(other)}\n")
+        for prefix, k in (("", key), ("ecdsa_", ecdsa), ("rsa_", rsa)):
+            write(prefix + "host_key_sha256", k.get_fingerprint("sha256").split(":", 1)[1])
         print(f"ready {port}", flush=True)
         await asyncio.Event().wait()
 

@@ -32,10 +32,17 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <SQLiteCpp/Statement.h>
+#include <condition_variable>
+#include <fcntl.h>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using appModule::session;
 
@@ -100,7 +107,7 @@ protected:
                       .arg(smtp->port())
                       .arg(smtpPassword, smtp->file("ca.pem"))
                       .arg(sftp->port())
-                      .arg(sftpPassword, sftp->file("known_hosts"))
+                      .arg(sftpPassword, sftp->file("hashed_known_hosts"))
                       .toUtf8());
         // Later keys win: a test's own settings replace the ones above.
         ini.write(extraSettings.toUtf8());
@@ -521,21 +528,37 @@ TEST_P(MailFailures, OfferTryAgainAndCancel)
     EXPECT_TRUE(storedPublished().isEmpty());
 }
 
-// The dataset's fields take any text for the address; the mail alone refuses one it can never go to,
-// before a code is made or a server is reached, and says which address and where to change it.
-class RefusedRecipients : public PublishDialog, public ::testing::WithParamInterface<const char*> { };
+// The dataset's fields take any text for the address; Publish alone refuses one the mail can never go to,
+// or one that cannot be part of the publish file's name on the server, before a code is made or a server
+// is reached, and says which address and where to change it.
+struct RefusedRecipient {
+    const char* name;
+    const char* address;
+    bool mail; // refused for the mail, else for the file name
+};
+
+void PrintTo(const RefusedRecipient& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedRecipients : public PublishDialog, public ::testing::WithParamInterface<RefusedRecipient> { };
 
 TEST_P(RefusedRecipients, StopAtTheMailStepWithTheAddressNamedAndNothingSent)
 {
     prepare();
-    const QString address = QString::fromUtf8(GetParam());
+    const QString address = QString::fromUtf8(GetParam().address);
     QLineEdit* field = controls(editor).txtDatabaseDetails(2);
     // The field turns control characters into blanks; the mail must refuse them on its own.
     field->setValidator(nullptr);
     field->setText(address);
-    const QString refusal = "The Email cannot be sent to \"" + address.trimmed()
-        + "\": an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\". Change Your "
-          "Email on the Dataset page, then publish again.";
+    const QString refusal = GetParam().mail ? "The Email cannot be sent to \"" + address.trimmed()
+            + "\": an address has one \"@\" with text before and after it, and no blanks, \"<\" or \">\". Change "
+              "Your Email on the Dataset page, then publish again."
+                                            : QString::fromUtf8("The dataset cannot be published for \"") + address
+            + QString::fromUtf8("\": the address is part of the name of the dataset’s file on the server, and a file "
+                                "name holds no \"/\", \"\\\" or control characters. Change Your Email on the "
+                                "Dataset page, then publish again.");
     const QVariant codeBefore = storedCode();
     openDialog();
     // Try Again meets the same address again.
@@ -560,7 +583,15 @@ TEST_P(RefusedRecipients, StopAtTheMailStepWithTheAddressNamedAndNothingSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusedRecipients,
-    ::testing::Values("abc", "", "   ", "jo@example.org\r\nBcc: all@example.org", "jo@example.org> NOTIFY=NEVER"),
+    ::testing::Values(RefusedRecipient { "no_at_sign", "abc", true }, RefusedRecipient { "empty", "", true },
+        RefusedRecipient { "blanks", "   ", true },
+        RefusedRecipient { "header_after_CR_LF", "jo@example.org\r\nBcc: all@example.org", true },
+        RefusedRecipient { "SMTP_parameter", "jo@example.org> NOTIFY=NEVER", true },
+        // An address the mail takes, which as part of a file name would lead out of the upload folder.
+        RefusedRecipient { "path", "x/../y@example.test", false },
+        RefusedRecipient { "backslash", "x\\y@example.test", false },
+        // The mail goes to the address trimmed; the file name takes the field as typed.
+        RefusedRecipient { "tab_before_the_address", "\tjo@example.org", false }),
     testing_support::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(Smtp, MailFailures,
@@ -1172,6 +1203,61 @@ TEST_F(PublishDialog, MissingHostKeyIsToldBeforeTheMailIsSent)
     EXPECT_EQ(testing_support::valueOn(*session().editorDB, "SELECT datasetPublishCode FROM tblDatasets WHERE ID = ?;",
                   { QVariant::fromValue(datasetID) }),
         codeBefore);
+}
+
+// The known-hosts file is read beside the window, and only as a regular file: a named pipe in its place
+// (which would hold a reader in its open until a writer comes) neither holds the window nor keeps the
+// program from its end, and is named in the message before any mail goes; a link to the file, as dotfile
+// managers make of ~/.ssh, is read.
+TEST_F(PublishDialog, KnownHostsFileIsReadBesideTheWindowAndOnlyAsAFile)
+{
+    prepare();
+    const QString pipe = sftp->file("pipe_known_hosts");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    appendSettings("[sftp]\nknownHosts=" + pipe + "\n");
+    // Should the window wait in the open after all, a writer comes once the test has given up, so that
+    // the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool over = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (finished.wait_for(guard, std::chrono::seconds(40), [&] { return over; }))
+            return;
+        const int opened = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (opened >= 0)
+            ::close(opened);
+    });
+    const auto releaseWriter = qScopeGuard([&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            over = true;
+        }
+        finished.notify_all();
+        writer.join();
+    });
+    const QVariant codeBefore = storedCode();
+    {
+        const Replies replies { Reply::Ok };
+        LoopGapMeter meter;
+        openDialog();
+        ASSERT_TRUE(waitForClosed());
+        EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+        const QStringList texts = replies.seen();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("The dataset could not be published: the known-hosts file “")
+            + pipe + QString::fromUtf8("” is a named pipe, not a file. Set knownHosts in the [sftp] section of ")))
+            << texts[0].toStdString();
+    }
+    EXPECT_TRUE(smtp->readFile("connections.log").isEmpty());
+    EXPECT_EQ(storedCode(), codeBefore);
+
+    const QString link = sftp->file("linked_known_hosts");
+    ASSERT_TRUE(QFile::link(sftp->file("hashed_known_hosts"), link));
+    appendSettings("[sftp]\nknownHosts=" + link + "\n");
+    openDialog();
+    EXPECT_TRUE(waitForCodeEntry());
+    EXPECT_EQ(mails().size(), 1U);
 }
 
 // Runs `act` on the first message box that shows, from the event loop while the box's own loop runs.

@@ -2,21 +2,23 @@
 // earlier one whole, over one connection; a broken upload leaves the earlier file as it was, says why and
 // takes its temporary file away, or says what it could not set right, which the next upload settles
 // first, on servers whose rename refuses to replace a file and on those whose rename replaces it alike;
-// anything but a file under the upload's names stops it before it writes; a wrong password or an unknown
-// or changed host key stops the transfer with its cause; silent, stalling and trickling servers end at
-// their time-outs while the event loop keeps turning; an abort ends the upload at once and its clean-up
-// goes on beside, as it does when the program quits (on a termination signal too). What a name holds is
-// asked of that name alone: a folder the server does not let be listed, dot-files hidden from listings
-// and any number of other entries change nothing of what the upload sends; each upload's side names are
-// its own and recorded before they are made, and two uploads of one address overlapping leave a whole
-// file of one of them, with the other saying so. The program's end stops a publish file's build
-// and removes its file.
+// anything but a file under the upload's names stops it before it writes; the server's key is trusted
+// in every form OpenSSH gives it, of each of the server's key types; a wrong password, an unknown or
+// changed host key, or a known-hosts setting that names no file stops the transfer with its cause; silent, stalling and
+// trickling servers end at their time-outs while the event loop keeps turning; an abort ends the upload at once and its
+// clean-up goes on beside, as it does when the program quits (on a termination signal too). What a name holds is asked
+// of that name alone: a folder the server does not let be listed, dot-files hidden from listings and any number of
+// other entries change nothing of what the upload sends; each upload's side names are its own and recorded before they
+// are made, and two uploads of one address overlapping leave a whole file of one of them, with the other saying so. The
+// program's end stops a publish file's build and removes its file.
 #include "peer_process.h"
 #include "upload_setup.h"
 #include "support/cases.h"
 #include "support/test_support.h"
 
 #include "core/publishing/publish_file.h"
+#include "core/upload/host_key_check.h"
+#include "core/upload/known_hosts_file.h"
 #include "core/upload/publish_upload.h"
 #include "core/upload/side_names.h"
 
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -727,13 +730,77 @@ TEST_P(TwoUploadsOfOneAddress, LeaveAWholeFileOfOneAndTheOtherSaysSo)
 INSTANTIATE_TEST_SUITE_P(Servers, TwoUploadsOfOneAddress,
     ::testing::Combine(::testing::ValuesIn(overlaps), ::testing::ValuesIn(renameModes)), caseAndModeName<Overlap>);
 
-TEST_F(Upload, PinnedFingerprintIsEnough)
+// A key of ssh-keygen -t ecdsa -b 384, of a type the peer does not hold.
+const char* const nistp384Line
+    = "ecdsa-sha2-nistp384 AAAAE2VjZHNhLXNoYTItbmlzdHAzODQAAAAIbmlzdHAzODQAAABhBGKsabiKlZ7zjn"
+      "mDnbX266OBn0W1nSnY9/ztWdcBBHT7bG1YIShqpXb2zoUiWMpskzXyaZr6Q/YauzZBlqsHzx7gSHh194/dq1m"
+      "J0SdecDh1S/OKoz92oLO0jcffZen8UQ==";
+
+// Writes `text` into the peer's folder under `name`; its path.
+QString writePeerFile(const PeerProcess& peer, const QString& name, const QByteArray& text)
 {
-    settings.sftpKnownHosts = peer.file("missing_known_hosts");
-    settings.sftpHostKeySha256 = QString::fromLatin1(peer.readFile("host_key_sha256"));
-    EXPECT_EQ(runUpload(settings, "pinned.json", "{}").result, 0);
-    EXPECT_EQ(uploaded("pinned.json"), "{}");
+    QFile file(peer.file(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    return file.fileName();
 }
+
+// The server, as OpenSSH's sshd, holds an Ed25519, an ECDSA and an RSA key: each is trusted as its line
+// in the known-hosts file, hashed or not, or by its pinned fingerprint, though the server shows one key a
+// connection; and the upload logs in once.
+class TrustedHostKey
+    : public ::testing::TestWithParam<std::pair<const char*, void (*)(publishing::Settings&, const PeerProcess&)>> { };
+
+TEST_P(TrustedHostKey, LetsTheUploadIn)
+{
+    PeerProcess peer { "sftp_peer.py", account };
+    publishing::Settings settings = peerSettings(peer);
+    GetParam().second(settings, peer);
+    const Outcome outcome = runUpload(settings, "trusted.json", "{}");
+    EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+    EXPECT_EQ(peer.readFile("root/upload/trusted.json"), "{}");
+    EXPECT_EQ(operations(peer).count("login"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TrustedHostKey,
+    ::testing::Values(std::make_pair("Ed25519 line as ssh writes it",
+                          [](publishing::Settings& s, const PeerProcess& p) {
+                              s.sftpKnownHosts = p.file("known_hosts");
+                          }),
+        std::make_pair("hashed Ed25519 line as ssh writes it",
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("hashed_known_hosts"); }),
+        std::make_pair("ECDSA line alone",
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("ecdsa_known_hosts"); }),
+        std::make_pair("RSA line alone",
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("rsa_known_hosts"); }),
+        std::make_pair("a line of each type",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = writePeerFile(p, "all_known_hosts",
+                    p.readFile("rsa_known_hosts") + p.readFile("ecdsa_known_hosts") + p.readFile("known_hosts"));
+            }),
+        // Where no line of the port is of the key's type, the bare name's lines stand in for it.
+        std::make_pair("bare name's Ed25519 line beside the port's of a type the server lacks",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                const QByteArray line = p.readFile("known_hosts");
+                s.sftpKnownHosts = writePeerFile(p, "mixed_known_hosts",
+                    QStringLiteral("[127.0.0.1]:%1 %2\n").arg(p.port()).arg(nistp384Line).toUtf8() + "127.0.0.1"
+                        + line.mid(line.indexOf(' ')));
+            }),
+        std::make_pair("Ed25519 fingerprint pinned",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = p.file("missing_known_hosts");
+                s.sftpHostKeySha256 = QString::fromLatin1(p.readFile("host_key_sha256"));
+            }),
+        std::make_pair("ECDSA fingerprint pinned as ssh keygen shows it",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = p.file("missing_known_hosts");
+                s.sftpHostKeySha256 = "SHA256:" + QString::fromLatin1(p.readFile("ecdsa_host_key_sha256"));
+            }),
+        std::make_pair("RSA fingerprint pinned",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpHostKeySha256 = QString::fromLatin1(p.readFile("rsa_host_key_sha256"));
+            })),
+    [](const auto& info) { return testing_support::caseName(info.param.first); });
 
 TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
 {
@@ -748,9 +815,33 @@ TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
         { "changed host key",
             [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("other_known_hosts"); },
             "The server's host key has changed since it was last trusted" },
+        // The Ed25519 line names another key, though the ECDSA one is right: ssh says the same.
+        { "changed host key beside the right one of another type",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = writePeerFile(p, "changed_known_hosts",
+                    p.readFile("ecdsa_known_hosts") + p.readFile("other_known_hosts"));
+            },
+            "The server's host key has changed since it was last trusted" },
         { "unknown host",
             [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("no_such_file"); },
             "The server's host key is not known" },
+        // A key of a type the server does not hold is no change of its keys.
+        { "only a key of a type the server lacks",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = writePeerFile(p, "nistp384_known_hosts",
+                    QStringLiteral("[127.0.0.1]:%1 %2\n").arg(p.port()).arg(nistp384Line).toUtf8());
+            },
+            "The server's host key is not known" },
+        // The upload reads the file as the dialog's check does: never a named pipe or a folder.
+        { "known-hosts setting naming a named pipe",
+            [](publishing::Settings& s, const PeerProcess& p) {
+                s.sftpKnownHosts = p.file("pipe");
+                ASSERT_EQ(::mkfifo(QFile::encodeName(s.sftpKnownHosts).constData(), 0600), 0);
+            },
+            "The known-hosts file “%1” is a named pipe, not a file" },
+        { "known-hosts setting naming a folder",
+            [](publishing::Settings& s, const PeerProcess& p) { s.sftpKnownHosts = p.file("root"); },
+            "The known-hosts file “%1” is a folder, not a file" },
         { "wrong pinned key",
             [](publishing::Settings& s, const PeerProcess&) {
                 s.sftpHostKeySha256 = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
@@ -764,7 +855,7 @@ TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
         c.spoil(spoiled, peer);
         const Outcome outcome = runUpload(spoiled, "refused.json", "{}");
         EXPECT_NE(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.cause.toStdString(), c.cause) << c.what;
+        EXPECT_EQ(outcome.cause, QString::fromUtf8(c.cause).replace("%1", spoiled.sftpKnownHosts)) << c.what;
         EXPECT_FALSE(outcome.cause.contains("Harbor-pass")) << c.what;
         EXPECT_FALSE(QFile::exists(peer.file("root/upload/refused.json"))) << c.what;
     }
@@ -958,6 +1049,66 @@ TEST_P(UploadWhenTheProgramQuits, TakesItsTemporaryFileAwayBeforeTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(Endings, UploadWhenTheProgramQuits, ::testing::ValuesIn(quittings),
     testing_support::CaseNames());
+
+// The known-hosts file is read beside the window, and only as a regular file, a link to one too: a named
+// pipe, which would hold any reader until a writer comes, a folder, a device or a huge file is named in
+// the report; what holds no key for the host says so, and which setting to set.
+TEST(HostKeyCheck, ReadsOnlyARegularFileAndReportsOnTheEventLoop)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("known_hosts");
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write("[127.0.0.1]:2222 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJ1\n");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, dir.filePath("link")));
+    ASSERT_TRUE(QFile::link(dir.filePath("pipe"), dir.filePath("link_to_pipe")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+    {
+        // Sparse: larger than a known-hosts file holds, without the disk.
+        QFile large(dir.filePath("large"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(publishing::largestKnownHostsFile + 1));
+    }
+    struct Case {
+        const char* what;
+        QString path;
+        QString expected; // the start of the report; empty when the key is found
+    };
+    const QString noKey = "no host key of the publishing server 127.0.0.1 is known";
+    const auto named = [](const QString& path, const char* what) {
+        return QString::fromUtf8("the known-hosts file “%1” is %2").arg(path, what);
+    };
+    const Case cases[] = {
+        { "regular file", file, "" },
+        { "link to a regular file", dir.filePath("link"), "" },
+        { "missing file", dir.filePath("gone"), noKey },
+        { "dangling link", dir.filePath("dangling"), noKey },
+        { "named pipe", dir.filePath("pipe"), named(dir.filePath("pipe"), "a named pipe, not a file. Set knownHosts") },
+        { "link to a named pipe", dir.filePath("link_to_pipe"), named(dir.filePath("link_to_pipe"), "a named pipe") },
+        { "folder", dir.path(), named(dir.path(), "a folder, not a file") },
+        { "device", "/dev/null", named("/dev/null", "a device, not a file") },
+        { "huge file", dir.filePath("large"), named(dir.filePath("large"), "larger than 64 MiB") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        publishing::Settings settings = testing_support::sftpPeerSettings(2222, dir.path());
+        settings.sftpKnownHosts = c.path;
+        publishing::HostKeyCheck check;
+        std::optional<QString> reported;
+        QObject::connect(&check, &publishing::HostKeyCheck::finished,
+            [&](const QString& missing) { reported = missing; });
+        check.start(settings);
+        // Reported through the event loop, never from inside start().
+        EXPECT_FALSE(reported.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reported.has_value(); }, 30000));
+        if (c.expected.isEmpty())
+            EXPECT_TRUE(reported->isEmpty()) << reported->toStdString();
+        else
+            EXPECT_TRUE(reported->startsWith(c.expected)) << reported->toStdString();
+    }
+}
 
 TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 {

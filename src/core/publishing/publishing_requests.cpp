@@ -44,6 +44,11 @@ QString generatedFileName(const QString& email)
     return publishFilePrefix + email + publishFileSuffix;
 }
 
+bool fitsPublishFileName(const QString& email)
+{
+    return platform::isPlainFileName(generatedFileName(email));
+}
+
 bool isPublishFileName(const QString& name)
 {
     return platform::isPlainFileName(name) && name.startsWith(publishFilePrefix) && name.endsWith(publishFileSuffix)

@@ -21,6 +21,10 @@ QString prepareForUpload(const QString& text);
 // The remote name of a new publish file: "sv_dataset_" + the e-mail as typed + ".json".
 QString generatedFileName(const QString& email);
 
+// True when the e-mail, as typed, makes a generatedFileName that is a plain file name (no "/", "\" or
+// control character): the one test of an address for the publish file's name.
+bool fitsPublishFileName(const QString& email);
+
 // True when a name from the server is one generatedFileName makes for some address, as it arrives on
 // the server: "sv_dataset_", an address, ".json", all of it a plain file name. Any other file of the
 // upload folder is not the program's to overwrite.

@@ -2,6 +2,7 @@
 
 #include "core/session/app_module.h"
 #include "core/storage/editor_store.h"
+#include "core/publishing/publishing_requests.h"
 #include "core/session/local_texts.h"
 #include "core/session/platform.h"
 
@@ -18,11 +19,14 @@ QString sendingText(const QString& emailField)
     return localText_SendingEmail().replace(QLatin1String("_EMAIL_"), emailField.toLower());
 }
 
-std::optional<QString> refusedRecipient(const QString& address)
+std::optional<QString> refusedRecipient(const QString& emailField)
 {
-    if (platform::isUsableMailAddress(address))
-        return std::nullopt;
-    return fillIn(localText_InvalidEmail(), { { "_EMAIL_", address } });
+    const QString address = emailField.trimmed();
+    if (!platform::isUsableMailAddress(address))
+        return fillIn(localText_InvalidEmail(), { { "_EMAIL_", address } });
+    if (!fitsPublishFileName(emailField))
+        return fillIn(localText_EmailNotInFileName(), { { "_EMAIL_", emailField } });
+    return std::nullopt;
 }
 
 QString verificationSubject()

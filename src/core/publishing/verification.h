@@ -15,9 +15,11 @@ namespace publishing {
 
 // "Sending Email to _EMAIL_" with the address lower-cased, as typed otherwise.
 QString sendingText(const QString& emailField);
-// The text that refuses a recipient the mail can never go to, naming it and where to change it; nothing
-// for an address that can be one. Only the mail tests an address: a dataset's fields take any text.
-std::optional<QString> refusedRecipient(const QString& address);
+// The text that refuses the Dataset page's e-mail field, as typed, before any mail: an address the mail
+// can never go to (the field trimmed), or one that cannot be part of the publish file's name
+// (fitsPublishFileName), naming it and where to change it; nothing for an address that can be one. Only
+// Publish tests an address: a dataset's fields take any text.
+std::optional<QString> refusedRecipient(const QString& emailField);
 // The subject with the game title put in.
 QString verificationSubject();
 // The body with its placeholders replaced: user name first, line breaks as carriage returns.

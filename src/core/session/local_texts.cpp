@@ -52,6 +52,10 @@ LOCAL_TEXT(NameDescription,
 LOCAL_TEXT(InvalidEmail,
     "The Email cannot be sent to \"_EMAIL_\": an address has one \"@\" with text before and after it, and no blanks, "
     "\"<\" or \">\". Change Your Email on the Dataset page, then publish again.")
+LOCAL_TEXT(EmailNotInFileName,
+    "The dataset cannot be published for \"_EMAIL_\": the address is part of the name of the dataset’s file on the "
+    "server, and a file name holds no \"/\", \"\\\" or control characters. Change Your Email on the Dataset page, then "
+    "publish again.")
 LOCAL_TEXT(PanelHeader1, "Dataset")
 LOCAL_TEXT(PanelHeader2, "Regions")
 LOCAL_TEXT(PanelHeader3, "Countries")

@@ -33,6 +33,7 @@ QString localText_YourName(const QString& languageCode = QString());
 QString localText_YourEmail(const QString& languageCode = QString());
 QString localText_NameDescription(const QString& languageCode = QString());
 QString localText_InvalidEmail(const QString& languageCode = QString());
+QString localText_EmailNotInFileName(const QString& languageCode = QString());
 QString localText_PanelHeader1(const QString& languageCode = QString());
 QString localText_PanelHeader2(const QString& languageCode = QString());
 QString localText_PanelHeader3(const QString& languageCode = QString());

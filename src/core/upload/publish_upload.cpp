@@ -1,6 +1,5 @@
 #include "publish_upload.h"
 
-#include "core/upload/known_hosts.h"
 #include "core/upload/upload_steps.h"
 #include "core/session/local_texts.h"
 
@@ -129,29 +128,6 @@ void uploadCURL::transferDone()
         ? languageModule::localText_AnotherUploadPlaced()
         : job->cause;
     emit finished(job->result, job->result == 0 ? QString() : cause, job->outcome);
-}
-
-bool knownHostsHasKey(const QString& knownHostsFile, const QString& host, int port)
-{
-    QFile file(knownHostsFile);
-    if (host.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    return knownHostsHasKey(std::string_view(text.constData(), static_cast<size_t>(text.size())), host.toStdString(),
-        port);
-}
-
-std::optional<QString> missingHostKey(const Settings& settings)
-{
-    if (!settings.sftpHostKeySha256.isEmpty()
-        || knownHostsHasKey(settings.sftpKnownHosts, settings.serverHost, settings.sftpPort))
-        return std::nullopt;
-    return QStringLiteral("no host key of the publishing server %1 is known, so the upload could not make sure that "
-                          "it reaches the right server. Set knownHosts in the [sftp] section of %2 to a known-hosts "
-                          "file that holds the server's key (now %3), or hostKeySha256 to its key's SHA-256 "
-                          "fingerprint")
-        .arg(settings.serverHost.isEmpty() ? QStringLiteral("(no host set)") : settings.serverHost,
-            overrideSettingsPath(), settings.sftpKnownHosts);
 }
 
 } // namespace publishing

@@ -68,11 +68,4 @@ private:
     SideName aside;
 };
 
-// True when the known-hosts file holds a key for the host, under its name or, for another port than
-// SSH's own, as "[host]:port" (hashed entries included). A missing or unreadable file holds none.
-bool knownHostsHasKey(const QString& knownHostsFile, const QString& host, int port);
-// Nothing when the upload can check the server's host key (a pinned fingerprint, or a key for the host
-// in the known-hosts file); otherwise what is missing and which setting to set, for the user.
-std::optional<QString> missingHostKey(const Settings& settings);
-
 } // namespace publishing

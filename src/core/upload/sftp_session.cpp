@@ -1,9 +1,9 @@
 #include "sftp_session.h"
 
 #include "core/upload/known_hosts.h"
+#include "core/upload/known_hosts_file.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -52,6 +52,27 @@ SftpSession::Failure peerEnd(int socket)
     if (socket >= 0 && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE)
         return SftpSession::Failure::Reset;
     return SftpSession::Failure::Closed;
+}
+
+// The host-key methods the SSH library can take, asked once. Never destroyed: the clean-up of an upload
+// let go at the program's end connects after the static objects are gone.
+const std::vector<std::string>& supportedHostKeyMethods()
+{
+    static const std::vector<std::string>* const supported = [] {
+        auto* names = new std::vector<std::string>;
+        LIBSSH2_SESSION* asked = libssh2_session_init();
+        if (!asked)
+            return names;
+        const char** methods = nullptr;
+        const int count = libssh2_session_supported_algs(asked, LIBSSH2_METHOD_HOSTKEY, &methods);
+        for (int i = 0; i < count; ++i)
+            names->emplace_back(methods[i]);
+        if (count > 0)
+            libssh2_free(asked, static_cast<void*>(methods));
+        libssh2_session_free(asked);
+        return names;
+    }();
+    return *supported;
 }
 
 // A host-name lookup on a thread of its own, so that a resolver that does not answer holds nothing up:
@@ -248,6 +269,22 @@ SftpSession::Result SftpSession::open(const Server& server)
     Result unreachable;
     unreachable.failure = Failure::Unreachable;
 
+    // The key is checked against the known-hosts file, read before connecting, or against the pinned
+    // fingerprint. The session offers first the key types the file holds for the host, then OpenSSH's
+    // order: the server shows the key of the first type both sides have. A pinned fingerprint may be that
+    // of any of the server's keys, which shows one a session: each connection in turn leaves out the
+    // types the server has shown another key of, until it shows the pinned one or has no other type.
+    KnownHostsFile knownHosts;
+    if (server.pinnedSha256.isEmpty()) {
+        knownHosts = readKnownHostsFile(server.knownHostsFile);
+        if (knownHosts.problem) {
+            Result unread;
+            unread.failure = Failure::Broken;
+            unread.detail = *knownHosts.problem;
+            unread.detail[0] = unread.detail[0].toUpper();
+            return unread;
+        }
+    }
     auto lookup = std::make_shared<Lookup>();
     if (::pipe2(lookup->pipe, O_CLOEXEC) != 0)
         return unreachable;
@@ -281,6 +318,56 @@ SftpSession::Result SftpSession::open(const Server& server)
             addresses.push_back(*a);
     }
 
+    const std::vector<std::string> known = knownKeyTypes(std::string_view(knownHosts.text.constData(),
+                                                             static_cast<size_t>(knownHosts.text.size())),
+        host, server.port);
+    std::vector<std::string> shownOtherKeys;
+    for (;;) {
+        const std::string methods = hostKeyMethods(known, shownOtherKeys, supportedHostKeyMethods());
+        Result notPinned;
+        notPinned.failure = Failure::HostKeyNotPinned;
+        if (methods.empty())
+            return notPinned;
+        int handshake = 0;
+        if (Result reached = reach(addresses, methods, handshake); !reached.ok()) {
+            // Having shown a key of each type it has, the server agrees on no other.
+            if (!shownOtherKeys.empty() && handshake == LIBSSH2_ERROR_KEX_FAILURE)
+                return notPinned;
+            return reached;
+        }
+        std::string shownType;
+        Result checked = checkHostKey(server, knownHosts.text, shownType);
+        if (checked.ok())
+            break;
+        if (checked.failure != Failure::HostKeyNotPinned || shownType.empty())
+            return checked;
+        shownOtherKeys.push_back(shownType);
+        close();
+        usable = true;
+    }
+    const int login = retry([&] {
+        return libssh2_userauth_password_ex(session, server.user.data(), static_cast<unsigned>(server.user.size()),
+            server.password.data(), static_cast<unsigned>(server.password.size()), nullptr);
+    });
+    if (login == LIBSSH2_ERROR_AUTHENTICATION_FAILED || login == LIBSSH2_ERROR_PASSWORD_EXPIRED) {
+        Result refused;
+        refused.failure = Failure::LoginRefused;
+        return refused;
+    }
+    if (login != 0)
+        return failureOf(login);
+    authenticated = true;
+    sftp = retry([&] { return libssh2_sftp_init(session); });
+    if (!sftp)
+        return failureOf(libssh2_session_last_errno(session));
+    return {};
+}
+
+SftpSession::Result SftpSession::reach(const std::vector<addrinfo>& addresses, const std::string& methods,
+    int& handshake)
+{
+    Result unreachable;
+    unreachable.failure = Failure::Unreachable;
     for (const addrinfo& address : addresses) {
         socket = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
         if (socket < 0)
@@ -325,36 +412,33 @@ SftpSession::Result SftpSession::open(const Server& server)
     if (!session)
         return unreachable;
     libssh2_session_set_blocking(session, 0);
-    if (const int code = retry([&] { return libssh2_session_handshake(session, socket); }); code != 0)
-        return failureOf(code);
-    if (Result checked = checkHostKey(server); !checked.ok())
-        return checked;
-    const int login = retry([&] {
-        return libssh2_userauth_password_ex(session, server.user.data(), static_cast<unsigned>(server.user.size()),
-            server.password.data(), static_cast<unsigned>(server.password.size()), nullptr);
-    });
-    if (login == LIBSSH2_ERROR_AUTHENTICATION_FAILED || login == LIBSSH2_ERROR_PASSWORD_EXPIRED) {
-        Result refused;
-        refused.failure = Failure::LoginRefused;
-        return refused;
-    }
-    if (login != 0)
-        return failureOf(login);
-    authenticated = true;
-    sftp = retry([&] { return libssh2_sftp_init(session); });
-    if (!sftp)
+    // The host-key methods are the session's own preference; libssh2 leaves out any it cannot take.
+    if (libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, methods.c_str()) != 0)
         return failureOf(libssh2_session_last_errno(session));
+    handshake = retry([&] { return libssh2_session_handshake(session, socket); });
+    if (handshake != 0)
+        return failureOf(handshake);
     return {};
 }
 
-SftpSession::Result SftpSession::checkHostKey(const Server& server)
+SftpSession::Result SftpSession::checkHostKey(const Server& server, const QByteArray& knownHosts,
+    std::string& shownType)
 {
     size_t length = 0;
     int type = 0;
     const char* key = libssh2_session_hostkey(session, &length, &type);
     Result refused;
+    refused.failure = server.pinnedSha256.isEmpty() ? Failure::HostKeyUnknown : Failure::HostKeyNotPinned;
+    if (!key || length < 4)
+        return refused;
+    // The key as the server sent it begins with its type's name.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+    const size_t nameLength = (size_t { bytes[0] } << 24) | (size_t { bytes[1] } << 16) | (size_t { bytes[2] } << 8)
+        | size_t { bytes[3] };
+    if (nameLength > length - 4)
+        return refused;
+    shownType.assign(key + 4, nameLength);
     if (!server.pinnedSha256.isEmpty()) {
-        refused.failure = Failure::HostKeyNotPinned;
         const char* hash = libssh2_hostkey_hash(session, LIBSSH2_HOSTKEY_HASH_SHA256);
         if (!hash)
             return refused;
@@ -367,21 +451,8 @@ SftpSession::Result SftpSession::checkHostKey(const Server& server)
         const QByteArray actual = QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals);
         return QString::fromLatin1(actual) == pinned ? Result {} : refused;
     }
-    refused.failure = Failure::HostKeyUnknown;
-    if (!key || length < 4)
-        return refused;
-    // The key as the server sent it begins with its type's name.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key);
-    const size_t nameLength = (size_t { bytes[0] } << 24) | (size_t { bytes[1] } << 16) | (size_t { bytes[2] } << 8)
-        | size_t { bytes[3] };
-    if (nameLength > length - 4)
-        return refused;
-    QFile file(server.knownHostsFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused;
-    const QByteArray text = file.readAll();
-    switch (matchKnownHost(std::string_view(text.constData(), static_cast<size_t>(text.size())),
-        server.host.toStdString(), server.port, std::string_view(key + 4, nameLength), std::string_view(key, length))) {
+    switch (matchKnownHost(std::string_view(knownHosts.constData(), static_cast<size_t>(knownHosts.size())),
+        server.host.toStdString(), server.port, shownType, std::string_view(key, length))) {
     case KnownHostMatch::Match:
         return {};
     case KnownHostMatch::Mismatch:

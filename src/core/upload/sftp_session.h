@@ -4,6 +4,7 @@
 // caller's wake-up descriptor is written to and its stop test says so.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+struct addrinfo;
 
 namespace publishing {
 
@@ -110,7 +114,12 @@ private:
         static void release(void* block, void** abstract);
     };
 
-    Result checkHostKey(const Server& server);
+    // Connects to the first of the addresses that takes the connection and runs the SSH handshake,
+    // offering the host-key methods given (comma-separated); `handshake` is libssh2's code for it.
+    Result reach(const std::vector<addrinfo>& addresses, const std::string& methods, int& handshake);
+    // Judges the key the server showed against the pinned fingerprint, else the known-hosts text;
+    // `shownType` is the key's type.
+    Result checkHostKey(const Server& server, const QByteArray& knownHosts, std::string& shownType);
     // Runs `call` until it no longer asks to wait (libssh2's EAGAIN), waiting on the socket between.
     template <class Call>
     auto retry(Call call) -> decltype(call());

@@ -3,6 +3,7 @@
 #include "core/publishing/http_connection.h"
 #include "core/publishing/mail_socket.h"
 #include "core/publishing/publish_file.h"
+#include "core/upload/host_key_check.h"
 #include "core/upload/publish_upload.h"
 #include "core/publishing/publishing_requests.h"
 #include "core/publishing/verification.h"
@@ -108,6 +109,18 @@ QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, c
                                "this dataset puts it back before anything else")
                     .arg(asideName);
     return text;
+}
+
+// Ends a job beside the window, if any: nothing more is reported. Perhaps inside its own report, it is
+// deleted once that is over.
+template <class Job>
+void letGo(QPointer<Job>& job)
+{
+    if (!job)
+        return;
+    job->cancel();
+    job->deleteLater();
+    job = nullptr;
 }
 
 // The moment of publication to the second, so that the stored and the shown value agree.
@@ -222,6 +235,7 @@ void publishDatabaseWindow::abortAll()
         connectEmail->abort();
     if (connectPublish)
         connectPublish->abort();
+    letGo(hostKeyCheck);
     dropBuild();
     if (upload) {
         upload->abort();
@@ -393,16 +407,38 @@ void publishDatabaseWindow::sendEmail()
         failPublishing(*placeholders);
         return;
     }
-    if (const std::optional<QString> missing = publishing::missingHostKey(settings)) {
-        failPublishing(*missing);
-        return;
+    // The known-hosts file is read beside the window, which goes on meanwhile: whatever the setting
+    // names, a named pipe or a file on a slow disk, the window never waits for it. The sending panel
+    // stays meanwhile; the mail goes once the upload is found able to check the server's key.
+    letGo(hostKeyCheck);
+    try {
+        hostKeyCheck = new publishing::HostKeyCheck(this);
+        connect(hostKeyCheck, &publishing::HostKeyCheck::finished, this, ui::guarded([this](const QString& missing) {
+            letGo(hostKeyCheck);
+            if (closed)
+                return;
+            if (!missing.isEmpty()) {
+                failPublishing(missing);
+                return;
+            }
+            sendVerificationMail();
+        }));
+        hostKeyCheck->start(settings);
+    } catch (const std::exception& error) {
+        letGo(hostKeyCheck);
+        failPublishing(QString::fromUtf8(error.what()));
     }
+}
+
+void publishDatabaseWindow::sendVerificationMail()
+{
     // Any failure while the mail is built shows in the sending panel with Try Again and Cancel.
     try {
         const datasetClass shown = shownDataset();
         const QString recipient = shown.strEmail.trimmed();
-        // An address that can never be one is refused before a code is made or anything is sent.
-        if (const std::optional<QString> refused = publishing::refusedRecipient(recipient)) {
+        // An address that can never be one, or never be part of the publish file's name, is refused before
+        // a code is made or anything is sent.
+        if (const std::optional<QString> refused = publishing::refusedRecipient(shown.strEmail)) {
             showMailProblem(*refused);
             return;
         }
@@ -490,8 +526,9 @@ void publishDatabaseWindow::publishNow_step2(const QByteArray& content)
     datasetClass dataset;
     dataset.intID = found ? found->id : 0;
     if (!found) {
-        dataset.strFileNameUpload = publishing::generatedFileName(shownDataset().strEmail);
-        if (!platform::isPlainFileName(dataset.strFileNameUpload)) {
+        const QString email = shownDataset().strEmail;
+        dataset.strFileNameUpload = publishing::generatedFileName(email);
+        if (!publishing::fitsPublishFileName(email)) {
             failPublishing(QStringLiteral("the e-mail address cannot be part of a file name"));
             return;
         }
@@ -613,12 +650,7 @@ void publishDatabaseWindow::createPublishFile()
 
 void publishDatabaseWindow::dropBuild()
 {
-    if (!build)
-        return;
-    build->cancel();
-    // Perhaps inside its own report: deleted once that is over.
-    build->deleteLater();
-    build = nullptr;
+    letGo(build);
 }
 
 namespace windows {

@@ -20,6 +20,7 @@ class enterCodeContainer;
 namespace publishing {
 class MailSocket;
 class HttpConnection;
+class HostKeyCheck;
 class PublishFileBuild;
 class uploadCURL;
 } // namespace publishing
@@ -61,6 +62,8 @@ public:
     void Event_Open();
 
     // ---- Steps ----
+    // Checks the settings the upload needs (beside the window, for the known-hosts file), then builds
+    // and sends the verification mail.
     void sendEmail();
     void showEnterCode();
     QString getCode();
@@ -93,12 +96,17 @@ private:
     // Embeds the sending panel, shows the wait cursor and starts sendEmail through a 1 ms timer.
     void embedSendingPanelAndSend();
 
+    // The verification mail, once the settings are checked.
+    void sendVerificationMail();
+
     // The built file's upload, then the registration.
     void uploadPublishFile(const datasetClass& dataset, bool update);
     // Ends the build, if any, and removes its file.
     void dropBuild();
 
-    // The publish file's build and then its upload, if any; each reports on the event loop.
+    // The host key check before the mail, the publish file's build and then its upload, if any; each
+    // reports on the event loop.
+    QPointer<publishing::HostKeyCheck> hostKeyCheck;
     QPointer<publishing::PublishFileBuild> build;
     QPointer<publishing::uploadCURL> upload;
     bool opened = false;
