@@ -1,7 +1,7 @@
 #include "publish_upload.h"
 
 #include "core/upload/known_hosts.h"
-#include "core/upload/upload_steps.h"
+#include "core/upload/upload_job.h"
 #include "core/session/local_texts.h"
 
 #include <QDateTime>
@@ -111,11 +111,6 @@ void uploadCURL::abort()
     transfer.stop();
 }
 
-QString uploadCURL::asideName() const
-{
-    return aside.name;
-}
-
 void uploadCURL::transferDone()
 {
     if (store) {
@@ -125,10 +120,10 @@ void uploadCURL::transferDone()
             // Names still recorded are asked about by the next Publish, which finds nothing under them.
         }
     }
-    const QString cause = job->outcome == UploadOutcome::AnotherUploadPlaced
-        ? languageModule::localText_AnotherUploadPlaced()
-        : job->cause;
-    emit finished(job->result, job->result == 0 ? QString() : cause, job->outcome);
+    UploadReport report = job->report;
+    if (report.outcome == UploadOutcome::AnotherUploadPlaced)
+        report.cause = languageModule::localText_AnotherUploadPlaced();
+    emit finished(report);
 }
 
 bool knownHostsHasKey(const QString& knownHostsFile, const QString& host, int port)
