@@ -700,9 +700,13 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
         PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
             uploadFailed + "The server's disk is full.", false },
-        // The names the upload would leave cannot be recorded: nothing is sent to the server.
+        // The names the upload would leave cannot be recorded: nothing is sent to the server, and the
+        // message says that the trouble is this computer's, in a sentence of its own.
         PublishFailure { "upload names not recorded", {}, {},
-            [](PeerProcess&) { session().editorDB->exec("DROP TABLE tblUploadSideNames;"); }, "tblUploadSideNames",
+            [](PeerProcess&) { session().editorDB->exec("DROP TABLE tblUploadSideNames;"); },
+            QString::fromUtf8("The dataset could not be published: The dataset’s file was not uploaded, because this "
+                              "computer could not record the names the upload uses on the server. Nothing was sent "
+                              "to the server. On this computer, no such table: tblUploadSideNames."),
             false },
         // Not an earlier file: nothing is written, and the message names what is in the way.
         PublishFailure { "folder under the file name", {}, {},

@@ -95,13 +95,17 @@ void uploadCURL::keepSideNamesIn(std::shared_ptr<SideNameStore> names)
 void uploadCURL::start()
 {
     if (store) {
-        // The names the earlier uploads left, the latest first, then the fixed ones of earlier versions.
-        std::vector<SideName> leftovers = store->recorded(place, fileName);
-        for (const SideName& fixed : fixedSideNames(fileName))
-            leftovers.push_back(fixed);
-        job->leftovers = std::move(leftovers);
-        // Recorded, and durable, before the server makes them.
-        store->record(place, fileName, { temporary, aside });
+        try {
+            // The names the earlier uploads left, the latest first, then the fixed ones of earlier versions.
+            std::vector<SideName> leftovers = store->recorded(place, fileName);
+            for (const SideName& fixed : fixedSideNames(fileName))
+                leftovers.push_back(fixed);
+            job->leftovers = std::move(leftovers);
+            // Recorded, and durable, before the server makes them.
+            store->record(place, fileName, { temporary, aside });
+        } catch (const std::exception& error) {
+            throw SideNamesNotRecorded(error.what());
+        }
     }
     transfer.start(job);
 }

@@ -592,7 +592,10 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
         upload->deleteLater();
         upload = nullptr;
         dropBuild();
-        failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        // Names that could not be recorded are this computer's trouble, and nothing was sent: said so.
+        failPublishing(dynamic_cast<const publishing::SideNamesNotRecorded*>(&error)
+                ? fillIn(localText_UploadNamesNotRecorded(), { { "_ERRORTEXT_", QString::fromUtf8(error.what()) } })
+                : localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
     // The upload holds the file open: its name goes now, whatever happens to the upload.
