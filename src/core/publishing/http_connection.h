@@ -1,6 +1,6 @@
 // The publishing server's HTTP connection: one request at a time, bounded in time, a change sent at most
-// once. libcurl on a thread of its own (curl_job.h), like the mail and the upload; its events come
-// back through the event loop.
+// once. libcurl (curl_job.h) on a thread of its own, as the mail and the upload run on theirs; its
+// events come back through the event loop.
 #pragma once
 
 #include "core/publishing/curl_job.h"
