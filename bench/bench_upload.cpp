@@ -114,24 +114,19 @@ Run publishOnce(const Peer& peer, const std::string& data)
     if (!testing_support::configureUploadOf(upload, peer.settings, publishName, data))
         throw std::runtime_error("the publish file could not be written");
     QEventLoop loop;
-    int result = -1;
-    QString cause;
-    publishing::UploadOutcome outcome = publishing::UploadOutcome::NotPublished;
-    QObject::connect(&upload, &publishing::uploadCURL::finished, &loop,
-        [&](int reported, const QString& reportedCause, publishing::UploadOutcome reportedOutcome) {
-            result = reported;
-            cause = reportedCause;
-            outcome = reportedOutcome;
-            loop.quit();
-        });
+    publishing::UploadReport report;
+    QObject::connect(&upload, &publishing::uploadCURL::finished, &loop, [&](const publishing::UploadReport& reported) {
+        report = reported;
+        loop.quit();
+    });
     const int before = peer.requests();
     QElapsedTimer clock;
     clock.start();
     upload.start();
     loop.exec();
     Run run { bench::milliseconds(clock), peer.requests() - before };
-    if (result != 0 || outcome != publishing::UploadOutcome::Published)
-        throw std::runtime_error("the Publish upload failed: " + cause.toStdString());
+    if (report.outcome != publishing::UploadOutcome::Published)
+        throw std::runtime_error("the Publish upload failed: " + report.cause.toStdString());
     peer.takeAway(publishName, data);
     return run;
 }

@@ -23,12 +23,18 @@ write to a full disk (a bare failure status), and the file system then reports n
 --reset-after BYTES: such a write instead makes the server reset the connection (TCP RST).
 --end-sftp-after BYTES: such a write (the first one only) ends the SFTP session as a killed
 sftp-server does: its channel closes while the connection stays ("sftp ended" in held.log).
+--end-sftp-at-start: every SFTP session ends as it starts, as when the server cannot run its
+sftp-server: the channel closes at once, with exit status 127, while the connection stays ("sftp ended"
+in held.log).
 --refuse-remove NAME: removing a file of that name is refused (permission denied).
 --refuse-rename NAME: renaming a file of that name is refused (permission denied); may be given more
 than once.
 --hold-rename NAME: the first rename of a file of that name is neither done nor answered ("rename" in
 held.log). --drop-after-rename NAME: the first rename of a file of that name is done, and then the
 connection is closed before the answer ("dropped" in held.log).
+--hold-connects-after-drop: from that drop on, no new connection is taken: the peer stops accepting and
+keeps its listening queue full, so that a client's connect stays pending ("connects held" in held.log,
+written before the drop).
 --refuse-login N: the Nth login (counted from 1) is refused as a wrong password would be; may be given
 more than once.
 --drop-at-look: the first time the client asks what a name holds (lstat, stat, or opens a file for
@@ -83,9 +89,12 @@ def main():
     parser.add_argument("--hold-until", default=None)
     parser.add_argument("--hold-at", choices=["write", "placed"], default="write")
     parser.add_argument("--end-sftp-after", type=int, default=-1)
+    parser.add_argument("--end-sftp-at-start", action="store_true")
+    parser.add_argument("--hold-connects-after-drop", action="store_true")
     args = parser.parse_args()
     logins = [0]
     once = set()
+    listening = {}  # the server, and what keeps new connections pending
 
     def note(step):
         with open(os.path.join(args.folder, "held.log"), "a") as f:
@@ -177,9 +186,25 @@ def main():
         def close(self):
             os.close(self.fd)
 
+    def hold_new_connections():
+        """Stops accepting and fills the listening queue: a new connection's handshake is never answered."""
+        listener = listening["server"].sockets[0]
+        asyncio.get_running_loop().remove_reader(listener.fileno())
+        queue = socket.socket(fileno=os.dup(listener.fileno()))
+        queue.listen(0)
+        filler = socket.socket()
+        filler.setblocking(False)
+        filler.connect_ex(listener.getsockname())
+        listening["held"] = (queue, filler)
+        note("connects held")
+
     class Sftp(asyncssh.SFTPServer):
         def __init__(self, chan):
             super().__init__(chan, chroot=root)
+            if args.end_sftp_at_start:
+                note("sftp ended")
+                # sshd, when the sftp-server cannot be run, reports the shell's exit and closes the channel.
+                asyncio.get_running_loop().call_soon(chan.exit, 127)
 
         async def drop_if_looked_at(self):
             if args.drop_at_look and "look" not in once:
@@ -276,6 +301,8 @@ def main():
             if args.hold_at == "placed" and os.fsdecode(oldpath).endswith(".part"):
                 await wait_for_gate("placed")
             if first_time("drop", oldpath, args.drop_after_rename):
+                if args.hold_connects_after_drop:
+                    hold_new_connections()
                 note("dropped")
                 self.channel.get_connection().abort()
                 await asyncio.Event().wait()
@@ -311,6 +338,7 @@ def main():
         server = await asyncssh.listen("127.0.0.1", 0, server_host_keys=[key, ecdsa, rsa], server_factory=Server,
                                        sftp_factory=Sftp,
                                        allow_scp=False)
+        listening["server"] = server
         port = server.sockets[0].getsockname()[1]
         host = f"[127.0.0.1]:{port}"
         write("known_hosts", f"{host} {public_line(key)}\n")

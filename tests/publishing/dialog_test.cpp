@@ -731,9 +731,13 @@ INSTANTIATE_TEST_SUITE_P(Server, PublishFailures,
         // The server refuses a write for want of room the way OpenSSH does, with a bare failure.
         PublishFailure { "SFTP server with a full disk", {}, { "--disk-full-after", "16" }, nullptr,
             uploadFailed + "The server's disk is full.", false },
-        // The names the upload would leave cannot be recorded: nothing is sent to the server.
+        // The names the upload would leave cannot be recorded: nothing is sent to the server, and the
+        // message says that the trouble is this computer's, in a sentence of its own.
         PublishFailure { "upload names not recorded", {}, {},
-            [](PeerProcess&) { session().editorDB->exec("DROP TABLE tblUploadSideNames;"); }, "tblUploadSideNames",
+            [](PeerProcess&) { session().editorDB->exec("DROP TABLE tblUploadSideNames;"); },
+            QString::fromUtf8("The dataset could not be published: The dataset’s file was not uploaded, because this "
+                              "computer could not record the names the upload uses on the server. Nothing was sent "
+                              "to the server. On this computer, no such table: tblUploadSideNames."),
             false },
         // Not an earlier file: nothing is written, and the message names what is in the way.
         PublishFailure { "folder under the file name", {}, {},
@@ -1041,6 +1045,28 @@ INSTANTIATE_TEST_SUITE_P(Server, CutUploads,
                   "next Publish of this dataset puts it back before anything else.",
             false, 1, 1, CutUpload::First::PutBack }),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A copy of the earlier file that an earlier Publish left aside, and that the server does not let back
+// under its name: the message names the file that holds it, not one this Publish would have made.
+TEST_F(PublishDialog, AnEarlierFileLeftAsideThatCannotBePutBackIsNamedWhereItLies)
+{
+    const QString leftAside = "." + publishedName + ".previous";
+    prepare({ {}, {}, { "--refuse-rename", leftAside } });
+    placeUpload(leftAside, earlierFile);
+    const Replies replies { Reply::Ok };
+    publishWithMailedCode();
+    ASSERT_TRUE(waitForClosed());
+    ASSERT_EQ(replies.seen().size(), 1);
+    EXPECT_EQ(replies.seen()[0],
+        uploadFailed
+            + "The server did not let the earlier file back under its name. The dataset's earlier file could not be "
+              "put back under its name, so players cannot download the dataset now: it is kept on the server as "
+            + leftAside + ", and the next Publish of this dataset puts it back before anything else.");
+    EXPECT_EQ(uploads(), QStringList { leftAside });
+    EXPECT_EQ(sftp->readFile("root/upload/" + leftAside), earlierFile);
+    EXPECT_TRUE(requests("/api/publishDataset").empty());
+    EXPECT_TRUE(storedPublished().isEmpty());
+}
 
 // Closing while the mail server says nothing returns at once, and the loop turned meanwhile.
 TEST_F(PublishDialog, ClosingWhileTheMailServerIsSilentReturnsAtOnce)

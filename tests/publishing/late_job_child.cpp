@@ -5,7 +5,7 @@
 // thread's end and says whether the digest came out right.
 //
 //   late_job_child
-#include "core/publishing/curl_support.h"
+#include "core/publishing/transfer_job.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -42,19 +42,18 @@ public:
     std::chrono::milliseconds lingerBound() const override { return std::chrono::milliseconds(0); }
 
 protected:
-    CURLcode perform() override
+    void perform() override
     {
         std::unique_lock<std::mutex> guard(shared->lock);
         shared->changed.wait(guard, [] { return shared->goOn; });
         static const unsigned char abc[] = { 'a', 'b', 'c' };
         static const unsigned char expected[] = { 0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
-            0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61,
-            0xf2, 0x00, 0x15, 0xad };
+            0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2,
+            0x00, 0x15, 0xad };
         unsigned char digest[EVP_MAX_MD_SIZE] {};
         unsigned int length = 0;
         shared->digestRight = EVP_Digest(abc, sizeof abc, digest, &length, EVP_sha256(), nullptr) == 1
             && length == sizeof expected && std::equal(expected, expected + sizeof expected, digest);
-        return CURLE_OK;
     }
 };
 
@@ -62,7 +61,8 @@ protected:
 
 int main(int argc, char** argv)
 {
-    // Registered before anything of libcurl's is set up, so it runs after all of the end's clean-up.
+    // Registered before the first job starts, which registers the end's own exit hook, so it runs after
+    // all of the end's clean-up.
     std::atexit([] {
         std::unique_lock<std::mutex> guard(shared->lock);
         shared->goOn = true;

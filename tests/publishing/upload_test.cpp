@@ -20,6 +20,7 @@
 #include "core/upload/host_key_check.h"
 #include "core/upload/known_hosts_file.h"
 #include "core/upload/publish_upload.h"
+#include "core/upload/sftp_session.h"
 #include "core/upload/side_names.h"
 
 #include <QCryptographicHash>
@@ -32,7 +33,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <memory>
 #include <gmock/gmock.h>
@@ -47,9 +53,10 @@ namespace {
 
 struct Outcome {
     bool done = false;
-    int result = -1;
     QString cause;
     UploadOutcome left = UploadOutcome::Published;
+    // Where the report says the earlier file lies instead of under its name.
+    QString keptAs;
     qint64 ms = 0;
     qint64 worstPauseMs = 0;
 };
@@ -88,13 +95,12 @@ public:
 // Notes the upload's report in `outcome`.
 void noteOutcome(publishing::uploadCURL& upload, Outcome& outcome)
 {
-    QObject::connect(&upload, &publishing::uploadCURL::finished,
-        [&outcome](int result, const QString& cause, UploadOutcome left) {
-            outcome.done = true;
-            outcome.result = result;
-            outcome.cause = cause;
-            outcome.left = left;
-        });
+    QObject::connect(&upload, &publishing::uploadCURL::finished, [&outcome](const publishing::UploadReport& report) {
+        outcome.done = true;
+        outcome.cause = report.cause;
+        outcome.left = report.outcome;
+        outcome.keptAs = report.earlierKeptAs;
+    });
 }
 
 // Runs one upload to its end on the event loop, keeping its names in `store` when one is given.
@@ -180,21 +186,20 @@ protected:
 TEST_F(Upload, FileArrivesExactlyUnderItsNameAndReplacesAnOlderOne)
 {
     const std::string first = R"({"tblPlayers":[{"ID":1,"firstName":"Ana"}]})";
-    ASSERT_EQ(runUpload(settings, "sv_dataset_a b+c@example.org.json", first).result, 0);
+    ASSERT_EQ(runUpload(settings, "sv_dataset_a b+c@example.org.json", first).left, UploadOutcome::Published);
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), QByteArray::fromStdString(first));
 
     // A shorter file over a longer one: replaced, not appended or left with a tail.
     const Outcome second = runUpload(settings, "sv_dataset_a b+c@example.org.json", "{}");
-    ASSERT_EQ(second.result, 0);
+    ASSERT_EQ(second.left, UploadOutcome::Published);
     EXPECT_TRUE(second.cause.isEmpty());
-    EXPECT_EQ(second.left, UploadOutcome::Published);
     EXPECT_EQ(uploaded("sv_dataset_a b+c@example.org.json"), "{}");
     // Each upload's steps (settle, upload, move aside, place, drop) share one connection.
     EXPECT_EQ(operations(peer).count("login"), 2);
 
     // A name with percent signs arrives as written, not decoded; quotes and blanks likewise.
-    ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").result, 0);
-    ASSERT_EQ(runUpload(settings, "sv_dataset_\"jo x\"@example.org.json", "{}").result, 0);
+    ASSERT_EQ(runUpload(settings, "dataset%41.json", "{}").left, UploadOutcome::Published);
+    ASSERT_EQ(runUpload(settings, "sv_dataset_\"jo x\"@example.org.json", "{}").left, UploadOutcome::Published);
     // Nothing but the files themselves is left: no temporary file of the uploads.
     EXPECT_EQ(uploadFolder(peer),
         QStringList(
@@ -269,6 +274,8 @@ const Broken brokenUploads[] = {
     { "connection reset", { "--reset-after", "65536" }, true, "The connection to the server was reset" },
     // The server's SFTP process ends mid-write while the connection stays: said at once, not at a time-out.
     { "SFTP process gone mid-write", { "--end-sftp-after", "65536" }, true, "The server closed the connection" },
+    // The server's SFTP process ends as it starts: said at once too, not at the connect time-out.
+    { "SFTP process gone at its start", { "--end-sftp-at-start" }, true, "The server closed the connection" },
     // The earlier file stays, so the whole new one cannot take its name.
     { "earlier file cannot be moved aside", { "--refuse-rename", publishName }, true,
         "The server did not let the earlier file make way for the new one", nullptr, true },
@@ -304,7 +311,6 @@ TEST_P(BrokenUpload, LeavesTheEarlierFileAsItWasAndNothingElse)
     if (c.limits)
         c.limits(settings);
     const Outcome outcome = runUpload(settings, publishName, std::string(256 * 1024, 'n'));
-    EXPECT_NE(outcome.result, 0);
     EXPECT_EQ(outcome.cause.toStdString(), c.cause);
     EXPECT_EQ(outcome.left, UploadOutcome::NotPublished);
     EXPECT_EQ(uploadFolder(peer), c.earlierFile ? QStringList { publishName } : QStringList());
@@ -381,9 +387,11 @@ TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
     if (c.earlierFile)
         placeFile(peer, publishName, earlier);
     const Outcome outcome = runUpload(peerSettings(peer), publishName, data, records.store);
-    EXPECT_NE(outcome.result, 0);
     EXPECT_EQ(outcome.left, c.left);
     const QStringList left = uploadFolder(peer);
+    // Where the earlier file lies, when not under its name, is the copy aside the upload left.
+    const bool earlierAside = c.left == UploadOutcome::EarlierAside || c.left == UploadOutcome::EarlierMaybeAside;
+    EXPECT_EQ(outcome.keptAs, earlierAside ? named(left, Role::Aside).value(0) : QString());
     QList<Role> roles;
     for (const QString& name : left)
         roles.append(roleOf(name));
@@ -409,8 +417,7 @@ TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
 
     const int before = operations(peer).size();
     const Outcome next = runUpload(peerSettings(peer), publishName, "{}", records.store);
-    EXPECT_EQ(next.result, 0) << next.cause.toStdString();
-    EXPECT_EQ(next.left, UploadOutcome::Published);
+    EXPECT_EQ(next.left, UploadOutcome::Published) << next.cause.toStdString();
     EXPECT_EQ(uploadFolder(peer), QStringList { publishName });
     EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
     // Settled, the names are no longer recorded.
@@ -439,6 +446,72 @@ TEST_P(UnsettledUpload, SaysWhatIsLeftAndTheNextUploadSettlesItFirst)
 INSTANTIATE_TEST_SUITE_P(Servers, UnsettledUpload,
     ::testing::Combine(::testing::ValuesIn(unsettledUploads), ::testing::ValuesIn(renameModes)),
     caseAndModeName<Unsettled>);
+
+// True while a connection of this process to the peer on `port` waits for the peer's answer to its
+// handshake (SYN_SENT in the kernel's table).
+bool connectPending(int port)
+{
+    QFile table("/proc/self/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray peer = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[2].endsWith(peer) && fields[3] == "02")
+            return true;
+    }
+    return false;
+}
+
+// Waits for `condition`, looking every tenth of a second: each look reads the kernel's table of
+// connections, which costs processor time of its own.
+bool waitLookingCalmly(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// The processor time the process has used so far.
+std::chrono::nanoseconds processorTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A clean-up that reaches the server anew waits for the connection quietly: a let-go that comes meanwhile
+// (the dialog closed) is taken once, and the wait does not turn on it until the connection's limit.
+TEST(UploadCleanUp, WaitsForANewConnectionWithoutTurningIdly)
+{
+    PeerProcess peer("sftp_peer.py",
+        account + QStringList { "--drop-after-rename", publishName, "--hold-connects-after-drop" });
+    placeFile(peer, publishName, earlier);
+    publishing::Settings settings = peerSettings(peer);
+    // The clean-up's limit: this and five seconds more.
+    settings.sftpConnectTimeoutSeconds = 3;
+    auto upload = std::make_unique<publishing::uploadCURL>();
+    configureWithData(*upload, settings, publishName, std::string(64 * 1024, 'n'));
+    upload->start();
+    // Cut after the move aside, the clean-up connects anew, and the server leaves it pending.
+    ASSERT_TRUE(waitLookingCalmly([&] { return connectPending(peer.port()); }, 30000));
+    const auto cpuBefore = processorTime();
+    QElapsedTimer clock;
+    clock.start();
+    upload->abort();
+    upload.reset();
+    ASSERT_TRUE(waitLookingCalmly([&] { return !connectPending(peer.port()); }, 60000));
+    const auto wall = std::chrono::milliseconds(clock.elapsed());
+    const auto cpu = std::chrono::duration_cast<std::chrono::milliseconds>(processorTime() - cpuBefore);
+    std::cout << "the clean-up's connect waited " << wall.count() << " ms, using " << cpu.count()
+              << " ms of processor time\n";
+    EXPECT_LT(cpu * 4, wall);
+}
 
 // What a crash or a network that stayed cut left of an earlier upload of the file is settled by the next
 // one before anything else, under the names the editor database recorded and under the fixed names of
@@ -486,7 +559,7 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
             RecordedNames records;
             records.store->record(QString("127.0.0.1:%1/upload/").arg(peer.port()), publishName, c.recorded);
             const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}", records.store);
-            EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+            EXPECT_EQ(outcome.left, UploadOutcome::Published) << outcome.cause.toStdString();
             EXPECT_EQ(records.names(peer.port(), publishName), QStringList());
             EXPECT_EQ(uploadFolder(peer), QStringList({ other, publishName }));
             EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), "{}");
@@ -500,7 +573,9 @@ TEST(UploadAfterACrash, SettlesWhatTheEarlierUploadLeftFirst)
 
 // Only a regular file is one of the upload's own: a folder, a link or the like under the file's name, its
 // name aside or its temporary name stops the upload before it writes anything, and the cause names it;
-// so does an older copy aside that the server does not let go. What the folder holds stays as it was.
+// so does an older copy aside that the server does not let go, or an earlier file aside that it does not
+// let back under its name, which the report says lies under that copy's name. What the folder holds
+// stays as it was.
 TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
 {
     enum class Kind { File, Folder, Link };
@@ -510,6 +585,8 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
         UploadOutcome outcome;
         QString cause;
         QStringList arguments = {};
+        // Where the earlier file lies instead of under its name, after a put-back the server refused.
+        const char* keptAs = nullptr;
     };
     const auto holds = [](const char* what, const char* name) {
         return QString("The server's upload folder holds %1 named “%2”, not a file of this dataset").arg(what, name);
@@ -528,6 +605,9 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
         { "older copy aside the server keeps", { { publishName, Kind::File }, { asideFile, Kind::File } },
             UploadOutcome::NotPublished, "The server did not let an old copy of the earlier file be removed",
             { "--refuse-remove", asideFile } },
+        { "earlier file aside the server does not let back", { { asideFile, Kind::File } }, UploadOutcome::EarlierAside,
+            "The server did not let the earlier file back under its name", { "--refuse-rename", asideFile },
+            asideFile },
     };
     for (const Rename mode : renameModes) {
         for (const Case& c : cases) {
@@ -549,9 +629,9 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
             };
             const QStringList before = folder();
             const Outcome outcome = runUpload(peerSettings(peer), publishName, "{}");
-            EXPECT_NE(outcome.result, 0);
             EXPECT_EQ(outcome.left, c.outcome);
             EXPECT_EQ(outcome.cause, c.cause);
+            EXPECT_EQ(outcome.keptAs, c.keptAs ? QString(c.keptAs) : QString());
             EXPECT_EQ(folder(), before);
             for (const auto& [name, kind] : c.left) {
                 if (kind == Kind::File) {
@@ -561,9 +641,11 @@ TEST(UploadBesideSomethingElse, StopsBeforeWritingAndSaysWhy)
                 }
             }
             EXPECT_EQ(peer.readFile("root/upload/elsewhere.json"), earlier);
-            // Nothing was opened to be written, nor renamed.
+            // Nothing was opened to be written, nor renamed but a put-back that was refused.
             for (const QString& step : operations(peer))
-                EXPECT_TRUE(step == "login" || step.startsWith("remove ")) << step.toStdString();
+                EXPECT_TRUE(step == "login" || step.startsWith("remove ")
+                    || (c.keptAs && step == renamed(c.keptAs, publishName)))
+                    << step.toStdString();
         }
     }
 }
@@ -639,11 +721,10 @@ TEST(UploadSideNames, AreRecordedBeforeTheyAreMadeAndForgottenOnceSettled)
     // The server holds the temporary file's first write: both names were recorded before.
     const QStringList recorded = records.names(peer.port(), publishName);
     EXPECT_EQ(recorded.size(), 2);
-    EXPECT_TRUE(recorded.contains(upload.asideName()));
+    EXPECT_EQ(named(recorded, Role::Aside).size(), 1);
     const QStringList temporary = named(uploadFolder(peer), Role::Temporary);
     ASSERT_EQ(temporary.size(), 1);
     EXPECT_TRUE(recorded.contains(temporary[0]));
-    EXPECT_EQ(roleOf(upload.asideName()), Role::Aside);
 
     QFile gate(peer.file("go"));
     ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
@@ -717,7 +798,6 @@ TEST_P(TwoUploadsOfOneAddress, LeaveAWholeFileOfOneAndTheOtherSaysSo)
                                                        : c.findsTheOtherWhereRenameReplaces;
     if (findsTheOther) {
         EXPECT_EQ(firstOutcome.left, UploadOutcome::AnotherUploadPlaced);
-        EXPECT_NE(firstOutcome.result, 0);
         EXPECT_EQ(firstOutcome.cause, "another upload of this address placed its file");
         EXPECT_EQ(peer.readFile(QString("root/upload/") + publishName), QByteArray::fromStdString(secondData));
     } else {
@@ -757,7 +837,7 @@ TEST_P(TrustedHostKey, LetsTheUploadIn)
     publishing::Settings settings = peerSettings(peer);
     GetParam().second(settings, peer);
     const Outcome outcome = runUpload(settings, "trusted.json", "{}");
-    EXPECT_EQ(outcome.result, 0) << outcome.cause.toStdString();
+    EXPECT_EQ(outcome.left, UploadOutcome::Published) << outcome.cause.toStdString();
     EXPECT_EQ(peer.readFile("root/upload/trusted.json"), "{}");
     EXPECT_EQ(operations(peer).count("login"), 1);
 }
@@ -854,7 +934,7 @@ TEST_F(Upload, RefusedLoginOrUntrustedHostKeyFailsWithItsCause)
         publishing::Settings spoiled = settings;
         c.spoil(spoiled, peer);
         const Outcome outcome = runUpload(spoiled, "refused.json", "{}");
-        EXPECT_NE(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.left, UploadOutcome::NotPublished) << c.what;
         EXPECT_EQ(outcome.cause, QString::fromUtf8(c.cause).replace("%1", spoiled.sftpKnownHosts)) << c.what;
         EXPECT_FALSE(outcome.cause.contains("Harbor-pass")) << c.what;
         EXPECT_FALSE(QFile::exists(peer.file("root/upload/refused.json"))) << c.what;
@@ -911,7 +991,7 @@ TEST_P(SlowUpload, EndsAtItsTimeOutWhileTheEventLoopTurns)
     publishing::Settings settings = peerSettings(peer);
     c.limits(settings);
     const Outcome outcome = runUpload(settings, "slow.json", std::string(c.bytes, 'x'));
-    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.left, UploadOutcome::NotPublished);
     EXPECT_EQ(outcome.cause.toStdString(), "The server did not answer in time");
     EXPECT_GE(outcome.ms, c.expectedMs - 100);
     EXPECT_LT(outcome.ms, c.expectedMs + 2000);
@@ -1108,6 +1188,28 @@ TEST(HostKeyCheck, ReadsOnlyARegularFileAndReportsOnTheEventLoop)
         else
             EXPECT_TRUE(reported->startsWith(c.expected)) << reported->toStdString();
     }
+}
+
+// The session's allocator, which libssh2 calls: every block is held once, whatever it is moved to (a size
+// of 0 too), and what is still held goes with the arena, as it does when the session closes. Under
+// AddressSanitizer a block freed twice or never fails the test.
+TEST(SessionArena, HoldsEachBlockOnceUntilItGoes)
+{
+    using Arena = publishing::SessionArena;
+    auto arena = std::make_unique<Arena>();
+    void* abstract = arena.get();
+    void* kept = Arena::allocate(32, &abstract);
+    void* emptied = Arena::reallocate(Arena::allocate(16, &abstract), 0, &abstract);
+    void* grown = Arena::reallocate(Arena::allocate(8, &abstract), 4096, &abstract);
+    void* fresh = Arena::reallocate(nullptr, 24, &abstract);
+    ASSERT_TRUE(kept && grown && fresh);
+    std::memset(kept, 1, 32);
+    std::memset(grown, 2, 4096);
+    std::memset(fresh, 3, 24);
+    Arena::release(Arena::allocate(64, &abstract), &abstract);
+    if (emptied)
+        Arena::release(emptied, &abstract);
+    arena.reset();
 }
 
 TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)

@@ -16,7 +16,7 @@ QString replyTooLarge()
 } // namespace
 
 // One request, with what its thread notes of the answer.
-class HttpJob : public TransferJob {
+class HttpJob : public CurlJob {
 public:
     HttpConnection::Request kind = HttpConnection::Request::Query;
     char errorBuffer[CURL_ERROR_SIZE] {};
@@ -170,12 +170,13 @@ bool HttpConnection::refused(int status, const QString& reason)
     return true;
 }
 
-void HttpConnection::transferDone(int result)
+void HttpConnection::transferDone()
 {
     deadline.stop();
     const std::shared_ptr<HttpJob> done = std::move(job);
     if (!done)
         return;
+    const CURLcode result = done->result();
     mayHaveArrived = done->sent;
     if (done->answered) {
         if (refused(done->status, QString::fromLatin1(done->reason)))
@@ -211,7 +212,7 @@ void HttpConnection::transferDone(int result)
         break;
     }
     // libcurl's own words.
-    const QString cause = curlCause(done->errorBuffer, static_cast<CURLcode>(result));
+    const QString cause = curlCause(done->errorBuffer, result);
     emit error(0,
         mayHaveArrived ? QStringLiteral("the connection to the publishing server failed (%1)").arg(cause) : cause);
 }

@@ -1,9 +1,9 @@
 // The publishing server's HTTP connection: one request at a time, bounded in time, a change sent at most
-// once. libcurl on a thread of its own (curl_support.h), like the mail and the upload; its events come
-// back through the event loop.
+// once. libcurl (curl_job.h) on a thread of its own, as the mail and the upload run on theirs; its
+// events come back through the event loop.
 #pragma once
 
-#include "core/publishing/curl_support.h"
+#include "core/publishing/curl_job.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,7 +48,7 @@ signals:
     void error(int64_t number, const QString& message);
 
 private:
-    void transferDone(int result);
+    void transferDone();
     void timedOut();
     void fail(const QString& message);
     // Reports a refusal status and true, or false for a 2xx status.

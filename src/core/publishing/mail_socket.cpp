@@ -1,6 +1,6 @@
 #include "mail_socket.h"
 
-#include "core/publishing/curl_support.h"
+#include "core/publishing/curl_job.h"
 
 #include "core/session/platform.h"
 
@@ -148,7 +148,7 @@ QByteArray composeMail(const MailMessage& message, const QDateTime& now)
 }
 
 // One attempt at one mail, with what its transfer's thread notes for the report.
-class MailJob : public TransferJob {
+class MailJob : public CurlJob {
 public:
     MemoryUpload payload;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients { nullptr, &curl_slist_free_all };
@@ -288,15 +288,15 @@ void MailSocket::timedOut()
                             : QStringLiteral("The mail server did not answer within %1 seconds").arg(timeoutSeconds));
 }
 
-void MailSocket::finishTransfer(int result)
+void MailSocket::finishTransfer()
 {
     const std::shared_ptr<MailJob> job = std::move(current);
     current.reset();
     if (!job)
         return;
-    const QString curlMessage = job->errorBuffer[0]
-        ? QString::fromUtf8(job->errorBuffer)
-        : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result)));
+    const CURLcode result = job->result();
+    const QString curlMessage = job->errorBuffer[0] ? QString::fromUtf8(job->errorBuffer)
+                                                    : QString::fromUtf8(curl_easy_strerror(result));
 
     // Refused before any login was sent: the server offers no AUTH LOGIN, so try AUTH PLAIN once.
     if (result == CURLE_LOGIN_DENIED && job->responseCode < 400 && !usePlainLogin) {

@@ -1,8 +1,8 @@
-// The SMTP client of the publishing dialog: libcurl on a thread of its own (curl_support.h), so that no
+// The SMTP client of the publishing dialog: libcurl on a thread of its own (curl_job.h), so that no
 // step of the mail waits on the window's thread; its events come back through the event loop.
 #pragma once
 
-#include "core/publishing/curl_support.h"
+#include "core/publishing/curl_job.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -76,7 +76,7 @@ signals:
 
 private:
     void startNext();
-    void finishTransfer(int result);
+    void finishTransfer();
     void timedOut();
     // Ends the attempt under way, if any, and forgets the queue; reports nothing.
     void drop();

@@ -240,6 +240,9 @@ LOCAL_TEXT(RegistrationRefused,
     "The dataset was not published: its new file is on the server under its name, but the publishing server refused "
     "to register it: _ERRORMSG_. Please publish it again to register it.")
 LOCAL_TEXT(AnotherUploadPlaced, "another upload of this address placed its file")
+LOCAL_TEXT(UploadNamesNotRecorded,
+    "The dataset’s file was not uploaded, because this computer could not record the names the upload uses on the "
+    "server. Nothing was sent to the server. On this computer, _ERRORTEXT_")
 LOCAL_TEXT(LockNotARegularFile,
     "The lock file _FILE_, with which _APPTITLE_ holds its editor folder, is _KIND_, not an ordinary file, so "
     "_APPTITLE_ does not open it. Please move it out of the editor folder and start _APPTITLE_ again.")

@@ -157,6 +157,7 @@ QString localText_PleaseTryAgain(const QString& languageCode = QString());
 QString localText_RegistrationUnknown(const QString& languageCode = QString());
 QString localText_RegistrationRefused(const QString& languageCode = QString());
 QString localText_AnotherUploadPlaced(const QString& languageCode = QString());
+QString localText_UploadNamesNotRecorded(const QString& languageCode = QString());
 // The editor's own files and a database's journal that are no ordinary files, and an editor database that
 // could not be opened for writing although it may be written.
 QString localText_LockNotARegularFile(const QString& languageCode = QString());

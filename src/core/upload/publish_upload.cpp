@@ -1,6 +1,6 @@
 #include "publish_upload.h"
 
-#include "core/upload/upload_steps.h"
+#include "core/upload/upload_job.h"
 #include "core/session/local_texts.h"
 
 #include <QDateTime>
@@ -94,13 +94,17 @@ void uploadCURL::keepSideNamesIn(std::shared_ptr<SideNameStore> names)
 void uploadCURL::start()
 {
     if (store) {
-        // The names the earlier uploads left, the latest first, then the fixed ones of earlier versions.
-        std::vector<SideName> leftovers = store->recorded(place, fileName);
-        for (const SideName& fixed : fixedSideNames(fileName))
-            leftovers.push_back(fixed);
-        job->leftovers = std::move(leftovers);
-        // Recorded, and durable, before the server makes them.
-        store->record(place, fileName, { temporary, aside });
+        try {
+            // The names the earlier uploads left, the latest first, then the fixed ones of earlier versions.
+            std::vector<SideName> leftovers = store->recorded(place, fileName);
+            for (const SideName& fixed : fixedSideNames(fileName))
+                leftovers.push_back(fixed);
+            job->leftovers = std::move(leftovers);
+            // Recorded, and durable, before the server makes them.
+            store->record(place, fileName, { temporary, aside });
+        } catch (const std::exception& error) {
+            throw SideNamesNotRecorded(error.what());
+        }
     }
     transfer.start(job);
 }
@@ -108,11 +112,6 @@ void uploadCURL::start()
 void uploadCURL::abort()
 {
     transfer.stop();
-}
-
-QString uploadCURL::asideName() const
-{
-    return aside.name;
 }
 
 void uploadCURL::transferDone()
@@ -124,10 +123,10 @@ void uploadCURL::transferDone()
             // Names still recorded are asked about by the next Publish, which finds nothing under them.
         }
     }
-    const QString cause = job->outcome == UploadOutcome::AnotherUploadPlaced
-        ? languageModule::localText_AnotherUploadPlaced()
-        : job->cause;
-    emit finished(job->result, job->result == 0 ? QString() : cause, job->outcome);
+    UploadReport report = job->report;
+    if (report.outcome == UploadOutcome::AnotherUploadPlaced)
+        report.cause = languageModule::localText_AnotherUploadPlaced();
+    emit finished(report);
 }
 
 } // namespace publishing

@@ -1,5 +1,5 @@
 // The publish-file upload: SFTP transfers of the built file into the server's upload folder, run on a
-// thread of their own (curl_support.h) so that the window never waits for the server.
+// thread of their own (transfer_job.h) so that the window never waits for the server.
 //
 // The file is written under a temporary name of its own and takes its name only once it is whole, so a
 // broken upload never leaves an empty or cut file where players download the dataset. A plain SFTP rename
@@ -14,7 +14,7 @@
 // writes. An upload registers only when its own file holds the name after its rename.
 #pragma once
 
-#include "core/publishing/curl_support.h"
+#include "core/publishing/transfer_job.h"
 #include "core/publishing/publishing_settings.h"
 #include "core/upload/side_names.h"
 #include "core/upload/upload_outcome.h"
@@ -48,13 +48,10 @@ public:
     // Ends the upload at once, whatever the server does; nothing is reported. What the upload had
     // already changed on the server is set right beside, bounded in time, with nobody waiting for it.
     void abort();
-    // Where the earlier file lies while the new one takes its place.
-    QString asideName() const;
 
 signals:
-    // The result code of the step that failed, 0 meaning success; otherwise what went wrong in a few
-    // words; and what holds the file's name on the server now.
-    void finished(int result, const QString& cause, publishing::UploadOutcome outcome);
+    // What holds the file's name on the server now, and what went wrong.
+    void finished(const publishing::UploadReport& report);
 
 private:
     void transferDone();

@@ -1,5 +1,6 @@
 #include "sftp_session.h"
 
+#include "core/publishing/tls_library.h"
 #include "core/upload/known_hosts.h"
 #include "core/upload/known_hosts_file.h"
 
@@ -31,7 +32,9 @@ using std::chrono::milliseconds;
 void ensureSshInitialised()
 {
     static const bool done = [] {
-        // The crypto library is already set up, to stay to the process's end (curl_support.cpp).
+        // The crypto library's state stays to the process's end: an upload's thread that outlasts the
+        // end's wait may still use it.
+        keepTlsLibraryToTheEnd();
         libssh2_init(0);
         return true;
     }();
@@ -94,29 +97,58 @@ struct Lookup {
 
 } // namespace
 
-void* SftpSession::Arena::allocate(size_t count, void** abstract)
+SessionArena::~SessionArena()
 {
-    auto* arena = static_cast<Arena*>(*abstract);
+    for (void* block : blocks)
+        std::free(block);
+}
+
+void* SessionArena::allocate(size_t count, void** abstract)
+{
+    auto* arena = static_cast<SessionArena*>(*abstract);
     void* block = std::malloc(count);
-    if (block)
+    if (!block)
+        return nullptr;
+    try {
         arena->blocks.insert(block);
+    } catch (const std::exception&) {
+        // A block the arena does not hold is not handed out: libssh2 sees an allocation that failed.
+        std::free(block);
+        return nullptr;
+    }
     return block;
 }
 
-void* SftpSession::Arena::reallocate(void* block, size_t count, void** abstract)
+void* SessionArena::reallocate(void* block, size_t count, void** abstract)
 {
-    auto* arena = static_cast<Arena*>(*abstract);
-    void* moved = std::realloc(block, count);
-    if (moved) {
-        arena->blocks.erase(block);
-        arena->blocks.insert(moved);
+    auto* arena = static_cast<SessionArena*>(*abstract);
+    if (!block)
+        return allocate(count, abstract);
+    // Room for the entry is made before the block moves, so that nothing can fail once it has moved.
+    try {
+        arena->blocks.reserve(arena->blocks.size() + 1);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    // The entry is taken out while the block still exists and then holds the moved block.
+    auto entry = arena->blocks.extract(block);
+    void* moved = std::realloc(block, std::max<size_t>(count, 1));
+    if (!moved) {
+        // The block stays as it was.
+        if (!entry.empty())
+            arena->blocks.insert(std::move(entry));
+        return nullptr;
+    }
+    if (!entry.empty()) {
+        entry.value() = moved;
+        arena->blocks.insert(std::move(entry));
     }
     return moved;
 }
 
-void SftpSession::Arena::release(void* block, void** abstract)
+void SessionArena::release(void* block, void** abstract)
 {
-    static_cast<Arena*>(*abstract)->blocks.erase(block);
+    static_cast<SessionArena*>(*abstract)->blocks.erase(block);
     std::free(block);
 }
 
@@ -146,13 +178,10 @@ void SftpSession::close()
         session = nullptr;
     }
     sftp = nullptr;
+    watched = nullptr;
     // What libssh2 still holds of a session it could not end in order (an open file's pieces on a
     // connection that was cut) goes with the session.
-    if (arena) {
-        for (void* block : arena->blocks)
-            std::free(block);
-        arena.reset();
-    }
+    arena.reset();
     if (socket >= 0)
         ::close(socket);
     socket = -1;
@@ -161,13 +190,22 @@ void SftpSession::close()
 
 bool SftpSession::awaitSocket()
 {
-    if (sftp) {
-        // The server's SFTP process gone (its channel at its end) while the connection stays.
-        if (LIBSSH2_CHANNEL* channel = libssh2_sftp_get_channel(sftp); channel && libssh2_channel_eof(channel)) {
-            waitFailure = Failure::Closed;
-            return false;
-        }
+    // The server's SFTP process gone (its channel at its end) while the connection stays.
+    if (watched && libssh2_channel_eof(watched)) {
+        waitFailure = Failure::Closed;
+        return false;
     }
+    const int directions = session ? libssh2_session_block_directions(session) : 0;
+    short events = 0;
+    if (directions & LIBSSH2_SESSION_BLOCK_INBOUND)
+        events |= POLLIN;
+    if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND)
+        events |= POLLOUT;
+    return awaitReady(socket, events ? events : short(POLLIN));
+}
+
+bool SftpSession::awaitReady(int descriptor, short events)
+{
     for (;;) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point until = deadline();
@@ -175,19 +213,14 @@ bool SftpSession::awaitSocket()
             waitFailure = Failure::TimedOut;
             return false;
         }
-        const int directions = session ? libssh2_session_block_directions(session) : 0;
-        short events = 0;
-        if (directions & LIBSSH2_SESSION_BLOCK_INBOUND)
-            events |= POLLIN;
-        if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND)
-            events |= POLLOUT;
-        pollfd fds[2] = { { socket, events ? events : short(POLLIN), 0 }, { wake, POLLIN, 0 } };
+        pollfd fds[2] = { { descriptor, events, 0 }, { wake, POLLIN, 0 } };
         const auto left = std::chrono::duration_cast<milliseconds>(until - now) + milliseconds(1);
         const int ready = ::poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(std::min(left, longestSleep).count()));
         if (ready < 0 && errno != EINTR) {
             waitFailure = Failure::Broken;
             return false;
         }
+        // Read, so that it wakes the next wait no more: the stop test below answers for it.
         if (wake >= 0 && (fds[1].revents & POLLIN)) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(wake, &count, sizeof count);
@@ -264,7 +297,6 @@ SftpSession::Result SftpSession::open(const Server& server)
 {
     close();
     usable = true;
-    authenticated = false;
     waitFailure = Failure::None;
     Result unreachable;
     unreachable.failure = Failure::Unreachable;
@@ -304,10 +336,7 @@ SftpSession::Result SftpSession::open(const Server& server)
     } catch (const std::system_error&) {
         return unreachable;
     }
-    socket = lookup->pipe[0];
-    const bool looked = awaitSocket();
-    socket = -1;
-    if (!looked)
+    if (!awaitReady(lookup->pipe[0], POLLIN))
         return failureOf(0);
     std::vector<addrinfo> addresses;
     {
@@ -356,10 +385,12 @@ SftpSession::Result SftpSession::open(const Server& server)
     }
     if (login != 0)
         return failureOf(login);
-    authenticated = true;
+    if (Result started = checkSftpStarts(); !started.ok())
+        return started;
     sftp = retry([&] { return libssh2_sftp_init(session); });
     if (!sftp)
         return failureOf(libssh2_session_last_errno(session));
+    watched = libssh2_sftp_get_channel(sftp);
     return {};
 }
 
@@ -378,26 +409,10 @@ SftpSession::Result SftpSession::reach(const std::vector<addrinfo>& addresses, c
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (::connect(socket, address.ai_addr, address.ai_addrlen) == 0 || errno == EINPROGRESS) {
             // The connection is made once the socket can be written to.
+            if (!awaitReady(socket, POLLOUT))
+                return failureOf(0);
             int error = 0;
             socklen_t length = sizeof error;
-            pollfd fds[2] = { { socket, POLLOUT, 0 }, { wake, POLLIN, 0 } };
-            for (;;) {
-                const Clock::time_point now = Clock::now();
-                if (now >= deadline()) {
-                    waitFailure = Failure::TimedOut;
-                    break;
-                }
-                if (stop()) {
-                    waitFailure = Failure::Stopped;
-                    break;
-                }
-                const auto left = std::chrono::duration_cast<milliseconds>(deadline() - now) + milliseconds(1);
-                if (::poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(std::min(left, longestSleep).count())) > 0
-                    && fds[0].revents != 0)
-                    break;
-            }
-            if (waitFailure != Failure::None)
-                return failureOf(0);
             if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
                 break;
         }
@@ -407,8 +422,9 @@ SftpSession::Result SftpSession::reach(const std::vector<addrinfo>& addresses, c
     if (socket < 0)
         return unreachable;
 
-    arena = std::make_unique<Arena>();
-    session = libssh2_session_init_ex(&Arena::allocate, &Arena::release, &Arena::reallocate, arena.get());
+    arena = std::make_unique<SessionArena>();
+    session = libssh2_session_init_ex(&SessionArena::allocate, &SessionArena::release, &SessionArena::reallocate,
+        arena.get());
     if (!session)
         return unreachable;
     libssh2_session_set_blocking(session, 0);
@@ -419,6 +435,47 @@ SftpSession::Result SftpSession::reach(const std::vector<addrinfo>& addresses, c
     if (handshake != 0)
         return failureOf(handshake);
     return {};
+}
+
+SftpSession::Result SftpSession::checkSftpStarts()
+{
+    LIBSSH2_CHANNEL* channel = retry([&] { return libssh2_channel_open_session(session); });
+    if (!channel)
+        return failureOf(libssh2_session_last_errno(session));
+    watched = channel;
+    const int started = retry([&] { return libssh2_channel_subsystem(channel, "sftp"); });
+    if (started != 0)
+        return failureOf(started);
+    // SSH_FXP_INIT for version 3: its length, its type and the version.
+    static constexpr char init[] = { 0, 0, 0, 5, 1, 0, 0, 0, 3 };
+    for (size_t sent = 0; sent < sizeof init;) {
+        const ssize_t wrote = retry([&] { return libssh2_channel_write(channel, init + sent, sizeof init - sent); });
+        if (wrote < 0)
+            return failureOf(static_cast<int>(wrote));
+        sent += static_cast<size_t>(wrote);
+    }
+    // The answer's length and type, which must be SSH_FXP_VERSION. Nothing read and the channel at its
+    // end: the subsystem is gone.
+    unsigned char answer[5] = {};
+    for (size_t got = 0; got < sizeof answer;) {
+        const ssize_t read = retry(
+            [&] { return libssh2_channel_read(channel, reinterpret_cast<char*>(answer) + got, sizeof answer - got); });
+        if (read < 0)
+            return failureOf(static_cast<int>(read));
+        if (read == 0 && !awaitSocket())
+            return failureOf(0);
+        got += static_cast<size_t>(read);
+    }
+    if (answer[4] != 2) {
+        Result broken;
+        broken.failure = Failure::Broken;
+        broken.detail = QStringLiteral("The server's SFTP service did not answer as one");
+        return broken;
+    }
+    watched = nullptr;
+    // Closed before SFTP starts on a channel of its own: a server may allow a single one at a time.
+    const int freed = retry([&] { return libssh2_channel_free(channel); });
+    return freed == 0 ? Result {} : failureOf(freed);
 }
 
 SftpSession::Result SftpSession::checkHostKey(const Server& server, const QByteArray& knownHosts,

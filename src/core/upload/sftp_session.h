@@ -23,6 +23,27 @@ namespace publishing {
 // Sets libssh2 up once for the process; from the window's thread, before any session.
 void ensureSshInitialised();
 
+// Every block libssh2 allocates for one session, so that closing the session frees what libssh2 itself
+// leaves behind when a session ends mid-request: what is still held goes with the arena. Its functions
+// are the session's allocator, with the arena as their `abstract`. None lets an exception out into
+// libssh2, and one that cannot do its part leaves the arena and the block as they were.
+class SessionArena {
+public:
+    SessionArena() = default;
+    ~SessionArena();
+    SessionArena(const SessionArena&) = delete;
+    SessionArena& operator=(const SessionArena&) = delete;
+
+    static void* allocate(size_t count, void** abstract);
+    // A block of `count` bytes holding what `block` held. A size of 0 gives the smallest block, which is
+    // freed as any other: the old one never stays listed once it is freed.
+    static void* reallocate(void* block, size_t count, void** abstract);
+    static void release(void* block, void** abstract);
+
+private:
+    std::unordered_set<void*> blocks;
+};
+
 class SftpSession {
 public:
     using Clock = std::chrono::steady_clock;
@@ -88,7 +109,6 @@ public:
     // Reaches the server, checks its key, logs in and starts SFTP.
     Result open(const Server& server);
     bool isOpen() const { return sftp != nullptr && usable; }
-    bool loggedIn() const { return authenticated; }
 
     Result lstat(const std::string& path, Look& look);
     // Creates the file, which must not exist yet, and writes `size` bytes read by `read` into it;
@@ -105,27 +125,25 @@ public:
     void close();
 
 private:
-    // Every block libssh2 allocates for one session, so that closing the session frees what libssh2
-    // itself leaves behind when a session ends mid-request.
-    struct Arena {
-        std::unordered_set<void*> blocks;
-        static void* allocate(size_t count, void** abstract);
-        static void* reallocate(void* block, size_t count, void** abstract);
-        static void release(void* block, void** abstract);
-    };
-
     // Connects to the first of the addresses that takes the connection and runs the SSH handshake,
     // offering the host-key methods given (comma-separated); `handshake` is libssh2's code for it.
     Result reach(const std::vector<addrinfo>& addresses, const std::string& methods, int& handshake);
     // Judges the key the server showed against the pinned fingerprint, else the known-hosts text;
     // `shownType` is the key's type.
     Result checkHostKey(const Server& server, const QByteArray& knownHosts, std::string& shownType);
+    // Starts the SFTP subsystem on a channel of the session's own and asks for its version: libssh2's own
+    // start waits for that answer without noticing a channel the server closed, so a subsystem that cannot
+    // start would pass for a server that does not answer.
+    Result checkSftpStarts();
     // Runs `call` until it no longer asks to wait (libssh2's EAGAIN), waiting on the socket between.
     template <class Call>
     auto retry(Call call) -> decltype(call());
     // Waits until the socket is ready for what libssh2 waits for: false with `waitFailure` set when the
-    // deadline comes, the stop test says so or the SFTP channel has ended.
+    // deadline comes, the stop test says so or the channel watched has ended.
     bool awaitSocket();
+    // The one wait of the session: until `descriptor` is ready for `events`, or false with `waitFailure`
+    // set when the deadline comes or the stop test says so. A wake-up is taken as it comes.
+    bool awaitReady(int descriptor, short events);
     Result failureOf(int code);
     Result sftpFailure(int code);
 
@@ -133,10 +151,11 @@ private:
     int wake;
     std::function<bool()> stop;
     int socket = -1;
-    std::unique_ptr<Arena> arena;
+    std::unique_ptr<SessionArena> arena;
     LIBSSH2_SESSION* session = nullptr;
     LIBSSH2_SFTP* sftp = nullptr;
-    bool authenticated = false;
+    // The channel whose end ends every wait: SFTP's, or the one its start is checked on.
+    LIBSSH2_CHANNEL* watched = nullptr;
     bool usable = true;
     Failure waitFailure = Failure::None;
 };

@@ -8,6 +8,7 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace publishing {
@@ -24,6 +25,13 @@ SideName newSideName(const QString& fileName, SideName::Kind kind);
 // The fixed names that earlier versions used for every upload of the file (".<name>.part" and
 // ".<name>.previous"), which such a version may have left.
 std::vector<SideName> fixedSideNames(const QString& fileName);
+
+// The names an upload uses could not be read or recorded on this computer, so nothing was sent; what()
+// gives the cause.
+class SideNamesNotRecorded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Creates the editor database's table of recorded names where it is missing.
 void createSideNamesTable(SQLite::Database& editorDB);

@@ -1,6 +1,8 @@
 // What an upload of the publish file left on the server, as the publishing dialog tells the user.
 #pragma once
 
+#include <QString>
+
 namespace publishing {
 
 // What the upload left under the publish file's name.
@@ -18,6 +20,16 @@ enum class UploadOutcome {
     // Another upload of the same file put its own file under the name meanwhile: it holds the name whole,
     // and this upload's file is gone.
     AnotherUploadPlaced,
+};
+
+// How an upload ended.
+struct UploadReport {
+    UploadOutcome outcome = UploadOutcome::NotPublished;
+    // What went wrong, in a few words; empty once the new file is published.
+    QString cause;
+    // Where the earlier file lies instead of under its name (EarlierAside, EarlierMaybeAside): the name
+    // this upload moved it to, or the one an earlier upload left it under.
+    QString earlierKeptAs;
 };
 
 } // namespace publishing

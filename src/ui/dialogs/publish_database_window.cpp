@@ -76,9 +76,11 @@ void closePanel(QPointer<Panel>& panel)
 
 // What the message says of an upload that did not publish: the localised text whole and the cause, and
 // what the server holds under the file's name when that is not simply what was there before.
-QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, const QString& asideName)
+QString uploadFailure(const publishing::UploadReport& report)
 {
     using publishing::UploadOutcome;
+    const UploadOutcome outcome = report.outcome;
+    const QString& cause = report.cause;
     if (outcome == UploadOutcome::NewFileNotRegistered)
         return QStringLiteral("its new file is on the server under its name, but the server's confirmation was lost "
                               "(%1), so the dataset was not registered. Please publish it again to register it")
@@ -102,12 +104,12 @@ QString uploadFailure(publishing::UploadOutcome outcome, const QString& cause, c
         text += QStringLiteral(". The dataset's earlier file could not be put back under its name, so players cannot "
                                "download the dataset now: it is kept on the server as %1, and the next Publish of "
                                "this dataset puts it back before anything else")
-                    .arg(asideName);
+                    .arg(report.earlierKeptAs);
     else if (outcome == UploadOutcome::EarlierMaybeAside)
         text += QStringLiteral(". The dataset's earlier file may now be kept on the server as %1 instead of under its "
                                "name, so that players may not be able to download the dataset; the next Publish of "
                                "this dataset puts it back before anything else")
-                    .arg(asideName);
+                    .arg(report.earlierKeptAs);
     return text;
 }
 
@@ -605,8 +607,7 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
         return;
     }
     connect(upload, &publishing::uploadCURL::finished, this,
-        ui::guarded([this, dataset, update, aside = upload->asideName()](int, const QString& cause,
-                        publishing::UploadOutcome outcome) {
+        ui::guarded([this, dataset, update](const publishing::UploadReport& report) {
             if (upload) {
                 upload->deleteLater();
                 upload = nullptr;
@@ -615,8 +616,8 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
                 return;
             // Only a file that took its name after a confirmed upload is registered: one whose
             // confirmation was lost is left to the user's next Publish.
-            if (outcome != publishing::UploadOutcome::Published) {
-                failPublishing(uploadFailure(outcome, cause, aside));
+            if (report.outcome != publishing::UploadOutcome::Published) {
+                failPublishing(uploadFailure(report));
                 return;
             }
             connectPublish->send(publishing::registrationUrl(settings, dataset, update), settings.httpTimeoutSeconds,
@@ -628,7 +629,10 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
         upload->deleteLater();
         upload = nullptr;
         dropBuild();
-        failPublishing(localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        // Names that could not be recorded are this computer's trouble, and nothing was sent: said so.
+        failPublishing(dynamic_cast<const publishing::SideNamesNotRecorded*>(&error)
+                ? fillIn(localText_UploadNamesNotRecorded(), { { "_ERRORTEXT_", QString::fromUtf8(error.what()) } })
+                : localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
     // The upload holds the file open: its name goes now, whatever happens to the upload.

@@ -4,8 +4,7 @@
 // after any failure. Every wait ends at the upload's limits, or at once when the client lets it go.
 #pragma once
 
-#include "core/publishing/curl_support.h"
-#include "core/publishing/publishing_settings.h"
+#include "core/publishing/transfer_job.h"
 #include "core/upload/sftp_session.h"
 #include "core/upload/side_names.h"
 #include "core/upload/upload_outcome.h"
@@ -20,6 +19,8 @@
 
 namespace publishing {
 
+// One upload on its job's thread: what the client sets before the start, what the steps note for the
+// report, and the steps themselves.
 class UploadJob : public TransferJob {
 public:
     using Clock = std::chrono::steady_clock;
@@ -45,21 +46,19 @@ public:
     uint64_t lowSpeedLimit = 0;
 
     // Noted for the report, once the job has ended.
-    int result = 0;
-    QString cause;
-    UploadOutcome outcome = UploadOutcome::NotPublished;
+    UploadReport report;
     // The names, recorded or the upload's own, that no longer hold anything of the file.
     std::vector<SideName> settled;
 
     std::chrono::milliseconds lingerBound() const override { return cleanUpBound() + std::chrono::seconds(2); }
 
 protected:
-    CURLcode perform() override;
+    void perform() override;
     // Letting the job go ends its steps at once; a clean-up under way runs on to its end or its limit.
     void onLetGo() override;
 
 private:
-    enum class Step { Connect, Look, Settle, Upload, MoveAside, Place, Drop };
+    enum class Step { Connect, Look, Settle, Upload, MoveAside, Place };
     // Whether the earlier file was moved aside.
     enum class Moved { No, Yes, Unsure };
     using Look = SftpSession::Look;
@@ -79,9 +78,10 @@ private:
     Result writeTemporary();
     // After the rename into place: this upload's file holds the name, or another upload's does.
     void confirmPlaced(Moved moved);
-    // After a failed step: puts the earlier file back where it was moved aside and no file holds the name
-    // (else drops it where one does), removes the temporary file, and says what holds the name.
-    void cleanUp(Step step, const Result& failure, Moved moved, bool written);
+    // After a failed step once the temporary file may exist: puts the earlier file back where it was moved
+    // aside and no file holds the name (else drops it where one does), removes the temporary file, and
+    // says what holds the name.
+    void cleanUp(Step step, const Result& failure, Moved moved);
     void endWith(Step step, const Result& failure, UploadOutcome left);
     void stopForObstacle(const QString& name, const Look& look);
     void noteSettled(const SideName& name);

@@ -1,4 +1,4 @@
-#include "upload_steps.h"
+#include "upload_job.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,13 +73,12 @@ void UploadJob::sampleSpeed(Clock::time_point now)
     lastSampleBytes = taken;
 }
 
-CURLcode UploadJob::perform()
+void UploadJob::perform()
 {
     started = Clock::now();
     stepStarted = started;
     runSteps();
     session.close();
-    return static_cast<CURLcode>(result);
 }
 
 void UploadJob::runSteps()
@@ -97,7 +96,7 @@ void UploadJob::runSteps()
 
     Result end = writeTemporary();
     if (!end.ok()) {
-        cleanUp(Step::Upload, end, Moved::No, true);
+        cleanUp(Step::Upload, end, Moved::No);
         return;
     }
     Moved moved = Moved::No;
@@ -105,7 +104,7 @@ void UploadJob::runSteps()
         end = session.rename(path(fileName), path(aside.name));
         if (!end.ok()) {
             // A refused move left the earlier file where it was; a lost answer leaves it unknown.
-            cleanUp(Step::MoveAside, end, end.failure == Failure::Refused ? Moved::No : Moved::Unsure, true);
+            cleanUp(Step::MoveAside, end, end.failure == Failure::Refused ? Moved::No : Moved::Unsure);
             return;
         }
         moved = Moved::Yes;
@@ -119,7 +118,7 @@ void UploadJob::runSteps()
             confirmPlaced(moved);
             return;
         }
-        cleanUp(Step::Place, end, moved, true);
+        cleanUp(Step::Place, end, moved);
         return;
     }
     noteSettled(temporary);
@@ -131,7 +130,7 @@ void UploadJob::confirmPlaced(Moved moved)
     Look under;
     const Result looked = session.lstat(path(fileName), under);
     if (!looked.ok()) {
-        cleanUp(Step::Place, looked, moved, true);
+        cleanUp(Step::Place, looked, moved);
         return;
     }
     const bool ours = under.sameAs(mine);
@@ -149,8 +148,7 @@ void UploadJob::confirmPlaced(Moved moved)
         noteSettled(aside);
     if (moved == Moved::No)
         noteSettled(aside);
-    result = ours ? 0 : CURLE_REMOTE_FILE_EXISTS;
-    outcome = ours ? UploadOutcome::Published : UploadOutcome::AnotherUploadPlaced;
+    report.outcome = ours ? UploadOutcome::Published : UploadOutcome::AnotherUploadPlaced;
 }
 
 SftpSession::Result UploadJob::writeTemporary()
@@ -236,10 +234,10 @@ bool UploadJob::settleLeftovers(bool& earlier)
             if (!back.ok()) {
                 endWith(Step::Settle, back,
                     back.failure == Failure::Refused ? UploadOutcome::EarlierAside : UploadOutcome::EarlierMaybeAside);
-                if (back.failure == Failure::Refused) {
-                    result = CURLE_QUOTE_ERROR;
-                    cause = QStringLiteral("The server did not let the earlier file back under its name");
-                }
+                // The earlier file lies under the name an earlier upload gave it, not under this one's.
+                report.earlierKeptAs = name.name;
+                if (back.failure == Failure::Refused)
+                    report.cause = QStringLiteral("The server did not let the earlier file back under its name");
                 return false;
             }
             file = look;
@@ -249,10 +247,8 @@ bool UploadJob::settleLeftovers(bool& earlier)
         const Result dropped = session.remove(path(name.name));
         if (!dropped.ok()) {
             endWith(Step::Settle, dropped, UploadOutcome::NotPublished);
-            if (dropped.failure == Failure::Refused) {
-                result = CURLE_QUOTE_ERROR;
-                cause = QStringLiteral("The server did not let an old copy of the earlier file be removed");
-            }
+            if (dropped.failure == Failure::Refused)
+                report.cause = QStringLiteral("The server did not let an old copy of the earlier file be removed");
             return false;
         }
         noteSettled(name);
@@ -261,7 +257,7 @@ bool UploadJob::settleLeftovers(bool& earlier)
     return true;
 }
 
-void UploadJob::cleanUp(Step step, const Result& failure, Moved moved, bool written)
+void UploadJob::cleanUp(Step step, const Result& failure, Moved moved)
 {
     cleaningUp = true;
     cleanUpStarted = Clock::now();
@@ -276,10 +272,6 @@ void UploadJob::cleanUp(Step step, const Result& failure, Moved moved, bool writ
                 : movedAside          ? UploadOutcome::EarlierMaybeAside
                                       : UploadOutcome::NotPublished);
     };
-    if (!movedAside && !written) {
-        endWith(step, failure, UploadOutcome::NotPublished);
-        return;
-    }
     // The steps' connection serves while it lives, else another one.
     if (!session.isOpen()) {
         if (!session.open(server).ok()) {
@@ -328,30 +320,12 @@ void UploadJob::cleanUp(Step step, const Result& failure, Moved moved, bool writ
 
 void UploadJob::endWith(Step step, const Result& failure, UploadOutcome left)
 {
-    outcome = left;
-    cause = causeOf(step, failure);
-    switch (failure.failure) {
-    case Failure::TimedOut:
-        result = CURLE_OPERATION_TIMEDOUT;
-        break;
-    case Failure::Unreachable:
-        result = CURLE_COULDNT_CONNECT;
-        break;
-    case Failure::HostKeyUnknown:
-    case Failure::HostKeyChanged:
-    case Failure::HostKeyNotPinned:
-        result = CURLE_PEER_FAILED_VERIFICATION;
-        break;
-    case Failure::LoginRefused:
-        result = CURLE_LOGIN_DENIED;
-        break;
-    case Failure::Refused:
-        result = CURLE_QUOTE_ERROR;
-        break;
-    default:
-        result = CURLE_SSH;
-        break;
-    }
+    report.outcome = left;
+    report.cause = causeOf(step, failure);
+    // Where the earlier file lies instead: this upload's name for it, unless a step settling an earlier
+    // upload's names says otherwise.
+    if (left == UploadOutcome::EarlierAside || left == UploadOutcome::EarlierMaybeAside)
+        report.earlierKeptAs = aside.name;
 }
 
 void UploadJob::stopForObstacle(const QString& name, const Look& look)
@@ -362,10 +336,9 @@ void UploadJob::stopForObstacle(const QString& name, const Look& look)
         : look.type == LIBSSH2_SFTP_S_IFSOCK               ? QStringLiteral("a socket")
         : look.type == 0                                   ? QStringLiteral("something other than a file")
                                                            : QStringLiteral("a device");
-    result = CURLE_REMOTE_FILE_EXISTS;
-    cause
+    report.cause
         = QStringLiteral("The server's upload folder holds %1 named “%2”, not a file of this dataset").arg(what, name);
-    outcome = UploadOutcome::NameInTheWay;
+    report.outcome = UploadOutcome::NameInTheWay;
 }
 
 void UploadJob::noteSettled(const SideName& name)
