@@ -46,10 +46,14 @@ const QString publishName = QStringLiteral("sv_dataset_bench@example.org.json");
 std::string publishData()
 {
     std::string data = "{\"tblPlayers\":[";
-    for (int row = 0; data.size() < 233 * 1024 - 200; ++row)
-        data += (row > 0 ? "," : "") + std::string("{\"ID\":") + std::to_string(row)
-            + ",\"firstName\":\"Firstname\",\"lastName\":\"Lastname\",\"countryID\":7,\"picture\":\"player03.png\","
-              "\"skill\":9,\"talent\":4,\"birthday\":\"1999-04-02\",\"position\":2}";
+    for (int row = 0; data.size() < 233 * 1024 - 200; ++row) {
+        // Appended piece by piece: a literal joined onto a temporary string draws GCC 12's false
+        // -Wrestrict at -O3.
+        data += row > 0 ? ",{\"ID\":" : "{\"ID\":";
+        data += std::to_string(row);
+        data += ",\"firstName\":\"Firstname\",\"lastName\":\"Lastname\",\"countryID\":7,\"picture\":\"player03.png\","
+                "\"skill\":9,\"talent\":4,\"birthday\":\"1999-04-02\",\"position\":2}";
+    }
     return data + "]}";
 }
 

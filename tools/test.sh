@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor with its tests and runs every test; compiles it all with
-# clang++ as well (build-clang); then builds every test again with AddressSanitizer and
+# Installs what is missing, builds the editor with its tests (Release) and runs every test; compiles it
+# all with clang++ as well (build-clang); then builds every test again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan) and runs them all, and the core's tests that start threads
-# with ThreadSanitizer (build-tsan), failing on any sanitizer report.
+# with ThreadSanitizer (build-tsan), failing on any sanitizer report. Every build fails on a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +19,10 @@ bash tools/setup.sh
 # Every folder this script builds in, before anything is built.
 source tools/build_folders.sh
 require_own_build_folders build build-clang build-asan build-tsan || exit 1
-phase "Building everything in build/ and running every test"
-cmake -S . -B build -G Ninja -DQUILLORY_TESTS=ON -DQUILLORY_WERROR=ON >/dev/null
+# Release: GCC finds some faults (a use after free, overlapping copies) only when it optimises at -O3,
+# and packagers build that type; the suite then runs on that code.
+phase "Building everything in build/ (Release) and running every test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_TESTS=ON -DQUILLORY_WERROR=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 

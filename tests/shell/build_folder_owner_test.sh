@@ -6,9 +6,23 @@
 # ordinary user the folders that stand for another user's are made read-only.
 set -euo pipefail
 source_dir="$1"
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "setpriv is missing: cannot run as an ordinary user"; exit 77; }
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  as_user=()
+fi
+# The ordinary user must reach the work folder: a private TMPDIR (mode 0700, as libpam-tmpdir gives
+# root) is passed over for /tmp.
+base=${TMPDIR:-/tmp}
+if ! "${as_user[@]}" test -x "$base"; then
+  base=/tmp
+  "${as_user[@]}" test -x "$base" || { echo "$("${as_user[@]}" id -un) cannot reach ${TMPDIR:-} or /tmp"; exit 77; }
+fi
+work=$(mktemp -d -p "$base")
+trap 'chmod -R u+w "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 project="$work/project"
 stubs="$work/bin"
@@ -24,13 +38,10 @@ chmod -R a+rX "$work"
 log="$work/log"
 
 if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || { echo "setpriv is missing: cannot run as an ordinary user"; exit 77; }
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   # What the user made is the user's; what root made stays root's.
   own() { mkdir -p "$@"; chown -R 65534:65534 "$@"; }
   theirs() { mkdir -p "$(dirname "$1")"; if [ "${2:-}" = file ]; then : >"$1"; else mkdir -p "$1"; fi; }
 else
-  as_user=()
   own() { mkdir -p "$@"; }
   theirs() { mkdir -p "$(dirname "$1")"; if [ "${2:-}" = file ]; then : >"$1"; else mkdir -p "$1"; fi; chmod a-w "$1"; }
 fi

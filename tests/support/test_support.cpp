@@ -5,6 +5,7 @@
 #include "core/storage/startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -55,9 +57,33 @@ QVariant firstValue(SQLite::Database& db, const QString& sql, const QVariantList
         return QVariant::fromValue(column.getInt64());
     return QString::fromStdString(column.getString());
 }
+
+// Whether every user may search `path` and each folder above it.
+bool searchableByEveryone(const QString& path)
+{
+    for (QString folder = QFileInfo(path).absoluteFilePath();; folder = QFileInfo(folder).absolutePath()) {
+        struct stat info { };
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (QFileInfo(folder).isRoot())
+            return true;
+    }
+}
+
+// Where temporary homes are made. AsOrdinaryUser's user must reach them, so as root a private temporary
+// folder (TMPDIR of mode 0700, as libpam-tmpdir gives) is passed over for /tmp; each home is private
+// still, until a test opens it up with makeReachable.
+QString homesFolder()
+{
+    const QString temporary = QDir::tempPath();
+    if (::geteuid() != 0 || searchableByEveryone(temporary) || !searchableByEveryone("/tmp"))
+        return temporary;
+    return "/tmp";
+}
 } // namespace
 
 TempHome::TempHome()
+    : dir(homesFolder() + "/quillory-home-XXXXXX")
 {
     resetAppState();
     qputenv("HOME", dir.path().toUtf8());

@@ -88,7 +88,8 @@ private:
 
 // Runs as an ordinary user while it lives, so that file modes apply (tests run as root in CI, and root
 // writes any file). Without root it changes nothing: the caller's own user is ordinary already.
-// The folders on the way to a test's files must be searchable by that user (see makeReachable).
+// The folders on the way to a test's files must be searchable by that user (see makeReachable); the
+// temporary home stands where that user can reach it.
 class AsOrdinaryUser {
 public:
     AsOrdinaryUser();
