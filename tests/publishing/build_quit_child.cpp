@@ -1,7 +1,7 @@
 // A helper program of the publish file's tests, started by PublishFileBuildWhenTheProgramQuits: it starts
-// building the publish file of the game database it is given, as Publish does, and once the build's file
-// is there, says so and ends the program with the build under way and never ended, as a program does that
-// quits with the publishing dialog still open. With "on-signal" it takes the termination signals as the
+// building the publish file of the game database it is given, as Publish does, says so, and ends the
+// program with the build under way and never ended, as a program does that quits with the publishing
+// dialog still open. With "on-signal" it takes the termination signals as the
 // program does and runs its event loop until one ends it. Last of all it says whether the build's thread
 // was still running.
 //
@@ -10,7 +10,6 @@
 #include "core/session/termination_signals.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +39,7 @@ int main(int argc, char** argv)
         platform::quitOnTerminationSignals();
     quittingBuild = new publishing::PublishFileBuild;
     quittingBuild->start(QString::fromLocal8Bit(argv[1]));
-    if (!QFileInfo::exists(quittingBuild->filePath()) || !quittingBuild->running()) {
+    if (!quittingBuild->running()) {
         std::fprintf(stderr, "build_quit_child: the build is not under way\n");
         return 1;
     }

@@ -61,12 +61,10 @@ struct Outcome {
     qint64 worstPauseMs = 0;
 };
 
-// testing_support::configureUploadOf, failing the test when the data file cannot be written.
 void configureWithData(publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName,
     const std::string& data)
 {
-    ASSERT_TRUE(testing_support::configureUploadOf(upload, settings, fileName, data))
-        << "the data file cannot be written";
+    upload.configure(settings, fileName, QByteArray::fromStdString(data));
 }
 
 // An editor database's table of side names in a file of its own, as the editor keeps it.
