@@ -1,10 +1,12 @@
 // Building the publish file once, as the program does it when the user publishes (a new connection, the
-// rows streamed into a new temporary file on the build's own thread, the end reported through the event
-// loop), for every player of the large template marked, against its floor: the sqlite3 shell running
-// the same five SELECTs with -json into a file, a process of its own (its start is small beside a
-// whole file's build). The two run alternately, in pairs.
+// text built in memory on the build's own thread, the end reported through the event loop), for every
+// player of the large template marked, against its floor: the sqlite3 shell running the same five SELECTs
+// with -json into a file, a process of its own (its start is small beside a whole file's build). The two
+// run alternately, in pairs. Before them, the memory one build takes at its peak on a dataset whose
+// players, every one marked, number a hundred times the shipped template's (`--scale N` for another
+// multiple), beside the size of the text it holds.
 //
-//   bench_publish [--pairs N]
+//   bench_publish [--pairs N] [--scale N]
 #include "bench_support.h"
 
 #include "core/publishing/publish_file.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +45,54 @@ void prepareDatabase(const QString& copy, int64_t& markedPlayers)
     transaction.commit();
 }
 
-// One build from start to the report of its end, and the bytes it wrote; throws when it failed.
+// A copy of the large template with the change marks added and its players copied, as new players of
+// the same countries, until there are `players`, every one marked.
+void prepareScaledDatabase(const QString& copy, int64_t players)
+{
+    int64_t marked = 0;
+    prepareDatabase(copy, marked);
+    SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    const int64_t original = marked;
+    while (marked < players) {
+        SQLite::Statement more(db,
+            "INSERT INTO tblPlayers (firstName, lastName, countryID, picture, skill, talent, birthday, position, "
+            "isChanged) SELECT firstName, lastName, countryID, picture, skill, talent, birthday, position, 1 "
+            "FROM tblPlayers ORDER BY ID LIMIT ?;");
+        more.bind(1, std::min(original, players - marked));
+        marked += more.exec();
+    }
+    transaction.commit();
+}
+
+// The players of the shipped template.
+int64_t shippedPlayers()
+{
+    SQLite::Database db(QUILLORY_SHIPPED_TEMPLATE, SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT count(*) FROM tblPlayers;").getInt64();
+}
+
+// A figure of /proc/self/status, in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long long statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Lets the peak of the memory taken (VmHWM) start again from what is taken now.
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// One build from start to the report of its end, and the text it built; throws when it failed.
 double buildOnce(const QString& database, QByteArray* written)
 {
     publishing::PublishFileBuild build;
@@ -59,11 +109,8 @@ double buildOnce(const QString& database, QByteArray* written)
     const double ms = bench::milliseconds(clock);
     if (!failure.isEmpty())
         throw std::runtime_error("the build failed: " + failure.toStdString());
-    if (written) {
-        QFile file(build.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            *written = file.readAll();
-    }
+    if (written)
+        *written = build.text();
     return ms;
 }
 
@@ -85,11 +132,30 @@ int main(int argc, char** argv)
         QTemporaryDir folder;
         if (!folder.isValid())
             throw std::runtime_error("no temporary folder");
+
+        // The peak first, while nothing else this program does has raised it.
+        {
+            const int scale = std::max(1, bench::optionValue(app.arguments(), QStringLiteral("--scale"), 100));
+            const int64_t players = scale * shippedPlayers();
+            const QString scaled = QDir(folder.path()).filePath(QStringLiteral("game_database_scaled.db"));
+            prepareScaledDatabase(scaled, players);
+            const long long before = statusKb("VmRSS");
+            if (!resetPeakMemory())
+                std::printf("(the peak cannot be reset: it counts from the program's start)\n");
+            QByteArray text;
+            const double ms = buildOnce(scaled, &text);
+            const long long peak = statusKb("VmHWM");
+            std::printf("%d times the shipped template's players: %lld marked players, publish file %lld kB, built "
+                        "in %.0f ms; memory at the peak %lld kB, %lld kB above the %lld kB before the build\n",
+                scale, static_cast<long long>(players), static_cast<long long>(text.size() / 1024), ms, peak,
+                peak - before, before);
+            QFile::remove(scaled);
+        }
         const QString database = QDir(folder.path()).filePath(QStringLiteral("game_database_bench.db"));
         int64_t players = 0;
         prepareDatabase(database, players);
 
-        // The file holds every marked player, and nothing else: the build timed is a whole one.
+        // The text holds every marked player, and nothing else: the build timed is a whole one.
         QByteArray written;
         buildOnce(database, &written);
         {
@@ -98,7 +164,7 @@ int main(int argc, char** argv)
             if (parsed.HasParseError() || !parsed.IsObject() || parsed.MemberCount() != 1
                 || !parsed.HasMember("tblPlayers") || !parsed["tblPlayers"].IsArray()
                 || parsed["tblPlayers"].Size() != static_cast<rapidjson::SizeType>(players))
-                throw std::runtime_error("the built file does not hold the marked players alone");
+                throw std::runtime_error("the built text does not hold the marked players alone");
         }
 
         const int pairs = std::max(1, bench::optionValue(app.arguments(), QStringLiteral("--pairs"), 15));

@@ -115,8 +115,7 @@ struct Run {
 Run publishOnce(const Peer& peer, const std::string& data)
 {
     publishing::uploadCURL upload;
-    if (!testing_support::configureUploadOf(upload, peer.settings, publishName, data))
-        throw std::runtime_error("the publish file could not be written");
+    upload.configure(peer.settings, publishName, QByteArray::fromStdString(data));
     QEventLoop loop;
     publishing::UploadReport report;
     QObject::connect(&upload, &publishing::uploadCURL::finished, &loop, [&](const publishing::UploadReport& reported) {

@@ -2,7 +2,6 @@
 
 #include "core/publishing/publish_file.h"
 
-#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,9 +17,7 @@ BuiltPublishFile buildPublishFile(const QString& databasePath)
     });
     build.start(databasePath);
     EXPECT_TRUE(QTest::qWaitFor([&] { return built.reported; }, 30000)) << "the build did not report its end";
-    QFile file(build.filePath());
-    if (built.reported && file.open(QIODevice::ReadOnly))
-        built.bytes = file.readAll().toStdString();
+    built.bytes = build.text().toStdString();
     return built;
 }
 

@@ -9,14 +9,14 @@ namespace testing_support {
 
 struct BuiltPublishFile {
     bool reported = false;
-    // Empty when the file is complete, else what the build said went wrong.
+    // Empty when the text is complete, else what the build said went wrong.
     QString failure;
-    // The file's bytes once the build has reported.
+    // The text once the build has reported success.
     std::string bytes;
 };
 
 // Builds the publish file of the game database at `databasePath` on the build's own thread, as Publish
-// does, and waits for its report (a test failure when none comes). Its temporary file is gone on return.
+// does, and waits for its report (a test failure when none comes).
 BuiltPublishFile buildPublishFile(const QString& databasePath);
 
 } // namespace testing_support

@@ -204,7 +204,7 @@ protected:
         return found;
     }
 
-    // The publish files left on this machine: in the editor folder, where the build writes them, and
+    // Publish files left on this machine: in the editor folder, where earlier versions wrote them, and
     // anything of ours in the temporary folder.
     QStringList localLeftovers() const
     {
@@ -253,7 +253,7 @@ protected:
     std::unique_ptr<PeerProcess> smtp;
     std::unique_ptr<PeerProcess> sftp;
     std::unique_ptr<PeerProcess> http;
-    // Where the publish file is built: nothing of it may stay there.
+    // The temporary folder: nothing of the publish file may be there.
     std::unique_ptr<testing_support::OwnTemporaryFolder> temporary;
     // Players marked besides the few that prepare() marks, all saved before the editor opens.
     int64_t manyMarkedPlayers = 0;
@@ -836,8 +836,8 @@ TEST_F(PublishDialog, StallingUploadLeavesTheWindowResponsive)
 }
 
 // The publish file is built beside the window: while a large one is built the event loop keeps turning,
-// and the window manager's close ends the build at once, with nothing uploaded and no file left. The
-// test follows the build's file growing, not the clock.
+// and the window manager's close ends the build at once, with nothing uploaded and nothing left. The
+// test follows the build's progress, not the clock.
 TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
 {
     manyMarkedPlayers = 1000000;
@@ -846,16 +846,14 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     ASSERT_TRUE(waitForCodeEntry());
     LoopGapMeter meter;
     typeCode(codeOfMail(0));
-    // The dialog's build, once it has written a first piece of its file (or ended).
+    // The dialog's build, once it has started.
     QPointer<publishing::PublishFileBuild> build;
     ASSERT_TRUE(waitFor([&] {
         build = dialog ? dialog->findChild<publishing::PublishFileBuild*>() : nullptr;
-        return build && (QFileInfo(build->filePath()).size() > 0 || !build->running());
+        return build != nullptr;
     })) << "no build under way";
-    const QString file = build->filePath();
     EXPECT_TRUE(build->running()) << "the build ended before the dialog was closed";
     EXPECT_TRUE(publishingShown());
-    EXPECT_TRUE(QFile::exists(file));
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
 
     QElapsedTimer clock;
@@ -863,7 +861,6 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     testing_support::closeFromWindowManager(dialog);
     EXPECT_LT(clock.elapsed(), testing_support::longestCloseMs);
     EXPECT_TRUE(dialogClosed());
-    EXPECT_FALSE(QFile::exists(file));
     ASSERT_TRUE(meter.letTurn());
     EXPECT_FALSE(dialog);
     EXPECT_TRUE(ui::answers().shown().isEmpty()) << "a message was shown";
@@ -873,6 +870,30 @@ TEST_F(PublishDialog, ClosingWhileALargePublishFileIsBuiltEndsItAtOnce)
     EXPECT_TRUE(storedPublished().isEmpty());
     EXPECT_TRUE(localLeftovers().isEmpty()) << localLeftovers().join(", ").toStdString();
     EXPECT_LT(meter.worstMs(), testing_support::longestPauseMs);
+}
+
+// The publish file is built in memory and sent from there: with the local disk too full to hold it, the
+// dataset is published whole, and nothing of it is left on this machine.
+TEST_F(PublishDialog, PublishesWithTheLocalDiskTooFullForThePublishFile)
+{
+    manyMarkedPlayers = 20000;
+    prepare();
+    const Replies replies { Reply::Ok };
+    {
+        // No file of this process may grow past 1 MB, the publish file holds several: the editor's own
+        // small database still takes its writes.
+        const testing_support::FileSizeLimit diskAlmostFull(1024 * 1024);
+        publishWithMailedCode();
+        ASSERT_TRUE(waitForClosed());
+    }
+    const QStringList texts = replies.seen();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("The dataset was published successfully.")) << texts[0].toStdString();
+    const QByteArray uploaded = sftp->readFile("root/upload/sv_dataset_ Jo.Tester@Example.org .json");
+    EXPECT_GT(uploaded.size(), 1024 * 1024);
+    EXPECT_TRUE(uploaded.toStdString() == builtPublishFile()) << "the uploaded file differs";
+    EXPECT_TRUE(localLeftovers().isEmpty()) << localLeftovers().join(", ").toStdString();
+    EXPECT_FALSE(storedPublished().isEmpty());
 }
 
 TEST_F(PublishDialog, ClosingDuringTheUploadEndsItAtOnceAndRecordsNothing)

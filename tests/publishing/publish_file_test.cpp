@@ -1,26 +1,23 @@
 // The publish file built from a small game database holding the five published tables by the build
-// beside the window, which streams it into a temporary file.
+// beside the window, in memory.
 #include "built_publish_file.h"
 #include "peer_process.h"
+#include "support/cases.h"
+#include "support/test_support.h"
 
 #include "core/publishing/publish_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -63,12 +60,6 @@ protected:
         const testing_support::BuiltPublishFile built = build();
         EXPECT_TRUE(built.reported && built.failure.isEmpty()) << built.failure.toStdString();
         return built.bytes;
-    }
-
-    // The files of the publish file's name form beside the test's database.
-    QStringList publishFiles() const
-    {
-        return QDir(dir.path()).entryList({ "quillory-publish-*" }, QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
@@ -177,9 +168,9 @@ TEST_F(PublishFile, OddValuesKeepTheirExactBytes)
     }
 }
 
-// Texts longer than the pieces in which the build writes its file come out whole, in plain and in
-// escaped characters.
-TEST_F(PublishFile, TextsLongerThanTheWritesComeOutWhole)
+// Texts longer than the room the build's buffer starts with, and than its growth at a time, come out
+// whole, in plain and in escaped characters.
+TEST_F(PublishFile, TextsLongerThanTheBuffersRoomComeOutWhole)
 {
     SQLite::Statement longTexts(*db, "INSERT INTO tblPlayers VALUES (9, ?, ?, 7, 'p.png', 9, 4, '1999-04-02', 2, 1);");
     longTexts.bind(1, std::string(700 * 1024, 'a'));
@@ -210,91 +201,88 @@ TEST_F(PublishFile, MissingColumnFailsOnlyWhenItsTableHasMarkedRows)
     EXPECT_EQ(build().failure, "no such table: tblPlayers");
 }
 
-// A build that fails says why, and its file goes with it.
-TEST_F(PublishFile, FailedBuildReportsTheCauseAndLeavesNoFile)
+// The folder's entries with their sizes and modification times.
+QStringList entriesOf(const QString& folder)
 {
-    db->exec("DROP TABLE tblRegions;");
-    const testing_support::BuiltPublishFile built = build();
-    EXPECT_EQ(built.failure, "no such table: tblRegions");
-    EXPECT_TRUE(publishFiles().isEmpty()) << publishFiles().join(", ").toStdString();
+    QStringList entries;
+    for (const QFileInfo& entry :
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(entry.fileName())
+                       .arg(entry.size())
+                       .arg(entry.lastModified().toMSecsSinceEpoch());
+    return entries;
 }
 
-// The file is written beside the dataset's file, in the editor folder that one running copy holds, not in
-// the system's temporary folder; a build removes what a crash left there, and nothing else: not the file
-// of another build of this copy, which an upload may be about to open, nor any file of another name.
-TEST_F(PublishFile, TheFileLiesBesideTheDatasetAndABuildRemovesOnlyWhatACrashLeft)
+// The text is built in memory: with the local disk full (no file of this process may take a single
+// byte) the build succeeds, and nothing changes in the dataset's folder, where the editor keeps its files,
+// nor in the temporary folder; the publish files an earlier version left are the start's to remove.
+TEST_F(PublishFile, BuildsInMemoryWithTheLocalDiskFull)
 {
     const testing_support::OwnTemporaryFolder temporary;
     addPlayer(1, "Ana", "1");
-    const QStringList leftovers { "quillory-publish-k3x9q0.json", "quillory-publish-000000.json" };
-    const QStringList others { "quillory-publish-K3X9Q0.json", "quillory-publish-k3x9q0.json.old", "notes.json" };
-    for (const QString& name : leftovers + others) {
+    db->exec("INSERT INTO tblRegions VALUES (1, 4, 'Europe', 'EU', 'UEFA', 'cup4.png');");
+    for (const char* name : { "quillory-publish-k3x9q0.json", "notes.json" }) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{}");
     }
+    db.reset();
+    const QStringList before = entriesOf(dir.path());
 
-    publishing::PublishFileBuild first;
-    first.start(dir.filePath("game.db"));
-    const QString firstFile = first.filePath();
-    EXPECT_EQ(QFileInfo(firstFile).absolutePath(), dir.path());
-    EXPECT_TRUE(QRegularExpression("^quillory-publish-[a-z0-9]{6}\\.json$").match(QFileInfo(firstFile).fileName()).hasMatch())
-        << firstFile.toStdString();
-    // It holds the user's rows: no one else may read it.
-    EXPECT_EQ(QFile::permissions(firstFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    testing_support::BuiltPublishFile built;
+    {
+        const testing_support::FileSizeLimit diskFull(0);
+        built = build();
+    }
+    EXPECT_TRUE(built.reported && built.failure.isEmpty()) << built.failure.toStdString();
+    EXPECT_EQ(built.bytes,
+        R"({"tblPlayers":[{"ID":1,"firstName":"Ana","lastName":"Lastname","countryID":7,"picture":"player03.png",)"
+        R"("skill":9,"talent":4,"birthday":"1999-04-02","position":2}],)"
+        R"("tblRegions":[{"ID":4,"description":"Europe","shortCode":"EU","fifaCode":"UEFA","cupImage":"cup4.png"}]})");
+    EXPECT_EQ(entriesOf(dir.path()), before);
     EXPECT_TRUE(temporary.files().isEmpty()) << temporary.files().join(", ").toStdString();
-    for (const QString& name : leftovers)
-        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
-
-    // A second build while the first one's file is still held.
-    const testing_support::BuiltPublishFile second = build();
-    EXPECT_TRUE(second.failure.isEmpty()) << second.failure.toStdString();
-    EXPECT_TRUE(QFile::exists(firstFile));
-    for (const QString& name : others)
-        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
-    first.cancel();
-    EXPECT_FALSE(QFile::exists(firstFile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.running(); }, 30000));
-    // Of that name form only the files of other names are left.
-    EXPECT_EQ(publishFiles(), (QStringList { "quillory-publish-K3X9Q0.json", "quillory-publish-k3x9q0.json.old" }));
 }
 
-// Cancelled while it runs, a build stops within a row: no report, no file, and the rows after it are
-// never written. It follows the build's progress (its file growing), not the clock.
-TEST_F(PublishFile, CancelledBuildStopsAtOnceAndLeavesNoFile)
+// How a build is kept running until it is cancelled: a table that is a view of endless rows.
+struct EndlessTable {
+    const char* name;
+    // Whether its rows are marked: the build writes row after row, else it scans without ever finding one.
+    bool marked;
+};
+
+void PrintTo(const EndlessTable& c, std::ostream* out)
 {
-    constexpr int64_t players = 1000000;
-    SQLite::Statement many(*db,
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-        "INSERT INTO tblPlayers SELECT i, 'Many', 'Players', 7, 'player01.png', 9, 4, '1990-01-01', 2, 1 FROM n;");
-    many.bind(1, players);
-    many.exec();
+    *out << c.name;
+}
+
+class CancelledBuild : public PublishFile, public ::testing::WithParamInterface<EndlessTable> { };
+
+// Cancelled, a build that would never end by itself stops, between two rows or inside a long scan: its
+// thread lets go, and nothing is reported.
+TEST_P(CancelledBuild, StopsAtOnceAndReportsNothing)
+{
+    db->exec("DROP TABLE tblPlayers;");
+    db->exec(std::string("CREATE VIEW tblPlayers AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                         "SELECT i AS ID, 'Many' AS firstName, 'Players' AS lastName, 7 AS countryID, "
+                         "'player01.png' AS picture, 9 AS skill, 4 AS talent, '1990-01-01' AS birthday, "
+                         "2 AS position, ")
+        + (GetParam().marked ? "1" : "0") + " AS isChanged FROM n;");
 
     publishing::PublishFileBuild build;
     QSignalSpy finished(&build, &publishing::PublishFileBuild::finished);
     build.start(dir.filePath("game.db"));
     EXPECT_TRUE(build.running());
-    // Held open here, the file can still be measured once the cancel has removed its name.
-    const int held = ::open(QFile::encodeName(build.filePath()).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0) << std::strerror(errno);
-    const auto written = [&] {
-        struct stat status { };
-        return ::fstat(held, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0 || !build.running(); }, 30000));
-    const bool runningWhenCancelled = build.running();
     build.cancel();
-    const int64_t writtenBefore = written();
-    EXPECT_FALSE(QFile::exists(build.filePath()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !build.running(); }, 30000));
-    EXPECT_TRUE(runningWhenCancelled) << "the build ended before it was cancelled";
-    // At most the piece that was being written when it stopped, nothing of the rest: the whole file
-    // is over a hundred megabytes.
-    EXPECT_LT(written() - writtenBefore, 1024 * 1024) << written() << " bytes, " << writtenBefore << " when cancelled";
-    ::close(held);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !build.running(); }, 30000)) << "the build did not stop";
     // A report is posted before the build lets go; none is waiting to be delivered.
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(build.text().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CancelledBuild,
+    ::testing::Values(EndlessTable { "endless_marked_rows", true }, EndlessTable { "endless_unmarked_rows", false }),
+    testing_support::CaseNames());
 
 } // namespace

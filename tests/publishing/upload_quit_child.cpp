@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -41,11 +40,8 @@ int main(int argc, char** argv)
     const int port = QByteArray(argv[2]).toInt();
     std::atexit([] { delete quittingUpload; });
     quittingUpload = new publishing::uploadCURL;
-    if (!testing_support::configureUploadOf(*quittingUpload, testing_support::sftpPeerSettings(port, folder),
-            QString::fromLocal8Bit(argv[3]), std::string(4 * 1024 * 1024, 'q'))) {
-        std::fprintf(stderr, "upload_quit_child: the data file cannot be written\n");
-        return 1;
-    }
+    quittingUpload->configure(testing_support::sftpPeerSettings(port, folder), QString::fromLocal8Bit(argv[3]),
+        QByteArray(4 * 1024 * 1024, 'q'));
     quittingUpload->start();
     const auto taking = [&] {
         QFile held(QDir(folder).filePath("held.log"));

@@ -1,7 +1,6 @@
 #include "upload_setup.h"
 
 #include <QDir>
-#include <QTemporaryFile>
 
 namespace testing_support {
 
@@ -18,17 +17,6 @@ publishing::Settings sftpPeerSettings(int port, const QString& peerFolder)
     settings.sftpLowSpeedTimeSeconds = 10;
     settings.sftpTimeoutSeconds = 20;
     return settings;
-}
-
-bool configureUploadOf(publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName,
-    const std::string& data)
-{
-    QTemporaryFile file;
-    const auto size = static_cast<qint64>(data.size());
-    if (!file.open() || file.write(data.data(), size) != size || !file.flush())
-        return false;
-    upload.configureFromFile(settings, fileName, file.fileName());
-    return true;
 }
 
 } // namespace testing_support

@@ -10,7 +10,7 @@
 // of that name alone: a folder the server does not let be listed, dot-files hidden from listings and any number of
 // other entries change nothing of what the upload sends; each upload's side names are its own and recorded before they
 // are made, and two uploads of one address overlapping leave a whole file of one of them, with the other saying so. The
-// program's end stops a publish file's build and removes its file.
+// program's end stops a publish file's build within its bound.
 #include "peer_process.h"
 #include "upload_setup.h"
 #include "support/cases.h"
@@ -61,12 +61,10 @@ struct Outcome {
     qint64 worstPauseMs = 0;
 };
 
-// testing_support::configureUploadOf, failing the test when the data file cannot be written.
 void configureWithData(publishing::uploadCURL& upload, const publishing::Settings& settings, const QString& fileName,
     const std::string& data)
 {
-    ASSERT_TRUE(testing_support::configureUploadOf(upload, settings, fileName, data))
-        << "the data file cannot be written";
+    upload.configure(settings, fileName, QByteArray::fromStdString(data));
 }
 
 // An editor database's table of side names in a file of its own, as the editor keeps it.
@@ -1263,10 +1261,10 @@ TEST(KnownHosts, AKeyForTheHostUnderItsNameOrWithItsPortIsFound)
 
 class PublishFileBuildWhenTheProgramQuits : public ::testing::TestWithParam<Quitting> { };
 
-// The program's end stops a publish file's build as a closed dialog does, waits for its thread, and
-// removes its file, which holds the user's rows; held up by another program's lock on the dataset, the
-// build is under way when the end comes, whenever that is.
-TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItAndRemovesItsFile)
+// The program's end stops a publish file's build as a closed dialog does, waits for its thread, and ends
+// within its bound; the build, scanning a table of endless rows none of which is marked, would never end
+// by itself, so it is under way when the end comes, whenever that is. Nothing is left beside the dataset.
+TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItWithinTheEndsBound)
 {
     const Quitting& c = GetParam();
     QTemporaryDir folder;
@@ -1277,14 +1275,17 @@ TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItAndRemovesItsFile)
             std::string columns;
             for (const publishing::PublishedMember& member : table.members)
                 columns += std::string(member.name) + (member.isNumber ? " integer, " : " text, ");
-            db.exec(std::string("CREATE TABLE ") + table.name + " (" + columns + "isChanged integer);");
+            if (std::string(table.name) == "tblPlayers")
+                db.exec("CREATE VIEW tblPlayers AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                        "SELECT i AS ID, '' AS firstName, '' AS lastName, 0 AS countryID, '' AS picture, 0 AS skill, "
+                        "0 AS talent, '' AS birthday, 0 AS position, 0 AS isChanged FROM n;");
+            else
+                db.exec(std::string("CREATE TABLE ") + table.name + " (" + columns + "isChanged integer);");
         }
     }
-    testing_support::OutsideLock held(database);
 
     QuitRun run;
     ASSERT_NO_FATAL_FAILURE(runQuittingChild(c, QUILLORY_BUILD_QUIT_CHILD, { database }, "the build under way", run));
-    held.release();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
     EXPECT_THAT(run.statuses, ::testing::Contains(run.exitCode)) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("the build's thread had ended")) << run.output.toStdString();

@@ -1,5 +1,5 @@
 // Shared test fixtures without widgets: a temporary home with its own documents folder, a started
-// session, outside locks, an ordinary user, and values read from a database.
+// session, outside locks, an ordinary user, a file size limit, and values read from a database.
 #pragma once
 
 #include <QByteArray>
@@ -12,7 +12,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
 #include <ostream>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <thread>
 
@@ -115,6 +117,21 @@ public:
 private:
     bool hadZone;
     QByteArray previous;
+};
+
+// A local disk that takes no more than `bytes` in any file while it lives: every write of this process to
+// a regular file beyond that fails with EFBIG (SIGXFSZ ignored meanwhile), whatever the file and its
+// folder, as a full disk refuses it; pipes and sockets are not limited. Root is held to it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit previous { };
+    struct sigaction previousAction { };
 };
 
 // Lets every user search the folders from `path` up to the temporary home (whose folders are private).

@@ -5,30 +5,25 @@
 #include "core/session/platform.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace publishing {
 
@@ -236,52 +231,54 @@ void writeDocument(sqlite3* db, Output& out, const BuildControl& control)
     writer.EndObject();
 }
 
-// The document's bytes going to a file through a buffer of its own, in large writes.
-class FileOutput {
+// The document's bytes gathered in memory. The buffer doubles as it fills, through realloc, which moves
+// a large block's pages rather than copying them, so the memory taken stays near the text's own size.
+class MemoryOutput {
 public:
     using Ch = char;
 
-    explicit FileOutput(int descriptor)
-        : descriptor(descriptor)
-        , buffer(size_t { 256 } * 1024)
-    {
-    }
-
     void Put(char c)
     {
-        if (at == buffer.size())
-            Flush();
-        buffer[at++] = c;
+        Reserve(1);
+        PutUnsafe(c);
     }
-    // Room for `count` more bytes without a check each; the buffer grows for a text longer than it.
+    // Room for `count` more bytes without a check each.
     void Reserve(size_t count)
     {
-        if (buffer.size() - at >= count)
-            return;
-        Flush();
-        if (buffer.size() < count)
-            buffer.resize(count);
+        if (room - at < count)
+            grow(count);
     }
-    void PutUnsafe(char c) { buffer[at++] = c; }
+    void PutUnsafe(char c) { data[at++] = c; }
+    void Flush() { }
 
-    void Flush()
+    // The text written, with no room to spare; the output is empty afterwards.
+    QByteArray take()
     {
-        size_t written = 0;
-        while (written < at) {
-            const ssize_t result = ::write(descriptor, buffer.data() + written, at - written);
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result <= 0)
-                throw std::runtime_error(std::string("the publish file could not be written: ")
-                    + (result < 0 ? std::strerror(errno) : "nothing was written"));
-            written += static_cast<size_t>(result);
-        }
+        bytes.resize(static_cast<qsizetype>(at));
+        bytes.squeeze();
+        data = nullptr;
+        room = 0;
         at = 0;
+        return std::move(bytes);
     }
 
 private:
-    int descriptor;
-    std::vector<char> buffer;
+    void grow(size_t count)
+    {
+        constexpr size_t firstRoom = size_t { 64 } * 1024;
+        const size_t wanted = std::max({ at + count, room * 2, firstRoom });
+        if (wanted > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) - 1)
+            throw std::bad_alloc();
+        // The room is reserved exactly, then taken as the array's size without being filled.
+        bytes.reserve(static_cast<qsizetype>(wanted));
+        bytes.resize(static_cast<qsizetype>(wanted));
+        data = bytes.data();
+        room = wanted;
+    }
+
+    QByteArray bytes;
+    char* data = nullptr;
+    size_t room = 0;
     size_t at = 0;
 };
 
@@ -291,12 +288,12 @@ private:
 
 namespace rapidjson {
 template <>
-inline void PutReserve(publishing::FileOutput& stream, size_t count)
+inline void PutReserve(publishing::MemoryOutput& stream, size_t count)
 {
     stream.Reserve(count);
 }
 template <>
-inline void PutUnsafe(publishing::FileOutput& stream, char c)
+inline void PutUnsafe(publishing::MemoryOutput& stream, char c)
 {
     stream.PutUnsafe(c);
 }
@@ -306,101 +303,27 @@ namespace publishing {
 
 namespace {
 
-// The publish file's own name form: "quillory-publish-" + six small letters or digits + ".json".
-const QLatin1String publishFilePrefix("quillory-publish-");
-const QLatin1String publishFileSuffix(".json");
-constexpr int publishFileRandomLength = 6;
-constexpr int maxNameAttempts = 100;
-
-bool hasPublishFileForm(const QString& name)
-{
-    static const QRegularExpression form(QStringLiteral("^quillory-publish-[a-z0-9]{6}\\.json$"));
-    return form.match(name).hasMatch();
-}
-
-// The files of this process's builds that still carry their name; a new build leaves them alone, and
-// the program's end removes them. Never destroyed: the end may come at exit.
-std::mutex& liveFilesLock()
-{
-    static std::mutex* const lock = new std::mutex;
-    return *lock;
-}
-
-QSet<QString>& liveFiles()
-{
-    static QSet<QString>* const files = [] {
-        atWorkerThreadsEnd(&removeOwnPublishFiles);
-        return new QSet<QString>;
-    }();
-    return *files;
-}
-
 // How long the program's end waits for a build it stopped: it stops within a row or a few thousand of
 // SQLite's steps.
 constexpr std::chrono::milliseconds buildStopBound { 2000 };
-
-// Creates the build's file in `folder` under a new name of the publish file's form, readable by the
-// user alone (it holds the user's rows); returns its descriptor and sets `path`.
-int createBuildFile(const QString& folder, QString& path)
-{
-    static const char characters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
-        QString name = publishFilePrefix;
-        for (int i = 0; i < publishFileRandomLength; ++i)
-            name += QLatin1Char(
-                characters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof characters) - 1)]);
-        name += publishFileSuffix;
-        const QString candidate = QDir(folder).filePath(name);
-        const int descriptor = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-            0600);
-        if (descriptor >= 0) {
-            path = candidate;
-            return descriptor;
-        }
-        const int failure = errno;
-        if (failure != EEXIST)
-            throw std::runtime_error(
-                std::string("no temporary file could be made for the publish file: ") + std::strerror(failure));
-    }
-    throw std::runtime_error("no temporary file could be made for the publish file: no free name");
-}
 
 } // namespace
 
 void removeLeftoverPublishFiles(const QString& folder)
 {
-    QSet<QString> live;
-    {
-        std::lock_guard<std::mutex> guard(liveFilesLock());
-        live = liveFiles();
-    }
+    static const QRegularExpression form(QStringLiteral("^quillory-publish-[a-z0-9]{6}\\.json$"));
     const QDir dir(folder);
-    const QStringList names = dir.entryList({ publishFilePrefix + QLatin1Char('*') + publishFileSuffix },
+    const QStringList names = dir.entryList({ QStringLiteral("quillory-publish-*.json") },
         QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QString path = dir.filePath(name);
-        // Only a plain file of exactly the publish file's form.
-        if (hasPublishFileForm(name) && !live.contains(path))
-            platform::removePlainFile(path);
-    }
-}
-
-void removeOwnPublishFiles()
-{
-    QSet<QString> live;
-    {
-        std::lock_guard<std::mutex> guard(liveFilesLock());
-        live.swap(liveFiles());
-    }
-    for (const QString& path : live)
-        platform::removePlainFile(path);
+    for (const QString& name : names)
+        if (form.match(name).hasMatch())
+            platform::removePlainFile(dir.filePath(name));
 }
 
 // One build, shared by its thread and the window's object, so that neither waits for the other.
 class BuildJob {
 public:
     QString databasePath;
-    int descriptor = -1; // the temporary file, the thread's to write and close
     BuildControl control;
     std::atomic<bool> running { false };
 
@@ -418,10 +341,10 @@ public:
     }
 
 private:
-    void build();
+    QByteArray build();
 };
 
-void BuildJob::build()
+QByteArray BuildJob::build()
 {
     // A connection of the build's own, used on this thread alone. The editor holds the dataset's file
     // open under a path without links; a link put in its place is refused.
@@ -443,28 +366,30 @@ void BuildJob::build()
         this);
     // The five tables as of one moment, whatever another program commits meanwhile.
     db.exec("BEGIN");
-    FileOutput out(descriptor);
+    MemoryOutput out;
     writeDocument(handle, out, control);
+    return out.take();
 }
 
 void BuildJob::run(const std::shared_ptr<BuildJob>& job)
 {
     QString failure;
+    QByteArray text;
     try {
-        job->build();
+        text = job->build();
     } catch (const BuildStopped&) {
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("there is not enough memory for the publish file");
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         if (failure.isEmpty())
             failure = QStringLiteral("the publish file could not be built");
     }
-    ::close(job->descriptor);
-    job->descriptor = -1;
     {
         std::lock_guard<std::mutex> guard(job->lock);
         job->running = false;
         if (PublishFileBuild* listener = job->listener)
-            postReport(listener, [listener, failure] { listener->deliver(failure); });
+            postReport(listener, [listener, failure, text = std::move(text)] { listener->deliver(failure, text); });
     }
     threadEnded(job.get());
 }
@@ -483,17 +408,8 @@ void PublishFileBuild::start(const QString& databasePath)
 {
     if (job)
         throw std::logic_error("a publish file build is started once");
-    // Beside the dataset's file, in the editor folder, which this running copy alone holds: what a crash
-    // left there is this copy's to remove, and no other copy writes there.
-    const QString folder = QFileInfo(databasePath).absolutePath();
-    removeLeftoverPublishFiles(folder);
     auto made = std::make_shared<BuildJob>();
     made->databasePath = databasePath;
-    made->descriptor = createBuildFile(folder, path);
-    {
-        std::lock_guard<std::mutex> guard(liveFilesLock());
-        liveFiles().insert(path);
-    }
     made->listener = this;
     made->running = true;
     job = made;
@@ -504,7 +420,6 @@ void PublishFileBuild::start(const QString& databasePath)
         std::thread(&BuildJob::run, made).detach();
     } catch (...) {
         threadEnded(started);
-        ::close(made->descriptor);
         made->running = false;
         cancel();
         throw;
@@ -515,12 +430,6 @@ void PublishFileBuild::cancel()
 {
     if (job)
         job->letGo();
-    // The thread may still write a moment longer, into a file no name leads to.
-    if (!path.isEmpty()) {
-        platform::removePlainFile(path);
-        std::lock_guard<std::mutex> guard(liveFilesLock());
-        liveFiles().remove(path);
-    }
 }
 
 bool PublishFileBuild::running() const
@@ -528,11 +437,13 @@ bool PublishFileBuild::running() const
     return job && job->running.load();
 }
 
-void PublishFileBuild::deliver(const QString& failure)
+void PublishFileBuild::deliver(const QString& failure, const QByteArray& text)
 {
     // A report that was on its way when the build was cancelled is dropped.
-    if (job && !job->control.stopped.load())
-        emit finished(failure);
+    if (!job || job->control.stopped.load())
+        return;
+    built = text;
+    emit finished(failure);
 }
 
 } // namespace publishing

@@ -1,6 +1,7 @@
 // The publish file: the marked rows (isChanged = 1) of the five tables the editor changes, as compact JSON.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -25,18 +26,15 @@ const std::array<PublishedTable, 5>& publishedTables();
 
 class BuildJob;
 
-// Removes from `folder` every plain file of the publish file's own name form that no build of this
-// process is writing: what a crash left. Anything else is never touched; a file that cannot be removed
-// stays.
+// Removes from `folder` every plain file named "quillory-publish-" + six small letters or digits +
+// ".json": the publish files that earlier versions wrote there, left by a crash. Anything else is never
+// touched; a file that cannot be removed stays.
 void removeLeftoverPublishFiles(const QString& folder);
-// Removes every plain file of this process's builds that still has its name (the program's end).
-void removeOwnPublishFiles();
 
 // The publish file built beside the window: on a thread of its own, through a read-only connection of
-// its own to the dataset's file, and streamed into a temporary file beside that file (in the editor
-// folder) as the rows are read, so that neither the window nor the memory waits on the number of rows.
-// A build fails, with what the database said, on a missing table or on a missing column of a table with
-// marked rows.
+// its own to the dataset's file, into memory, so that the window never waits on the number of rows and
+// nothing of the user's rows reaches the local disk. A build fails, with what the database said, on a
+// missing table or on a missing column of a table with marked rows.
 //
 // The build reads what is committed in the file. The editor offers Publish only when nothing is
 // unsaved, so that is what the editor shows; and its own connection, which the window goes on using,
@@ -48,28 +46,27 @@ public:
     // Stops the build, as cancel() does.
     ~PublishFileBuild() override;
 
-    // Starts building from the database file at `databasePath`; once only. First removes what earlier
-    // builds left in its folder (removeLeftoverPublishFiles). Throws when no temporary file can be made.
+    // Starts building from the database file at `databasePath`; once only.
     void start(const QString& databasePath);
-    // Ends the build at once and removes its file; nothing is reported. The thread stops by itself
-    // within a row or a few thousand of SQLite's steps.
+    // Ends the build at once; nothing is reported. The thread stops by itself within a row or a few
+    // thousand of SQLite's steps, and drops what it built.
     void cancel();
 
-    // The temporary file: complete once finished() has reported success, and removed with this object.
-    QString filePath() const { return path; }
-    // True from start() until the build's thread has let go of the database and the file.
+    // The publish file's text once finished() has reported success; empty before. Shared, not copied.
+    QByteArray text() const { return built; }
+    // True from start() until the build's thread has let go of the database and the text.
     bool running() const;
 
 signals:
-    // The build ended: `failure` is empty when the file is complete, else what went wrong.
+    // The build ended: `failure` is empty when the text is complete, else what went wrong.
     void finished(const QString& failure);
 
 private:
     friend class BuildJob;
-    void deliver(const QString& failure);
+    void deliver(const QString& failure, const QByteArray& text);
 
     std::shared_ptr<BuildJob> job;
-    QString path;
+    QByteArray built;
 };
 
 } // namespace publishing

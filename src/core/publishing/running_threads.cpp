@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <vector>
 
 namespace publishing {
 
@@ -29,12 +28,12 @@ public:
         if (threads.empty())
             none.notify_all();
     }
-    // True the first time only.
-    bool letGoAndWait()
+    // The first time only; later calls do nothing.
+    void letGoAndWait()
     {
         std::unique_lock<std::mutex> guard(lock);
         if (ended)
-            return false;
+            return;
         ended = true;
         std::chrono::milliseconds longest { 0 };
         for (const auto& [job, ending] : threads) {
@@ -44,7 +43,6 @@ public:
         // Threads that ask for no time are not waited for at all.
         if (longest > std::chrono::milliseconds(0))
             none.wait_for(guard, longest, [this] { return threads.empty(); });
-        return true;
     }
 
 private:
@@ -69,27 +67,7 @@ RunningThreads& runningThreads()
     return *threads;
 }
 
-// What the end takes away once the threads were waited for; never destroyed, as the list above.
-std::mutex& cleanUpsLock()
-{
-    static std::mutex* const lock = new std::mutex;
-    return *lock;
-}
-
-std::vector<void (*)()>& cleanUps()
-{
-    static auto* const registered = new std::vector<void (*)()>;
-    return *registered;
-}
-
 } // namespace
-
-void atWorkerThreadsEnd(void (*cleanUp)())
-{
-    std::lock_guard<std::mutex> guard(cleanUpsLock());
-    if (std::find(cleanUps().begin(), cleanUps().end(), cleanUp) == cleanUps().end())
-        cleanUps().push_back(cleanUp);
-}
 
 void threadStarting(const void* job, RunningThread ending)
 {
@@ -103,15 +81,7 @@ void threadEnded(const void* job)
 
 void endWorkerThreads()
 {
-    if (!runningThreads().letGoAndWait())
-        return;
-    std::vector<void (*)()> toRun;
-    {
-        std::lock_guard<std::mutex> guard(cleanUpsLock());
-        toRun = cleanUps();
-    }
-    for (void (*cleanUp)() : toRun)
-        cleanUp();
+    runningThreads().letGoAndWait();
 }
 
 } // namespace publishing

@@ -1,5 +1,5 @@
 // The threads beside the window (a transfer's, the publish file's build) as the program's end sees them:
-// it lets each one still running go, waits for them within their bounds, and takes away what they made.
+// it lets each one still running go and waits for them within their bounds.
 #pragma once
 
 #include <chrono>
@@ -21,14 +21,9 @@ void threadStarting(const void* job, RunningThread ending);
 // The thread is done: its last use of `job`. From the thread itself.
 void threadEnded(const void* job);
 
-// Has the program's end run `cleanUp` once the threads were waited for (registering it again does
-// nothing): how what the threads made is taken away.
-void atWorkerThreadsEnd(void (*cleanUp)());
-
 // The program's end for the work beside the window, once (later calls do nothing): every thread still
-// running let go, waited for as long as the longest bound they ask for and no longer, then what
-// atWorkerThreadsEnd registered run (every publish file of this process that still has its name removed).
-// A thread that outlasts the wait runs on while the process ends, and finds what it uses still there.
+// running let go, and waited for as long as the longest bound they ask for and no longer. A thread that
+// outlasts the wait runs on while the process ends, and finds what it uses still there.
 // Also run at exit, for a program that ends without running it.
 void endWorkerThreads();
 

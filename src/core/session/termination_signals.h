@@ -2,8 +2,8 @@
 // shutdown) and SIGINT (Ctrl+C in the terminal it was started from). Each only asks for the end; the
 // event loops then end and the program's end runs as for Exit Editor: a box on the screen counts as
 // dismissed and none shows after it, the work beside the window is let go and waited for within its
-// bounds (an upload's clean-up on the server runs, a publish file's build stops and its file goes), and
-// the open dataset's edits are dropped unsaved, as a kill would drop them, without a question.
+// bounds (an upload's clean-up on the server runs, a publish file's build stops), and the open
+// dataset's edits are dropped unsaved, as a kill would drop them, without a question.
 #pragma once
 
 #include <optional>

@@ -7,10 +7,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <sys/stat.h>
 
 namespace publishing {
 
@@ -45,13 +41,9 @@ uploadCURL::~uploadCURL()
     abort();
 }
 
-void uploadCURL::configureFromFile(const Settings& settings, const QString& name, const QString& localFile)
+void uploadCURL::configure(const Settings& settings, const QString& name, const QByteArray& data)
 {
-    job->file.reset(std::fopen(QFile::encodeName(localFile).constData(), "rbe"));
-    struct stat status { };
-    if (!job->file || ::fstat(::fileno(job->file.get()), &status) != 0)
-        throw std::runtime_error(std::string("the publish file cannot be read: ") + std::strerror(errno));
-    job->size = static_cast<uint64_t>(status.st_size);
+    job->data = data;
 
     fileName = name;
     temporary = newSideName(name, SideName::Kind::Temporary);

@@ -19,6 +19,7 @@
 #include "core/upload/side_names.h"
 #include "core/upload/upload_outcome.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -35,10 +36,9 @@ public:
     explicit uploadCURL(QObject* parent = nullptr);
     ~uploadCURL() override;
 
-    // Sets everything up: the data, read from the file at `localFile`, which is opened here (the caller
-    // may remove the file once this returns); the server, the account, the host-key check, the paths and
-    // the time-outs; and the upload's own names. Throws when the file cannot be opened.
-    void configureFromFile(const Settings& settings, const QString& fileName, const QString& localFile);
+    // Sets everything up: the data, sent from memory as it stands (shared, not copied); the server, the
+    // account, the host-key check, the paths and the time-outs; and the upload's own names.
+    void configure(const Settings& settings, const QString& fileName, const QByteArray& data);
     // Where the upload records the names it may leave, and finds those that earlier uploads of the file
     // left. Without one it records nothing and settles the fixed names of earlier versions alone.
     void keepSideNamesIn(std::shared_ptr<SideNameStore> store);

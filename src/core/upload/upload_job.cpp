@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <libssh2_sftp.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -160,13 +161,14 @@ SftpSession::Result UploadJob::writeTemporary()
     taken = 0;
     writing = true;
     bool created = false;
-    FILE* data = file.get();
+    const auto size = static_cast<uint64_t>(data.size());
     Result end = session.writeNew(
         path(temporary.name), size,
-        [data](char* buffer, size_t want) {
-            const size_t got = std::fread(buffer, 1, want, data);
-            // A file that cannot be read ends the upload; it does not pass for a shorter one.
-            return std::ferror(data) ? 0 : got;
+        [this, sent = size_t { 0 }](char* buffer, size_t want) mutable {
+            const size_t got = std::min(want, static_cast<size_t>(data.size()) - sent);
+            std::memcpy(buffer, data.constData() + sent, got);
+            sent += got;
+            return got;
         },
         [this](uint64_t bytes) { taken = bytes; }, mark, created);
     writing = false;

@@ -9,10 +9,10 @@
 #include "core/upload/side_names.h"
 #include "core/upload/upload_outcome.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +38,7 @@ public:
     std::vector<SideName> leftovers;
     // The temporary file's access time, which marks it as this upload's.
     unsigned long mark = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file { nullptr, &std::fclose };
-    uint64_t size = 0;
+    QByteArray data; // the publish file, sent as it stands
     std::chrono::milliseconds connectTimeout { 0 };
     std::chrono::milliseconds timeout { 0 };
     std::chrono::milliseconds lowSpeedTime { 0 };

@@ -591,7 +591,8 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
     // the server is set right beside, with nobody waiting for it.
     try {
         upload = new publishing::uploadCURL(this);
-        upload->configureFromFile(settings, dataset.strFileNameUpload, build->filePath());
+        // The text built in memory goes to the upload as it stands, shared rather than copied.
+        upload->configure(settings, dataset.strFileNameUpload, build->text());
         // The names the upload may leave on the server are kept in the editor database, committed before
         // the server makes them, so that the dataset's next Publish settles what a crash left.
         upload->keepSideNamesIn(std::make_shared<publishing::SideNameStore>(session().openEditorDB(),
@@ -635,7 +636,7 @@ void publishDatabaseWindow::uploadPublishFile(const datasetClass& dataset, bool 
                 : localText_PleaseTryAgain() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
         return;
     }
-    // The upload holds the file open: its name goes now, whatever happens to the upload.
+    // The upload holds the text now.
     dropBuild();
 }
 

@@ -101,7 +101,7 @@ private:
 
     // The built file's upload, then the registration.
     void uploadPublishFile(const datasetClass& dataset, bool update);
-    // Ends the build, if any, and removes its file.
+    // Ends the build, if any, and drops its text.
     void dropBuild();
 
     // The host key check before the mail, the publish file's build and then its upload, if any; each
