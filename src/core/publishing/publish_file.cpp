@@ -23,7 +23,6 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace publishing {
 
@@ -391,7 +390,6 @@ void BuildJob::run(const std::shared_ptr<BuildJob>& job)
         if (PublishFileBuild* listener = job->listener)
             postReport(listener, [listener, failure, text = std::move(text)] { listener->deliver(failure, text); });
     }
-    threadEnded(job.get());
 }
 
 PublishFileBuild::PublishFileBuild(QObject* parent)
@@ -415,11 +413,9 @@ void PublishFileBuild::start(const QString& databasePath)
     job = made;
     // At the program's end the build is stopped as a closed dialog stops it, and waited for.
     BuildJob* started = made.get();
-    threadStarting(started, { [started] { started->letGo(); }, [] { return buildStopBound; } });
     try {
-        std::thread(&BuildJob::run, made).detach();
+        startWorkerThread(made, { [started] { started->letGo(); }, [] { return buildStopBound; } }, &BuildJob::run);
     } catch (...) {
-        threadEnded(started);
         made->running = false;
         cancel();
         throw;

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace publishing {
 
@@ -20,6 +23,26 @@ struct RunningThread {
 void threadStarting(const void* job, RunningThread ending);
 // The thread is done: its last use of `job`. From the thread itself.
 void threadEnded(const void* job);
+
+// Runs `body(job)` on a thread of its own, which holds `job` until it is done; the program's end knows of
+// the thread from before it starts until `body` returns. Throws, with nothing left known, when no thread
+// can start.
+template <class Job, class Body>
+void startWorkerThread(const std::shared_ptr<Job>& job, RunningThread ending, Body body)
+{
+    const void* key = job.get();
+    threadStarting(key, std::move(ending));
+    try {
+        std::thread([job, body = std::move(body)]() mutable {
+            body(job);
+            // Before the job goes with this thread's hold on it.
+            threadEnded(job.get());
+        }).detach();
+    } catch (...) {
+        threadEnded(key);
+        throw;
+    }
+}
 
 // The program's end for the work beside the window, once (later calls do nothing): every thread still
 // running let go, and waited for as long as the longest bound they ask for and no longer. A thread that

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <pthread.h>
-#include <thread>
 
 namespace publishing {
 
@@ -19,7 +18,7 @@ void TransferJob::letGo()
     onLetGo();
 }
 
-void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
+void TransferJob::run(const std::shared_ptr<TransferJob>& job, uint64_t generation)
 {
     // A write on a connection that was shut raises SIGPIPE on this thread; it only needs the error.
     sigset_t pipe;
@@ -34,8 +33,6 @@ void TransferJob::run(std::shared_ptr<TransferJob> job, uint64_t generation)
         if (BackgroundTransfer* listener = job->listener)
             postReport(listener, [listener, generation] { listener->deliver(generation); });
     }
-    threadEnded(job.get());
-    job.reset();
 }
 
 BackgroundTransfer::BackgroundTransfer(QObject* parent)
@@ -56,12 +53,11 @@ void BackgroundTransfer::start(std::shared_ptr<TransferJob> job)
     // At the program's end the job is let go, as a closed window lets its own go, and gets what it may
     // still take (a clean-up on the server, bounded) to finish.
     TransferJob* started = current.get();
-    threadStarting(started, { [started] { started->letGo(); }, [started] { return started->lingerBound(); } });
     try {
-        std::thread(&TransferJob::run, current, ++generation).detach();
+        startWorkerThread(current, { [started] { started->letGo(); }, [started] { return started->lingerBound(); } },
+            [ours = ++generation](const std::shared_ptr<TransferJob>& job) { TransferJob::run(job, ours); });
     } catch (...) {
         // No thread to run it: nothing was started.
-        threadEnded(started);
         current->listener = nullptr;
         current = nullptr;
         throw;

@@ -48,7 +48,7 @@ protected:
 
 private:
     friend class BackgroundTransfer;
-    static void run(std::shared_ptr<TransferJob> job, uint64_t generation);
+    static void run(const std::shared_ptr<TransferJob>& job, uint64_t generation);
 
     // Guards `listener` between the client's thread and the job's.
     std::mutex lock;

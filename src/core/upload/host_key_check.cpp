@@ -7,7 +7,6 @@
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace publishing {
 
@@ -28,7 +27,6 @@ public:
             if (HostKeyCheck* to = job->listener)
                 postReport(to, [to, look] { to->deliver(look); });
         }
-        threadEnded(job.get());
     }
     // Nothing is reported any more. From any thread.
     void letGo()
@@ -60,11 +58,10 @@ void HostKeyCheck::start(const Settings& checked)
     // A regular file of at most 64 MiB is read in a moment: the program's end waits that long for it,
     // and lets a read that a stuck disk holds run on while the process ends.
     HostKeyCheckJob* started = made.get();
-    threadStarting(started, { [started] { started->letGo(); }, [] { return std::chrono::milliseconds(1000); } });
     try {
-        std::thread(&HostKeyCheckJob::run, made).detach();
+        startWorkerThread(made, { [started] { started->letGo(); }, [] { return std::chrono::milliseconds(1000); } },
+            &HostKeyCheckJob::run);
     } catch (...) {
-        threadEnded(started);
         cancel();
         throw;
     }
