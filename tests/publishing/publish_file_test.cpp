@@ -267,7 +267,9 @@ TEST_P(CancelledBuild, StopsAtOnceAndReportsNothing)
                          "SELECT i AS ID, 'Many' AS firstName, 'Players' AS lastName, 7 AS countryID, "
                          "'player01.png' AS picture, 9 AS skill, 4 AS talent, '1990-01-01' AS birthday, "
                          "2 AS position, ")
-        + (GetParam().marked ? "1" : "0") + " AS isChanged FROM n;");
+        // Unmarked rows through a test of each row: a constant 0 would let SQLite see at once that no row is
+        // marked, and the build would end by itself.
+        + (GetParam().marked ? "1" : "(i < 0)") + " AS isChanged FROM n;");
 
     publishing::PublishFileBuild build;
     QSignalSpy finished(&build, &publishing::PublishFileBuild::finished);

@@ -1278,7 +1278,7 @@ TEST_P(PublishFileBuildWhenTheProgramQuits, StopsItWithinTheEndsBound)
             if (std::string(table.name) == "tblPlayers")
                 db.exec("CREATE VIEW tblPlayers AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                         "SELECT i AS ID, '' AS firstName, '' AS lastName, 0 AS countryID, '' AS picture, 0 AS skill, "
-                        "0 AS talent, '' AS birthday, 0 AS position, 0 AS isChanged FROM n;");
+                        "0 AS talent, '' AS birthday, 0 AS position, (i < 0) AS isChanged FROM n;");
             else
                 db.exec(std::string("CREATE TABLE ") + table.name + " (" + columns + "isChanged integer);");
         }
